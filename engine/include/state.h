@@ -134,7 +134,7 @@ struct Griddata {
 // reflection: the reflection being corrected.
 struct Reflection {
     std::array<int, 3> IH{}, IHQ{};
-    int NINDEX = 3;
+    int NINDEX = 0;
     int NSEQ = 0, IBATCH = 0, ISTD = 0;
     std::array<double, 4> ANGL{};
     double FSQ_IN = 0.0, SIGFSQ_IN = 0.0, FSQ = 0.0, SIGFSQ = 0.0;

@@ -1,0 +1,330 @@
+// The reflection loop: every reflection of the input corrected, classified,
+// listed and written; a further pass with all intensities divided by 10 when
+// one does not fit its output field.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fixed_format.h"
+#include "include/routines.h"
+#include "process/reflection_loop.h"
+#include "run/messages.h"
+#include "run/streams.h"
+
+namespace kolvex {
+
+namespace {
+constexpr double kMinTotalScale = 0.001;       // below: no transmitted intensity to correct
+constexpr double kMinFsqForAmplitude = 1.0e-5;
+constexpr double kNegativeSigma = -1.0e-7;
+constexpr double kNegativeIntensity = -1.0e-8;
+constexpr double kRadPerDeg = 0.0174533;
+constexpr int kPageLines = 54;                 // a header every 53 listing lines
+constexpr double kMaxDivisor = 1.0e6;          // the passes stop here
+constexpr double kRescaleReportTolerance = 0.001;
+
+void widen_min(double& lo, double v) { if (v < lo) lo = v; }
+void widen_max(double& hi, double v) { if (v > hi) hi = v; }
+}  // namespace
+
+void PROCESS_DATA(Engine& e) {
+    ReflectionLoop loop(e);
+    loop.run();
+}
+
+void ReflectionLoop::run() {
+    start_pass();
+    for (;;) {
+        int iend = 0;
+        READ_REFLECTION(e_, iend);
+        if (e_.flags.IABORT == 1) return;
+        if (iend == 1) {
+            end_of_data();
+            return;
+        }
+        if (!take_read_reflection()) continue;
+        PROCESS_INDICATOR(e_, e_.refl.NSEQ);
+        correct();
+        if (e_.flags.IABORT == 1) return;
+        Outcome o = classify_and_write();
+        if (o == Outcome::Abort) return;
+        if (o == Outcome::Rescale && !rescale()) return;
+    }
+}
+
+void ReflectionLoop::start_pass() {
+    e_.totals = Totals{1.0, 0.001, 1.0e6, 0.001, 1.0, 0.001, 1.0, 0.001};
+    counts_ = PassCounts{};
+    stats_.clear();
+    e_.dac.NPSIREJ = e_.dac.NOBSCURED = 0;
+    e_.refl.NSEQ = 0;
+    corrected_in_pass_ = 0;
+}
+
+bool ReflectionLoop::take_read_reflection() {
+    if (counts_.NREAD == 0) listing_.set_up_columns(e_);
+    counts_.NREAD += 1;
+    if (e_.refl.FLAGS_IN[1] == 'R') {
+        counts_.NFLAGGED += 1;
+        if (e_.model.INTREJ == 1) return false;
+    }
+    return true;
+}
+
+ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
+    Reflection& r = e_.refl;
+    const Crystalmodel& m = e_.model;
+    PassCounts& c = counts_;
+    int IOUTPUT = 1;
+
+    // Corrected intensity.
+    if (r.TOTAL_SCALE >= kMinTotalScale) {
+        r.FSQ = r.FSQ_IN / r.TOTAL_SCALE / RESCALE;
+        r.SIGFSQ = r.SIGFSQ_IN / r.TOTAL_SCALE / RESCALE;
+    } else {
+        r.FSQ = 0.0;
+        r.SIGFSQ = 1.0;
+    }
+    Amplitude a;
+    if (r.FSQ > kMinFsqForAmplitude) {
+        a.FO = std::sqrt(std::fabs(r.FSQ));
+        a.FOSIG = 0.5 * r.SIGFSQ / a.FO;
+    }
+
+    // Classification, each test on the values as they stand.
+    double two_theta = std::fabs(r.ANGL[0]);
+    if (two_theta < m.TWOTHETA_MIN || two_theta > m.TWOTHETA_MAX) {
+        c.NTHREJ += 1;
+        r.F[2] = 'T';
+        IOUTPUT = 0;
+    }
+    if (r.F[2] == 'D') IOUTPUT = 0;   // beyond the anvil opening
+    if (r.F[3] == 'O') IOUTPUT = 0;   // obscured by the gasket
+    if (r.SIGFSQ_IN < kNegativeSigma) {
+        c.NNEGSIG += 1;
+        if (m.NEGSIG == -1) {
+            IOUTPUT = 0;
+            r.F[4] = 'S';
+        }
+    }
+    if (r.FSQ_IN < kNegativeIntensity) {
+        c.NNEGINT += 1;
+        if (m.NEGINT == -1) {
+            IOUTPUT = 0;
+            r.F[5] = 'N';
+        } else if (m.NEGINT == 0) {
+            r.F[5] = 'Z';
+            r.FSQ = 0.0;
+            r.SIGFSQ = 1.0;
+        }
+    }
+    if (r.ISTD >= 1 && r.ISTD <= Statistics::kStandards) {
+        stats_.add_standard(r.ISTD, a);
+        r.F[0] = 'I';
+        IOUTPUT = 0;
+    } else if (r.ISTD != 0 && !std_digit_warned_) {
+        // The standards tables hold four standards; any other digit marks an ordinary reflection.
+        std_digit_warned_ = true;
+        WARNING(e_, "STANDARD NUMBER " + std::to_string(r.ISTD) +
+                        " OUTSIDE 1-4 IN INPUT FILE: SUCH REFLECTIONS ARE TREATED AS ORDINARY");
+    }
+    // Nothing of the beam gets through: there is no intensity to correct, and
+    // writing F^2 = 0 would add a false observation.
+    if (IOUTPUT == 1 && r.TOTAL_SCALE < kMinTotalScale) {
+        c.NNOTRANS += 1;
+        r.F[3] = 'X';
+        IOUTPUT = 0;
+    }
+
+    // Accepted reflection: statistics, less-than test, ranges.
+    if (IOUTPUT == 1) {
+        stats_.add_accepted(e_);
+        if (r.FSQ_IN <= m.LESSTHAN * r.SIGFSQ_IN) {
+            r.F[1] = 'L';
+            a.IOBS = 2;
+            c.NLESS += 1;
+        }
+        Totals& t = e_.totals;
+        if (e_.dac.DAC_TYPE > 0) {
+            widen_max(t.TDACMAX, r.TDAC);
+            widen_min(t.TDACMIN, r.TDAC);
+        }
+        if (e_.dac.SMALLBEAM == 1) widen_min(c.VFACMIN, r.VFACTOR);
+        if (m.IMU == 1) {
+            widen_min(c.TXTLMIN, r.TXTL);
+            widen_max(c.TXTLMAX, r.TXTL);
+        }
+        if (m.IGASKET == 1) {
+            widen_min(t.TGASMIN, r.TGAS);
+            widen_max(t.TGASMAX, r.TGAS);
+            widen_min(t.TMEDMIN, r.TMED);
+            widen_max(t.TMEDMAX, r.TMED);
+        }
+        widen_min(t.TOTMIN, r.TOTAL_SCALE);
+        widen_max(t.TOTMAX, r.TOTAL_SCALE);
+    }
+
+    // Listing and scale-factor line.
+    c.LINECNT += 1;
+    if (c.LINECNT >= kPageLines) {
+        c.LINECNT = 1;
+        listing_.page_header(e_);
+    }
+    r.PSII = r.PSII / kRadPerDeg;
+    r.PSID = r.PSID / kRadPerDeg;
+    listing_.line(e_, a);
+    scales_.WRITE_REFLECTION_SCALES(e_, IOUTPUT);
+
+    // Output record.
+    if (IOUTPUT == 1) {
+        c.NWRITTEN += 1;
+        std::optional<std::string> record = output_record(e_, a);
+        if (!record) return Outcome::Rescale;
+        if (!write_output(e_, *record) && c.write_errors++ == 0)
+            WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
+    }
+    return Outcome::Next;
+}
+
+bool ReflectionLoop::rescale() {
+    RESCALE = RESCALE * 10.0;
+    if (RESCALE > kMaxDivisor) {
+        ERROR(e_, "INTENSITIES DO NOT FIT THE OUTPUT FILE FORMAT EVEN DIVIDED BY 1000000: CHECK THE INPUT DATA");
+        return false;
+    }
+    WARNING(e_, std::string(" REWINDING DATASET AND RESCALING ") + "OUTPUT BY FACTOR OF 10 TO FIT FILE FORMAT");
+    e_.io->inp.clear();
+    e_.io->inp.seekg(0);
+    bool input_ok = !e_.io->inp.fail();
+    if (!input_ok || !rewind_output(e_)) {
+        ERROR(e_, "CANNOT REWIND THE REFLECTION FILES FOR RESCALING");
+        return false;
+    }
+    if (!scales_.rewind()) WARNING(e_, "ERROR REWINDING ABS_SCALES FILE " + scales_.name());
+    start_pass();
+    return true;
+}
+
+void ReflectionLoop::end_of_data() {
+    if (e_.files.OFORM != 1) {
+        if (!write_output(e_, closing_record(e_)) && counts_.write_errors++ == 0)
+            WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
+    }
+    // Records held back in the file's buffer fail only now.
+    if (e_.io->out && std::fflush(e_.io->out) != 0 && counts_.write_errors++ == 0)
+        WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
+    scales_.flush();
+    print_summary(e_, counts_, stats_);
+    double factor = RESCALE * e_.model.SCALE;
+    if (std::fabs(factor - 1.0) > kRescaleReportTolerance)
+        WARNING(e_, std::string("INTENSITY DATA HAVE BEEN RESCALED") + " BY A TOTAL FACTOR OF " +
+                        rec::format1("(F10.4)", {factor}));
+    print_completion(e_);
+}
+
+// --- the correction, once per reflection for the whole run -----------------------
+
+void ReflectionLoop::correct() {
+    std::size_t i = corrected_in_pass_++;
+    if (i < kept_.size() && matches(kept_[i])) {
+        restore(kept_[i]);
+        for (const std::string& line : kept_[i].print_lines) print(e_, "(A)", {" " + line});
+        return;
+    }
+    int npsirej = e_.dac.NPSIREJ, nobscured = e_.dac.NOBSCURED;
+    PrintCapture capture(e_);
+    ITOF(e_);
+    if (e_.flags.IABORT == 1) return;
+    Factors f = keep(e_.dac.NPSIREJ - npsirej, e_.dac.NOBSCURED - nobscured);
+    f.print_lines = capture.lines_since();
+    if (i < kept_.size())
+        kept_[i] = std::move(f);
+    else
+        kept_.push_back(std::move(f));
+}
+
+ReflectionLoop::Factors ReflectionLoop::keep(int npsirej, int nobscured) const {
+    const Reflection& r = e_.refl;
+    Factors f{};
+    f.IH = r.IH;
+    f.COSP = r.COSP;
+    f.COSD = r.COSD;
+    f.TXTL = r.TXTL, f.TXTL_DMU = r.TXTL_DMU, f.TGAS = r.TGAS, f.TMED = r.TMED, f.TDAC = r.TDAC;
+    f.IFACTOR = r.IFACTOR, f.VFACTOR = r.VFACTOR, f.TOTAL_SCALE = r.TOTAL_SCALE, f.BETA = r.BETA;
+    f.PSII = r.PSII, f.PSID = r.PSID;
+    f.DIST_I = r.DIST_I, f.DIST_D = r.DIST_D, f.GPATH_I = r.GPATH_I, f.GPATH_D = r.GPATH_D;
+    f.IANVILI = r.IANVILI, f.IANVILD = r.IANVILD;
+    f.F3 = r.F[2], f.F4 = r.F[3];
+    f.npsirej = npsirej, f.nobscured = nobscured;
+    return f;
+}
+
+void ReflectionLoop::restore(const Factors& f) {
+    Reflection& r = e_.refl;
+    r.TXTL = f.TXTL, r.TXTL_DMU = f.TXTL_DMU, r.TGAS = f.TGAS, r.TMED = f.TMED, r.TDAC = f.TDAC;
+    r.IFACTOR = f.IFACTOR, r.VFACTOR = f.VFACTOR, r.TOTAL_SCALE = f.TOTAL_SCALE, r.BETA = f.BETA;
+    r.PSII = f.PSII, r.PSID = f.PSID;
+    r.DIST_I = f.DIST_I, r.DIST_D = f.DIST_D, r.GPATH_I = f.GPATH_I, r.GPATH_D = f.GPATH_D;
+    r.IANVILI = f.IANVILI, r.IANVILD = f.IANVILD;
+    r.F[2] = f.F3, r.F[3] = f.F4;
+    e_.dac.NPSIREJ += f.npsirej;
+    e_.dac.NOBSCURED += f.nobscured;
+}
+
+bool ReflectionLoop::matches(const Factors& f) const {
+    const Reflection& r = e_.refl;
+    return f.IH == r.IH && f.COSP == r.COSP && f.COSD == r.COSD;
+}
+
+// --- what the correction printed ------------------------------------------------
+
+namespace {
+long long print_file_size(Engine& e) {
+    if (!e.io->prt.is_open() || !e.io->prt.flush()) return -1;
+    std::error_code ec;
+    auto n = std::filesystem::file_size(e.io->prt.path(), ec);
+    return ec ? -1 : (long long)n;
+}
+
+// Drops the warning blocks (an empty record pair, the heading, the text, an
+// empty record, the closing line, an empty record): a warning is given once
+// per run, so a repeated pass must not repeat it.
+std::vector<std::string> without_warning_blocks(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != "****WARNING:") {
+            kept.push_back(lines[i]);
+            continue;
+        }
+        for (int k = 0; k < 2 && !kept.empty() && kept.back().empty(); ++k) kept.pop_back();
+        while (i < lines.size() && lines[i] != "****PROGRAM WILL CONTINUE") ++i;
+        if (i + 1 < lines.size() && lines[i + 1].empty()) ++i;
+    }
+    return kept;
+}
+}  // namespace
+
+PrintCapture::PrintCapture(Engine& e) : e_(e), start_(print_file_size(e)) {}
+
+std::vector<std::string> PrintCapture::lines_since() const {
+    if (start_ < 0) return {};
+    long long end = print_file_size(e_);
+    if (end <= start_) return {};
+    std::ifstream in(e_.io->prt.path(), std::ios::binary);
+    in.seekg(start_);
+    std::string bytes(std::size_t(end - start_), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(in.gcount()));
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t nl = bytes.find('\n', pos);
+        if (nl == std::string::npos) nl = bytes.size();
+        lines.push_back(bytes.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return without_warning_blocks(lines);
+}
+
+}  // namespace kolvex

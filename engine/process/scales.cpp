@@ -1,0 +1,83 @@
+// The scale-factor file: for every listed reflection the corrected intensity,
+// the total factor applied and the factors of crystal, anvils, gasket, medium
+// and beam that make it up, so that each part of the model can be inspected.
+#include <string>
+#include <vector>
+
+#include "fixed_format.h"
+#include "include/routines.h"
+#include "process/outputs.h"
+#include "run/messages.h"
+
+namespace kolvex {
+
+namespace {
+constexpr double kFactorFloor = 0.001;     // below this a reciprocal is shown as 9999
+constexpr double kNoReciprocal = 9999.0;
+constexpr double kCapF7 = 999999.0;
+
+double reciprocal(double t) { return t < kFactorFloor ? kNoReciprocal : 1.0 / t; }
+
+// The last component of a path: after the last "/" (or "\", which the
+// configuration also takes as a separator).
+std::size_t last_component(const std::string& path) {
+    std::size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? 0 : sep + 1;
+}
+}  // namespace
+
+std::string scale_file_name(const std::string& output_name) {
+    std::size_t start = last_component(output_name);
+    std::size_t dot = output_name.find_last_of('.');
+    if (dot == std::string::npos || dot < start) return output_name.substr(0, start) + "abs_scales";
+    return output_name.substr(0, dot + 1) + "abs_scales";
+}
+
+bool ScaleFactorFile::rewind() {
+    if (open_state_ != 1) return true;
+    return file_.rewind_truncate();
+}
+
+void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
+    if (open_state_ == 0) {
+        name_ = scale_file_name(e.files.FNAME[3]);
+        if (!file_.open(name_, rec::AsaFile::Mode::Replace)) {
+            open_state_ = -1;
+            WARNING(e, "ERROR OPENING ABS_SCALES FILE " + name_ + " - NOT WRITTEN");
+            return;
+        }
+        open_state_ = 1;
+    }
+    if (open_state_ != 1) return;
+
+    Reflection& r = e.refl;
+    double total = IOUTPUT == 0 ? 0.0 : reciprocal(r.TOTAL_SCALE);
+    int d1 = 0, d2 = 0, err = 0;
+    double fsq = r.FSQ;
+    DYNAMIC_FT(7, fsq, d1, err);
+    if (err) {
+        d1 = 0;
+        fsq = kCapF7;
+    }
+    DYNAMIC_FT(7, r.SIGFSQ, d2, err);
+    if (err) {
+        d2 = 0;
+        r.SIGFSQ = kCapF7;
+    }
+    bool satellites = r.NINDEX != 0;
+    std::string layout = std::string(satellites ? "(6I4" : "(3I4") + ",1X,F7." + std::to_string(d1) + ",1X,F7." +
+                         std::to_string(d2) + ",I4,8F10.3,5X,6A1)";
+    std::vector<rec::Value> v = {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]};
+    if (satellites)
+        for (int q : r.IHQ) v.push_back((long long)q);
+    v.insert(v.end(), {fsq, r.SIGFSQ, (long long)batch_for_i4(r.IBATCH), total, reciprocal(r.TXTL),
+                       reciprocal(r.TDAC), reciprocal(r.TGAS), reciprocal(r.TMED), reciprocal(r.IFACTOR), 1.0,
+                       r.VFACTOR});
+    for (char f : r.F) v.push_back(std::string(1, f));
+    if (!file_.write(with_blank_control(rec::format1(layout, v))) && !write_warned_) {
+        write_warned_ = true;
+        WARNING(e, "ERROR WRITING TO ABS_SCALES FILE " + name_);
+    }
+}
+
+}  // namespace kolvex
