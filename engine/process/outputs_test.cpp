@@ -1,0 +1,357 @@
+// Field widths, classification, rescaling, listing and scale-factor lines of
+// the reflection loop, on reflections filled in by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fixed_format.h"
+#include "include/routines.h"
+#include "process/outputs.h"
+#include "process/process_test_support.h"
+#include "process/reflection_loop.h"
+
+namespace kolvex {
+namespace {
+
+using testing::LoopEngine;
+
+struct FtCase {
+    const char* why;
+    int w;
+    double x;
+    int err, d;
+};
+
+TEST(DynamicFt, DecimalsThatFitTheField) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const FtCase cases[] = {
+        {"half keeps five decimals", 7, 0.5, 0, 5},
+        {"three places before the point", 7, 123.456, 0, 3},
+        {"five places", 7, 99999.0, 0, 1},
+        {"six places and the point", 7, 999998.0, 0, 0},
+        {"seven places do not fit", 7, 999999.0, 1, -1},
+        {"just below the limit fails in double", 7, 999998.9995, 1, -1},
+        {"a sign takes a place", 7, -5.0, 0, 4},
+        {"zero", 7, 0.0, 0, 5},
+        {"rounds up to 100000.0 at one decimal", 7, 99999.96, 0, 0},
+        {"rounds up to 10.0000 at four decimals", 7, 9.99996, 0, 4},
+        {"negative rounding across a power of ten", 7, -9999.96, 0, 0},
+        {"negative too wide", 7, -100000.0, 1, -1},
+        {"sigma of F in five columns", 5, 12345.0, 1, -1},
+        {"amplitude in nine columns", 9, 1234.5678, 0, 4},
+        {"not a number", 7, nan, 1, -1},
+        {"infinite", 7, inf, 1, -1},
+    };
+    for (const auto& c : cases) {
+        int d = -1, err = -1;
+        DYNAMIC_FT(c.w, c.x, d, err);
+        EXPECT_EQ(err, c.err) << c.why;
+        EXPECT_EQ(d, c.d) << c.why;
+        if (err == 0) {
+            std::string f = rec::format1("(F" + std::to_string(c.w) + "." + std::to_string(d) + ")", {c.x});
+            EXPECT_EQ(f.find('*'), std::string::npos) << c.why << ": " << f;
+        }
+    }
+}
+
+TEST(Classes, SigmaThetaAndPsiBoundaries) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(sigma_class(0.5, 1.0), 1);
+    EXPECT_EQ(sigma_class(1.0, 1.0), 2);
+    EXPECT_EQ(sigma_class(2.0, 1.0), 2);     // each upper bound belongs to its class
+    EXPECT_EQ(sigma_class(5.0, 1.0), 5);
+    EXPECT_EQ(sigma_class(7.0, 1.0), 6);
+    EXPECT_EQ(sigma_class(100.0, 1.0), 11);
+    EXPECT_EQ(sigma_class(100.5, 1.0), 12);
+    EXPECT_EQ(sigma_class(5.0, 0.0), 12);    // positive over a zero sigma
+    EXPECT_EQ(sigma_class(-5.0, 0.0), 1);
+    EXPECT_EQ(sigma_class(0.0, 0.0), 1);     // no ratio at all
+    EXPECT_EQ(sigma_class(nan, 1.0), 1);
+    EXPECT_EQ(theta_class(19.99), 1);
+    EXPECT_EQ(theta_class(20.0), 2);
+    EXPECT_EQ(theta_class(-25.0), 2);
+    EXPECT_EQ(theta_class(99.9), 9);
+    EXPECT_EQ(theta_class(150.0), 10);
+    const double deg = M_PI / 180.0;
+    EXPECT_EQ(psi_class(9.9 * deg), 1);
+    EXPECT_EQ(psi_class(10.1 * deg), 2);
+    EXPECT_EQ(psi_class(22.0 * deg), 3);
+    EXPECT_EQ(psi_class(39.0 * deg), 6);
+    EXPECT_EQ(psi_class(60.0 * deg), 7);
+    EXPECT_EQ(psi_class(nan), 1);
+}
+
+TEST(FileNames, ReplaceTheExtensionOfTheLastComponentOnly) {
+    EXPECT_EQ(scale_file_name("/data/run_abs.hkl"), "/data/run_abs.abs_scales");
+    EXPECT_EQ(scale_file_name("run"), "abs_scales");
+    EXPECT_EQ(scale_file_name("/data/run.v2/out"), "/data/run.v2/abs_scales");
+    EXPECT_EQ(cif_file_name("/data/run_abs.hkl"), "/data/run_abs_kolvex.cif");
+    EXPECT_EQ(cif_file_name("run"), "_kolvex.cif");
+    EXPECT_EQ(cif_file_name("/data/run.v2/out"), "/data/run.v2/_kolvex.cif");
+    std::string long_dir = "/" + std::string(300, 'd') + "/x.hkl";
+    EXPECT_EQ(cif_file_name(long_dir), long_dir.substr(0, long_dir.size() - 4) + "_kolvex.cif");
+}
+
+TEST(OutputRecords, ClosingRecordCarriesTheSatelliteFields) {
+    Engine e;
+    e.refl.NINDEX = 0;
+    EXPECT_EQ(closing_record(e), "   0   0   0    0.00    0.00   0");
+    e.refl.NINDEX = 2;
+    e.refl.IHQ = {1, -1, 0};
+    EXPECT_EQ(closing_record(e), "   0   0   0   0   0    0.00    0.00   0");
+}
+
+TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
+    LoopEngine t(1);
+    Reflection& r = t.e.refl;
+    t.reflection(1, -2, 3, 0, 0);
+    r.ANGL = {20.5, 10.25, -45.0, 120.0};
+    r.NSEQ = 17;
+    r.BETA = 0.25;
+    Amplitude a{123.45678, 12345.0, 2};
+    auto rec = output_record(t.e, a);
+    ASSERT_TRUE(rec);
+    //               h  k  l    F         sig   beta      iobs       2theta omega chi phi    nseq
+    EXPECT_EQ(*rec, "  1 -2  3 123.45678 9999.   0.25000    2       20.50  10.25 -45.00 120.00   17");
+    a.FO = 1.0e9;
+    EXPECT_FALSE(output_record(t.e, a));
+}
+
+TEST(OutputRecords, HklLayoutWithSatellitesAndTransmissions) {
+    LoopEngine t(4);
+    Reflection& r = t.e.refl;
+    t.reflection(-3, 4, 5, 0, 0);
+    r.NINDEX = 1;
+    r.IHQ = {-1, 0, 0};
+    r.FSQ = 0.5;
+    r.SIGFSQ = 2.0e7;   // too wide: capped
+    r.IBATCH = 123456;  // too wide for I4: clamped, not asterisks
+    r.TXTL = 0.5, r.TDAC = 0.75, r.TGAS = 1.0, r.TMED = 0.125;
+    auto rec = output_record(t.e, {});
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->substr(0, 36), "  -3   4   5  -1 0.50000 999999.9999");
+    EXPECT_EQ(rec->size(), 16u + 20 + 48 + 24);
+    EXPECT_EQ(rec->substr(84), " 0.500 0.750 1.000 0.125");
+    EXPECT_EQ(r.SIGFSQ, 999999.0);
+}
+
+// --- the loop on hand-filled reflections ---------------------------------------
+
+struct ClassCase {
+    const char* why;
+    double fsq, sig, two_theta;
+    int istd;
+    char f3, f4;          // flags the correction left
+    double total;
+    int negint, negsig;
+    const char* flags;    // flags listed
+    bool written;
+};
+
+TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
+    const ClassCase cases[] = {
+        {"ordinary", 100, 10, 30, 0, ' ', ' ', 0.5, 1, 1, "      ", true},
+        {"less-than at zero threshold", 0, 10, 30, 0, ' ', ' ', 0.5, 1, 1, " L    ", true},
+        {"outside 2theta, the T overwrites a D", 100, 10, 170, 0, 'D', ' ', 0.5, 1, 1, "  T   ", false},
+        {"2theta exactly at the limit is inside", 100, 10, 160, 0, ' ', ' ', 0.5, 1, 1, "      ", true},
+        {"beyond the anvil opening", 100, 10, 30, 0, 'D', ' ', 0.5, 1, 1, "  D   ", false},
+        {"obscured by the gasket", 100, 10, 30, 0, ' ', 'O', 0.5, 1, 1, "   O  ", false},
+        {"negative sigma rejected", 100, -10, 30, 0, ' ', ' ', 0.5, 1, -1, "    S ", false},
+        {"negative sigma kept", 100, -10, 30, 0, ' ', ' ', 0.5, 1, 1, "      ", true},
+        {"negative intensity rejected, never L", -50, 10, 30, 0, ' ', ' ', 0.5, -1, 1, "     N", false},
+        {"negative intensity set to zero, still L", -50, 10, 30, 0, ' ', ' ', 0.5, 0, 1, " L   Z", true},
+        {"several flags at once", -50, -10, 170, 0, ' ', ' ', 0.5, -1, -1, "  T SN", false},
+        {"standard", 100, 10, 30, 2, ' ', ' ', 0.5, 1, 1, "I     ", false},
+        {"standard digit 7 is an ordinary reflection", 100, 10, 30, 7, ' ', ' ', 0.5, 1, 1, "      ", true},
+        {"no transmission: not an observation", 100, 10, 30, 0, ' ', ' ', 0.0005, 1, 1, "   X  ", false},
+    };
+    for (const auto& c : cases) {
+        LoopEngine t;
+        t.e.model.TWOTHETA_MAX = 160.0;
+        t.e.model.NEGINT = c.negint;
+        t.e.model.NEGSIG = c.negsig;
+        ReflectionLoop loop(t.e);
+        loop.start_pass();
+        t.reflection(1, 2, 3, c.fsq, c.sig, c.two_theta);
+        t.e.refl.ISTD = c.istd;
+        t.e.refl.F[2] = c.f3;
+        t.e.refl.F[3] = c.f4;
+        t.e.refl.TOTAL_SCALE = c.total;
+        ASSERT_TRUE(loop.take_read_reflection());
+        EXPECT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next) << c.why;
+        EXPECT_EQ(std::string(t.e.refl.F.begin(), t.e.refl.F.end()), c.flags) << c.why;
+        EXPECT_EQ(t.output().size(), c.written ? 1u : 0u) << c.why;
+        EXPECT_EQ(loop.counts().NWRITTEN, c.written ? 1 : 0) << c.why;
+        // The listing line ends with the flags.
+        auto prt = t.print_file();
+        ASSERT_FALSE(prt.empty()) << c.why;
+        EXPECT_EQ(prt.back().substr(prt.back().size() - 6), c.flags) << c.why;
+        if (c.istd == 7) EXPECT_EQ(t.warnings.size(), 1u);
+    }
+}
+
+TEST(ReflectionLoop, CorrectedIntensityAndTheScaleFactorLine) {
+    LoopEngine t;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    t.reflection(1, 2, 3, 100.0, 8.0);
+    t.e.refl.TOTAL_SCALE = 0.25;
+    t.e.refl.TXTL = 0.5;
+    t.e.refl.TDAC = 0.0;   // a zero factor has no reciprocal: 9999
+    ASSERT_TRUE(loop.take_read_reflection());
+    ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next);
+    EXPECT_DOUBLE_EQ(t.e.refl.FSQ, 400.0);
+    EXPECT_DOUBLE_EQ(t.e.refl.SIGFSQ, 32.0);
+    ASSERT_EQ(t.output().size(), 1u);
+    EXPECT_EQ(t.output()[0].substr(0, 32), "   1   2   3 400.000 32.0000   1");
+    loop.scale_file().flush();
+    auto scales = testing::read_lines(loop.scale_file().name());
+    ASSERT_EQ(scales.size(), 1u);
+    // The record's first blank is its control character.
+    EXPECT_EQ(scales[0], "  1   2   3 400.000 32.0000   1     4.000     2.000  9999.000     1.000     1.000     "
+                         "1.000     1.000     1.000           ");
+}
+
+TEST(ReflectionLoop, DataCharactersInTheControlColumnAreKept) {
+    LoopEngine t;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    t.reflection(-100, 2, 3, 100.0, 8.0);
+    ASSERT_TRUE(loop.take_read_reflection());
+    ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next);
+    EXPECT_EQ(t.print_file().back().substr(0, 12), "-100   2   3");
+    loop.scale_file().flush();
+    EXPECT_EQ(testing::read_lines(loop.scale_file().name())[0].substr(0, 12), "-100   2   3");
+}
+
+TEST(ReflectionLoop, PageHeaderEvery53Lines) {
+    LoopEngine t;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    for (int i = 0; i < 107; ++i) {
+        t.reflection(1, 0, i, 10.0, 1.0);
+        ASSERT_TRUE(loop.take_read_reflection());
+        ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next);
+    }
+    int headers = 0;
+    for (const auto& l : t.print_file())
+        if (l == loop.listing().header()) ++headers;
+    EXPECT_EQ(headers, 3);   // lines 1, 54 and 107
+}
+
+TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {
+    for (int intrej : {1, 0}) {
+        LoopEngine t;
+        t.e.model.INTREJ = intrej;
+        ReflectionLoop loop(t.e);
+        loop.start_pass();
+        t.reflection(1, 1, 1, 10.0, 1.0);
+        t.e.refl.FLAGS_IN[1] = 'R';
+        EXPECT_EQ(loop.take_read_reflection(), intrej == 0);
+        EXPECT_EQ(loop.counts().NFLAGGED, 1);
+    }
+}
+
+TEST(ReflectionLoop, RescalingRewindsAndTruncatesTheOutputs) {
+    LoopEngine t;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    for (int i = 0; i < 3; ++i) {
+        t.reflection(1, 0, i, 1000.0, 1.0);
+        ASSERT_TRUE(loop.take_read_reflection());
+        ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next);
+    }
+    t.reflection(2, 0, 0, 5.0e6, 1.0);
+    ASSERT_TRUE(loop.take_read_reflection());
+    ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Rescale);
+    ASSERT_TRUE(loop.rescale());
+    EXPECT_EQ(loop.divisor(), 10.0);
+    EXPECT_EQ(t.warnings.size(), 1u);
+    EXPECT_TRUE(t.output().empty());
+    loop.scale_file().flush();
+    EXPECT_TRUE(testing::read_text(loop.scale_file().name()).empty());
+    EXPECT_EQ(loop.counts().NREAD, 0);
+    EXPECT_EQ(t.e.refl.NSEQ, 0);
+
+    t.reflection(2, 0, 0, 5.0e6, 1.0);
+    ASSERT_TRUE(loop.take_read_reflection());
+    ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next);
+    auto out = t.output();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].substr(12, 8), " 500000.");
+}
+
+TEST(ReflectionLoop, RescalingStopsAtADivisorOfAMillion) {
+    LoopEngine t;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    int passes = 0;
+    for (;;) {
+        t.reflection(1, 1, 1, std::numeric_limits<double>::infinity(), 1.0);
+        ASSERT_TRUE(loop.take_read_reflection());
+        if (loop.classify_and_write() != ReflectionLoop::Outcome::Rescale) break;
+        if (!loop.rescale()) break;
+        ASSERT_LT(++passes, 10);
+    }
+    EXPECT_EQ(passes, 6);
+    EXPECT_EQ(t.e.flags.IABORT, 1);
+    EXPECT_EQ(t.errors.size(), 1u);
+}
+
+TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
+    LoopEngine t;
+    t.e.model.IMU = 1;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    // Total corrections 0.25 and 0.80; a standard measured three times with
+    // F = 10, 12, 14 (F^2 = 100, 144, 196), sigma(F) = 0.5 each.
+    const double totals[] = {0.25, 0.80};
+    for (double s : totals) {
+        t.reflection(1, 1, 1, 50.0, 1.0, 45.0);
+        t.e.refl.TOTAL_SCALE = s;
+        t.e.refl.TXTL = s;
+        ASSERT_TRUE(loop.take_read_reflection());
+        loop.classify_and_write();
+    }
+    for (double f : {10.0, 12.0, 14.0}) {
+        t.reflection(0, 0, 2, f * f, f, 20.0);
+        t.e.refl.ISTD = 3;
+        ASSERT_TRUE(loop.take_read_reflection());
+        loop.classify_and_write();
+    }
+    loop.end_of_data();
+    auto prt = t.print_file();
+    auto has = [&](const std::string& s) {
+        for (const auto& l : prt)
+            if (l == s) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("       RANGE OF TOTAL CORRECTIONS:            0.250     0.800     1.250     4.000"));
+    EXPECT_TRUE(has("       RANGE OF CRYSTAL TRANSMISSION:         0.250     0.800     1.250     4.000"));
+    // mean 12, sample sd 2, mean sigma(F) 0.5, P = sqrt(4 - 0.25) / 12
+    EXPECT_TRUE(has(rec::format1("(I7,I9,5F11.3)", {3LL, 3LL, 12.0, 2.0, 10.0, 14.0, std::sqrt(3.75) / 12.0})
+                        .substr(1)));
+    EXPECT_TRUE(has("     2 REFLECTIONS ARE OBSERVED AT  0.0 I/SIGI"));
+    EXPECT_TRUE(has("     3 STANDARD REFLECTIONS"));
+    // Both accepted reflections: F^2/sigma = 50 (class 10), 2theta 45 (class 4).
+    EXPECT_TRUE(has("     40-49 SIGMA:      2     0     0     0     2     0     0     0     0     0     0"));
+    EXPECT_TRUE(has("          TOTALS:      2     0     0     0     2     0     0     0     0     0     0"));
+    EXPECT_TRUE(has("     CUMULATIVE TOTALS:      0     0     0     2     2     2     2     2     2     2"));
+    EXPECT_EQ(prt.back(), std::string(36, '*') + "KOLVEX COMPLETED SUCCESFULLY" + std::string(36, '*'));
+}
+
+TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
+    LoopEngine t(3);
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    loop.end_of_data();
+    EXPECT_EQ(t.output(), std::vector<std::string>{"   0   0   0    0.00    0.00   0"});
+    EXPECT_EQ(t.e.totals.TOTMIN, 1.0);
+    EXPECT_EQ(t.e.totals.TOTMAX, 0.001);
+    EXPECT_TRUE(t.warnings.empty());
+}
+
+}  // namespace
+}  // namespace kolvex
