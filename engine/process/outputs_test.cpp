@@ -24,6 +24,7 @@ struct FtCase {
 };
 
 TEST(DynamicFt, DecimalsThatFitTheField) {
+    KOLVEX_NEED_RECORDS();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const FtCase cases[] = {
@@ -95,6 +96,7 @@ TEST(FileNames, ReplaceTheExtensionOfTheLastComponentOnly) {
 }
 
 TEST(OutputRecords, ClosingRecordCarriesTheSatelliteFields) {
+    KOLVEX_NEED_RECORDS();
     Engine e;
     e.refl.NINDEX = 0;
     EXPECT_EQ(closing_record(e), "   0   0   0    0.00    0.00   0");
@@ -104,6 +106,7 @@ TEST(OutputRecords, ClosingRecordCarriesTheSatelliteFields) {
 }
 
 TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t(1);
     Reflection& r = t.e.refl;
     t.reflection(1, -2, 3, 0, 0);
@@ -120,6 +123,7 @@ TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
 }
 
 TEST(OutputRecords, HklLayoutWithSatellitesAndTransmissions) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t(4);
     Reflection& r = t.e.refl;
     t.reflection(-3, 4, 5, 0, 0);
@@ -151,6 +155,7 @@ struct ClassCase {
 };
 
 TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
+    KOLVEX_NEED_RECORDS();
     const ClassCase cases[] = {
         {"ordinary", 100, 10, 30, 0, ' ', ' ', 0.5, 1, 1, "      ", true},
         {"less-than at zero threshold", 0, 10, 30, 0, ' ', ' ', 0.5, 1, 1, " L    ", true},
@@ -193,6 +198,7 @@ TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
 }
 
 TEST(ReflectionLoop, CorrectedIntensityAndTheScaleFactorLine) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -215,6 +221,7 @@ TEST(ReflectionLoop, CorrectedIntensityAndTheScaleFactorLine) {
 }
 
 TEST(ReflectionLoop, DataCharactersInTheControlColumnAreKept) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -227,6 +234,7 @@ TEST(ReflectionLoop, DataCharactersInTheControlColumnAreKept) {
 }
 
 TEST(ReflectionLoop, PageHeaderEvery53Lines) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -242,6 +250,7 @@ TEST(ReflectionLoop, PageHeaderEvery53Lines) {
 }
 
 TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {
+    KOLVEX_NEED_RECORDS();
     for (int intrej : {1, 0}) {
         LoopEngine t;
         t.e.model.INTREJ = intrej;
@@ -255,6 +264,7 @@ TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {
 }
 
 TEST(ReflectionLoop, RescalingRewindsAndTruncatesTheOutputs) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -284,6 +294,7 @@ TEST(ReflectionLoop, RescalingRewindsAndTruncatesTheOutputs) {
 }
 
 TEST(ReflectionLoop, RescalingStopsAtADivisorOfAMillion) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -301,6 +312,7 @@ TEST(ReflectionLoop, RescalingStopsAtADivisorOfAMillion) {
 }
 
 TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     t.e.model.IMU = 1;
     ReflectionLoop loop(t.e);
@@ -343,6 +355,7 @@ TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
 }
 
 TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
+    KOLVEX_NEED_RECORDS();
     LoopEngine t(3);
     ReflectionLoop loop(t.e);
     loop.start_pass();
