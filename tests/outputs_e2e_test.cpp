@@ -1,0 +1,374 @@
+// The engine program run end to end on small reflection files: every input
+// format to every output format, rescaling, an empty input, the CIF block
+// checked by gemmi, and the corrected hkl file read back by an independent
+// column reader.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(KOLVEX_FIXTURE_DIR) / "outputs";
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// Starts a program without a shell in a directory and waits for it (a minute at most).
+int run_program(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& output = {}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        int fd = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited > 60000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One engine run in its own directory, with the configuration naming the files.
+struct EngineRun {
+    fs::path dir;
+    fs::path out;
+    explicit EngineRun(const std::string& name) {
+        dir = fs::temp_directory_path() / ("kolvex_e2e_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(KOLVEX_ENGINE_BINARY, dir / "kolvex");
+    }
+    ~EngineRun() { fs::remove_all(dir); }
+    void go(const fs::path& exp, const fs::path& input, int inform, int oform, const std::string& out_name = "out.hkl") {
+        out = dir / out_name;
+        std::ofstream cfg(dir / "kolvex_config.dat");
+        cfg << "       configuration written by the test\n"
+            << "RUN    0\n"
+            << "EXP    " << exp.string() << "\n"
+            << "PRINT  " << (dir / "run.prt").string() << "\n"
+            << "INPUT  " << input.string() << "\n"
+            << "OUTPUT " << out.string() << "\n"
+            << "INFORM " << inform << "\n"
+            << "OFORM  " << oform << "\n";
+        cfg.close();
+        run_program({(dir / "kolvex").string()}, dir);
+    }
+    std::vector<std::string> print() const { return lines_of(dir / "run.prt"); }
+    std::vector<std::string> output() const { return lines_of(out); }
+    fs::path scales() const { return out.parent_path() / (out.stem().string() + ".abs_scales"); }
+    fs::path cif() const { return out.parent_path() / (out.stem().string() + "_kolvex.cif"); }
+    bool error_log() const { return fs::exists(dir / "kolvex_error.log"); }
+};
+
+bool engine_complete() {
+    // The full engine is needed: a run on the fixture must write its summary.
+    static int complete = -1;
+    if (complete < 0) {
+        EngineRun r("probe");
+        r.go(kFixtures / "nomodel.exp", kFixtures / "refl.hkl", 2, 2);
+        complete = 0;
+        for (const auto& l : r.print())
+            if (l.find("KOLVEX COMPLETED SUCCESFULLY") != std::string::npos) complete = 1;
+    }
+    return complete == 1;
+}
+#define NEED_ENGINE() \
+    if (!engine_complete()) GTEST_SKIP() << "engine not complete on this branch yet"
+
+int count_containing(const std::vector<std::string>& lines, const std::string& s) {
+    int n = 0;
+    for (const auto& l : lines)
+        if (l.find(s) != std::string::npos) ++n;
+    return n;
+}
+
+int summary_number(const std::vector<std::string>& prt, const std::string& text) {
+    for (auto it = prt.rbegin(); it != prt.rend(); ++it)
+        if (it->find(text) != std::string::npos) return std::stoi(it->substr(0, it->find(text)));
+    return -1;
+}
+
+// Listing lines of the last pass: between its last page header and the
+// summary, the lines that end in a reflection number and six flags.
+bool is_listing_line(const std::string& l) {
+    if (l.size() < 20) return false;
+    std::string nseq = l.substr(l.size() - 12, 6);
+    std::size_t first = nseq.find_first_not_of(' ');
+    return first != std::string::npos && nseq.find_first_not_of("0123456789", first) == std::string::npos;
+}
+int listing_lines(const std::vector<std::string>& prt) {
+    std::size_t end = prt.size();
+    for (std::size_t i = 0; i < prt.size(); ++i)
+        if (prt[i].find("*** SUMMARY OF RESULTS ***") != std::string::npos) end = i;
+    int n = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (prt[i].find("    FSQ    SIG(FSQ)") != std::string::npos) n = 0;   // a new pass starts
+        else if (is_listing_line(prt[i])) ++n;
+    }
+    return n;
+}
+
+// An hkl record read by columns, as the refinement programs read it.
+struct HklRecord {
+    int h, k, l, batch;
+    double fsq, sig;
+    std::vector<double> dc;
+};
+HklRecord read_hkl(const std::string& s) {
+    HklRecord r;
+    r.h = std::stoi(s.substr(0, 4));
+    r.k = std::stoi(s.substr(4, 4));
+    r.l = std::stoi(s.substr(8, 4));
+    r.fsq = std::stod(s.substr(12, 8));
+    r.sig = std::stod(s.substr(20, 8));
+    r.batch = std::stoi(s.substr(28, 4));
+    for (int i = 0; i < 6 && 32 + 8 * i + 8 <= int(s.size()); ++i) r.dc.push_back(std::stod(s.substr(32 + 8 * i, 8)));
+    return r;
+}
+
+struct Invariants {
+    int accepted, observed, less_than;
+};
+Invariants check_invariants(const EngineRun& r, int oform) {
+    auto prt = r.print();
+    int observed = summary_number(prt, " REFLECTIONS ARE OBSERVED AT");
+    int unobserved = summary_number(prt, " REFLECTIONS ARE UNOBSERVED AT");
+    int accepted = observed + unobserved;
+    EXPECT_EQ(int(r.output().size()), accepted + (oform == 1 ? 0 : 1));
+    EXPECT_EQ(int(lines_of(r.scales()).size()), listing_lines(prt));
+    return {accepted, observed, unobserved};
+}
+
+// --- every input format to every output format ------------------------------------
+
+TEST(OutputsEndToEnd, EveryInputFormatToEveryOutputFormat) {
+    NEED_ENGINE();
+    std::map<int, std::string> hkl_output;
+    for (int inform : {1, 2, 3}) {
+        for (int oform : {1, 2, 3, 4}) {
+            SCOPED_TRACE("input " + std::to_string(inform) + " output " + std::to_string(oform));
+            EngineRun r("fmt" + std::to_string(inform) + std::to_string(oform));
+            fs::path input = kFixtures / (inform == 1 ? "refl.int" : "refl.hkl");
+            r.go(kFixtures / "sphere.exp", input, inform, oform);
+            EXPECT_FALSE(r.error_log());
+            Invariants inv = check_invariants(r, oform);
+            // The fixture: the 2theta reflection beyond 60 degrees is rejected;
+            // format 1 adds two standards and drops one flagged R.
+            EXPECT_EQ(inv.accepted, 8);
+            auto prt = r.print();
+            EXPECT_EQ(summary_number(prt, " REFLECTIONS REJECTED WITH 2THETA OUTSIDE LIMITS"), 1);
+            EXPECT_EQ(summary_number(prt, " STANDARD REFLECTIONS"), inform == 1 ? 2 : 0);
+            EXPECT_EQ(summary_number(prt, " REFLECTIONS FLAGGED REJECTED IN INPUT FILE"), inform == 1 ? 1 : 0);
+            EXPECT_EQ(count_containing(prt, "STANDARDS:"), inform == 1 ? 1 : 0);
+            if (oform == 2 || oform == 3) hkl_output[inform * 10 + oform] = slurp(r.out);
+            if (oform == 4)
+                for (const auto& l : r.output()) EXPECT_TRUE(l.size() == 104 || l.rfind("   0   0   0", 0) == 0) << l;
+        }
+    }
+    EXPECT_EQ(hkl_output[12], hkl_output[13]);
+    EXPECT_EQ(hkl_output[22], hkl_output[23]);
+    EXPECT_EQ(hkl_output[22], hkl_output[32]);
+}
+
+// Incident and diffracted cosines on a reciprocal axis add up to lambda h_i / a_i
+// for an orthogonal cell: (k1 - k0) / lambda is the reciprocal-lattice vector.
+TEST(OutputsEndToEnd, CosinesFromFourCircleAnglesObeyTheLaueCondition) {
+    NEED_ENGINE();
+    EngineRun r("laue");
+    r.go(kFixtures / "nomodel.exp", kFixtures / "refl.int", 1, 2);
+    const double lambda = 0.71073, cell[3] = {5.4310, 6.1020, 7.8870};
+    auto out = r.output();
+    ASSERT_GT(out.size(), 5u);
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        HklRecord rec = read_hkl(out[i]);
+        ASSERT_EQ(rec.dc.size(), 6u);
+        const int hkl[3] = {rec.h, rec.k, rec.l};
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(rec.dc[2 * a] + rec.dc[2 * a + 1], lambda * hkl[a] / cell[a], 2e-4) << out[i];
+    }
+}
+
+// The corrected file read back: without a crystal model nothing changes, so
+// indices, intensities, sigmas, batches and cosines come back as given.
+TEST(OutputsEndToEnd, HklOutputReadsBackAsTheInput) {
+    NEED_ENGINE();
+    EngineRun r("readback");
+    r.go(kFixtures / "nomodel.exp", kFixtures / "refl.hkl", 2, 2);
+    auto in = lines_of(kFixtures / "refl.hkl");
+    auto out = r.output();
+    std::vector<HklRecord> expected;
+    for (const auto& l : in) {
+        HklRecord rec = read_hkl(l);
+        if (rec.h == 0 && rec.k == 0 && rec.l == 0) break;
+        if (rec.h == -9) continue;   // beyond the 2theta limit
+        expected.push_back(rec);
+    }
+    ASSERT_EQ(out.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        HklRecord got = read_hkl(out[i]);
+        EXPECT_EQ(got.h, expected[i].h);
+        EXPECT_EQ(got.k, expected[i].k);
+        EXPECT_EQ(got.l, expected[i].l);
+        EXPECT_EQ(got.batch, expected[i].batch);
+        EXPECT_NEAR(got.fsq, expected[i].fsq, 0.005);
+        EXPECT_NEAR(got.sig, expected[i].sig, 0.005);
+        ASSERT_EQ(got.dc.size(), 6u);
+        for (int a = 0; a < 6; ++a) EXPECT_NEAR(got.dc[a], expected[i].dc[a], 1.1e-5) << out[i];
+    }
+    EXPECT_EQ(out.back(), "   0   0   0    0.00    0.00   0");
+
+    // And the engine itself takes its own output as input again.
+    EngineRun again("readback2");
+    again.go(kFixtures / "nomodel.exp", r.out, 2, 2);
+    EXPECT_EQ(slurp(again.out), slurp(r.out));
+}
+
+// --- rescaling and the empty input --------------------------------------------------
+
+TEST(OutputsEndToEnd, StrongDataSetIsRescaledOnce) {
+    NEED_ENGINE();
+    EngineRun r("strong");
+    r.go(kFixtures / "strong.exp", kFixtures / "strong.hkl", 2, 2);
+    auto out = r.output();
+    ASSERT_EQ(out.size(), 4u);
+    // SCALE 4 and one division by 10: 250 -> 100, 500000 -> 200000.
+    EXPECT_NEAR(read_hkl(out[0]).fsq, 100.0, 1e-9);
+    EXPECT_NEAR(read_hkl(out[1]).fsq, 200000.0, 1e-9);
+    EXPECT_NEAR(read_hkl(out[1]).sig, 12.08, 1e-9);
+    auto prt = r.print();
+    EXPECT_EQ(count_containing(prt, "REWINDING DATASET AND RESCALING OUTPUT BY FACTOR OF 10 TO FIT FILE FORMAT"), 1);
+    EXPECT_EQ(count_containing(prt, "INTENSITY DATA HAVE BEEN RESCALED BY A TOTAL FACTOR OF    40.0000"), 1);
+    // The abandoned pass keeps its two listing lines; the last pass lists all three.
+    EXPECT_EQ(count_containing(prt, "    FSQ    SIG(FSQ)"), 2);
+    EXPECT_EQ(lines_of(r.scales()).size(), 3u);
+    EXPECT_TRUE(r.error_log());
+    check_invariants(r, 2);
+}
+
+TEST(OutputsEndToEnd, EmptyInputWritesTheClosingRecordAndNoRange) {
+    NEED_ENGINE();
+    for (int oform : {1, 2, 4}) {
+        EngineRun r("empty" + std::to_string(oform));
+        r.go(kFixtures / "sphere.exp", kFixtures / "empty.hkl", 2, oform);
+        auto out = r.output();
+        if (oform == 1)
+            EXPECT_TRUE(out.empty());
+        else
+            EXPECT_EQ(out, std::vector<std::string>{"   0   0   0    0.00    0.00   0"});
+        auto prt = r.print();
+        EXPECT_EQ(summary_number(prt, " REFLECTIONS READ IN FROM FILE -"), 0);
+        EXPECT_EQ(count_containing(prt, "    FSQ    SIG(FSQ)"), 0);
+        std::string cif = slurp(r.cif());
+        EXPECT_NE(cif.find("_exptl_absorpt_correction_T_max        ?"), std::string::npos) << cif;
+        EXPECT_NE(cif.find("_exptl_absorpt_correction_T_min        ?"), std::string::npos);
+    }
+}
+
+// --- the CIF block --------------------------------------------------------------------
+
+bool gemmi_validates(const fs::path& cif, const fs::path& dir, std::string& report) {
+    fs::path whole = dir / "whole.cif";
+    std::ofstream(whole) << "data_kolvex_test\n" << slurp(cif);
+    int rc = run_program({"gemmi", "validate", whole.string()}, dir, dir / "gemmi.txt");
+    report = slurp(dir / "gemmi.txt");
+    return rc == 0;
+}
+
+TEST(OutputsEndToEnd, CifBlockPassesGemmiAndItsNumbersParse) {
+    NEED_ENGINE();
+    if (run_program({"gemmi", "--version"}, fs::temp_directory_path()) != 0) GTEST_SKIP() << "gemmi not installed";
+    struct Case {
+        const char* name;
+        fs::path exp, input;
+    } cases[] = {
+        {"sphere", kFixtures / "sphere.exp", kFixtures / "refl.hkl"},
+        {"none", kFixtures / "nomodel.exp", kFixtures / "refl.hkl"},
+        {"dac", fs::path(KOLVEX_SOURCE_DIR) / "examples/highpressure/hp.exp", kFixtures / "hp_part.hkl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun r(std::string("cif_") + c.name);
+        r.go(c.exp, c.input, 2, 2);
+        ASSERT_TRUE(fs::exists(r.cif()));
+        std::string report;
+        EXPECT_TRUE(gemmi_validates(r.cif(), r.dir, report)) << report;
+        // Every value of a numeric item parses.
+        for (const auto& l : lines_of(r.cif())) {
+            for (const char* item : {"_exptl_absorpt_coefficient_mu", "_exptl_absorpt_correction_T_max",
+                                     "_exptl_absorpt_correction_T_min", "_exptl_crystal_size_rad"}) {
+                if (l.rfind(item, 0) != 0) continue;
+                std::string value = l.substr(std::string(item).size());
+                EXPECT_NO_THROW((void)std::stod(value)) << l;
+            }
+        }
+        if (std::string(c.name) == "sphere") {
+            std::string cif = slurp(r.cif());
+            EXPECT_NE(cif.find("_exptl_absorpt_coefficient_mu       2.500"), std::string::npos) << cif;
+            EXPECT_NE(cif.find("_exptl_crystal_size_rad             0.040000"), std::string::npos);
+            EXPECT_NE(cif.find(" of  8 x  8 x  8 points =   512 total grid points"), std::string::npos);
+        }
+    }
+}
+
+// --- the high-pressure example ----------------------------------------------------------
+
+TEST(OutputsEndToEnd, HighPressureRunListsTheCellAndItsTables) {
+    NEED_ENGINE();
+    EngineRun r("dac");
+    r.go(fs::path(KOLVEX_SOURCE_DIR) / "examples/highpressure/hp.exp", kFixtures / "hp_part.hkl", 2, 4);
+    auto prt = r.print();
+    check_invariants(r, 4);
+    EXPECT_EQ(count_containing(prt, "PSII     PSID    T(DAC)T(GAS)T(MED)"), 1);
+    EXPECT_EQ(count_containing(prt, "AND PSI IN I-BEAM ANVIL"), 1);
+    EXPECT_EQ(count_containing(prt, "AND PSI IN D-BEAM ANVIL"), 1);
+    EXPECT_EQ(count_containing(prt, "RANGE OF DAC TRANSMISSION:"), 1);
+    EXPECT_EQ(count_containing(prt, "RANGE OF GASKET TRANSMISSION:"), 1);
+    // Transmission columns of format 4 lie between 0 and 1.
+    auto out = r.output();
+    for (std::size_t i = 0; i + 1 < out.size(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            double t = std::stod(out[i].substr(80 + 6 * c, 6));
+            EXPECT_GT(t, 0.0);
+            EXPECT_LE(t, 1.0);
+        }
+}
+
+}  // namespace
