@@ -368,3 +368,26 @@ TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
 
 }  // namespace
 }  // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+// What the correction printed is kept for a repeated pass, without its warnings.
+TEST(PrintCapture, KeepsPrintedLinesAndLeavesWarningBlocksOut) {
+    KOLVEX_NEED_RECORDS();
+    testing::LoopEngine t;
+    t.e.io->prt.write(" listing line before");
+    PrintCapture capture(t.e);
+    t.e.io->prt.write(" ******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS");
+    t.e.io->prt.write(rec::format("(//'*****WARNING:'/5X,A//'*****PROGRAM WILL CONTINUE'/)", {std::string("PSI")}));
+    t.e.io->prt.write(" second line");
+    EXPECT_EQ(capture.lines_since(),
+              (std::vector<std::string>{
+                  "******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS",
+                  "second line"}));
+    PrintCapture nothing(t.e);
+    EXPECT_TRUE(nothing.lines_since().empty());
+}
+
+}  // namespace
+}  // namespace kolvex

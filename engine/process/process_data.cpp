@@ -311,11 +311,19 @@ std::vector<std::string> PrintCapture::lines_since() const {
     if (start_ < 0) return {};
     long long end = print_file_size(e_);
     if (end <= start_) return {};
+    // One byte more in front: when the file did not end in a line end, the
+    // line then open is ended by the first byte captured, which is no line of its own.
+    long long from = start_ > 0 ? start_ - 1 : 0;
     std::ifstream in(e_.io->prt.path(), std::ios::binary);
-    in.seekg(start_);
-    std::string bytes(std::size_t(end - start_), '\0');
+    in.seekg(from);
+    std::string bytes(std::size_t(end - from), '\0');
     in.read(bytes.data(), std::streamsize(bytes.size()));
     bytes.resize(std::size_t(in.gcount()));
+    if (start_ > 0 && !bytes.empty()) {
+        bool line_was_open = bytes[0] != '\n';
+        bytes.erase(0, 1);
+        if (line_was_open && !bytes.empty() && bytes[0] == '\n') bytes.erase(0, 1);
+    }
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
