@@ -245,7 +245,7 @@ TEST(ReflectionLoop, PageHeaderEvery53Lines) {
     }
     int headers = 0;
     for (const auto& l : t.print_file())
-        if (l == loop.listing().header()) ++headers;
+        if (l == loop.listing().header().substr(1)) ++headers;   // its first blank is the control character
     EXPECT_EQ(headers, 3);   // lines 1, 54 and 107
 }
 
@@ -351,7 +351,8 @@ TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
     EXPECT_TRUE(has("     40-49 SIGMA:      2     0     0     0     2     0     0     0     0     0     0"));
     EXPECT_TRUE(has("          TOTALS:      2     0     0     0     2     0     0     0     0     0     0"));
     EXPECT_TRUE(has("     CUMULATIVE TOTALS:      0     0     0     2     2     2     2     2     2     2"));
-    EXPECT_EQ(prt.back(), std::string(36, '*') + "KOLVEX COMPLETED SUCCESFULLY" + std::string(36, '*'));
+    // 36 stars on each side, the first of them the control character.
+    EXPECT_EQ(prt.back(), std::string(35, '*') + "KOLVEX COMPLETED SUCCESFULLY" + std::string(36, '*'));
 }
 
 TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
