@@ -15,13 +15,17 @@ Geometry: crystal coordinates on the phi-axis frame of Busing & Levy (1967),
 reciprocal-lattice vector in that frame. The intensities are drawn from a
 Wilson distribution with a fixed seed, so the files are reproducible.
 
-Standard library only:  python3 examples/make_examples.py
+Standard library only:  python3 examples/make_examples.py [output-directory]
+(the files go beside this script unless another directory is named).
 """
 import math
 import os
 import random
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+if len(sys.argv) > 1:
+    HERE = os.path.abspath(sys.argv[1])
 MO_KALPHA = 0.71073
 
 

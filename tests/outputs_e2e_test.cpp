@@ -371,4 +371,15 @@ TEST(OutputsEndToEnd, HighPressureRunListsTheCellAndItsTables) {
         }
 }
 
+// The shipped example files are what their generator writes.
+TEST(ShippedExamples, GeneratorReproducesTheCommittedFiles) {
+    fs::path src = fs::path(KOLVEX_SOURCE_DIR) / "examples";
+    fs::path dir = fs::temp_directory_path() / ("kolvex_examples_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    ASSERT_EQ(run_program({"python3", (src / "make_examples.py").string(), dir.string()}, src), 0);
+    for (const char* f : {"highpressure/hp.exp", "highpressure/hp.hkl", "small/small.exp", "small/small.int"})
+        EXPECT_EQ(slurp(dir / f), slurp(src / f)) << f;
+    fs::remove_all(dir);
+}
+
 }  // namespace
