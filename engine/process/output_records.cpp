@@ -106,14 +106,14 @@ std::string closing_record(Engine& e) {
     return rec::format1("('   0   0   0'," + std::to_string(n) + "I4,'    0.00    0.00   0')", v);
 }
 
-bool write_output(Engine& e, const std::string& record) {
+bool write_reflection_record(Engine& e, const std::string& record) {
     std::FILE* out = e.io->out;
     if (!out) return false;
     if (std::fputs(record.c_str(), out) < 0 || std::fputc('\n', out) == EOF) return false;
     return !std::ferror(out);
 }
 
-bool rewind_output(Engine& e) {
+bool restart_output_file(Engine& e) {
     std::FILE* out = e.io->out;
     if (!out) return false;
     // Truncate, so that a shorter second pass leaves nothing of the first behind.
