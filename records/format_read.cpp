@@ -24,16 +24,20 @@ constexpr long long kIntegerMin = std::numeric_limits<std::int32_t>::min();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The field with its blanks removed.
-std::string packed(std::string_view field) {
-    std::string s;
-    for (char c : field)
-        if (c != ' ') s += c;
-    return s;
-}
+// The field with its blanks removed. Fields are at most 255 columns wide.
+struct Packed {
+    char text[256];
+    std::size_t size = 0;
+    explicit Packed(std::string_view field) {
+        for (char c : field)
+            if (c != ' ' && size < sizeof text) text[size++] = c;
+    }
+    std::string_view view() const { return {text, size}; }
+};
 
 std::optional<long long> read_integer(std::string_view field) {
-    std::string s = packed(field);
+    Packed packed(field);
+    std::string_view s = packed.view();
     if (s.empty()) return 0;
     std::size_t p = 0;
     bool negative = false;
@@ -50,23 +54,52 @@ std::optional<long long> read_integer(std::string_view field) {
     return v;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kExactDigits = 15;  // integers of this many digits are exact doubles
+
+// digits x 10^scale, correctly rounded.
+std::optional<double> decimal_value(std::string_view digits, long scale) {
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    if (digits.size() <= kExactDigits && scale >= -22 && scale <= 22) {
+        // One exact integer, one exact power of ten, one rounding.
+        double m = 0;
+        for (char c : digits) m = m * 10 + (c - '0');
+        return scale >= 0 ? m * kExactPowers[scale] : m / kExactPowers[-scale];
+    }
+    std::string buf(digits);
+    buf += 'e';
+    buf += std::to_string(scale);
+    double v = 0;
+    auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        if (scale > 0) return std::nullopt;  // too large for a double
+        return 0.0;                          // underflow reads as zero
+    }
+    if (res.ec != std::errc() || res.ptr != buf.data() + buf.size()) return std::nullopt;
+    return v;
+}
+
 // [sign] digits [. digits] [exponent], the exponent being E or D with an
 // optional sign, or a bare sign, followed by digits. At least one digit in
 // the mantissa. Without a point, the last `implied` digits are decimals.
 std::optional<double> read_real(std::string_view field, int implied) {
-    std::string s = packed(field);
+    Packed packed(field);
+    std::string_view s = packed.view();
     if (s.empty()) return 0.0;
     std::size_t p = 0;
     bool negative = false;
     if (s[0] == '+' || s[0] == '-') negative = s[p++] == '-';
 
-    std::string mantissa;  // digits only
+    char mantissa[256];    // digits only
+    std::size_t ndigits = 0;
     int point_shift = 0;   // decimals of the mantissa digits
     bool has_point = false;
     for (; p < s.size(); ++p) {
         char c = s[p];
         if (is_digit(c)) {
-            mantissa += c;
+            mantissa[ndigits++] = c;
             if (has_point) ++point_shift;
         } else if (c == '.' && !has_point) {
             has_point = true;
@@ -74,7 +107,7 @@ std::optional<double> read_real(std::string_view field, int implied) {
             break;
         }
     }
-    if (mantissa.empty()) return std::nullopt;
+    if (ndigits == 0) return std::nullopt;
     if (!has_point) point_shift = implied;
 
     long exponent = 0;
@@ -91,18 +124,9 @@ std::optional<double> read_real(std::string_view field, int implied) {
         }
         if (exp_negative) exponent = -exponent;
     }
-
-    // Let the library do the one correctly rounded conversion.
-    std::string text = mantissa + "e" + std::to_string(exponent - point_shift);
-    double v = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
-        if (exponent - point_shift > 0) return std::nullopt;  // too large for a double
-        v = 0.0;                                              // underflow reads as zero
-    } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return negative ? -v : v;
+    auto v = decimal_value({mantissa, ndigits}, exponent - point_shift);
+    if (!v) return std::nullopt;
+    return negative ? -*v : *v;
 }
 
 // Strips a line end, carriage return of a Windows-made line included.
@@ -119,15 +143,12 @@ ReadResult read(const Layout& layout, std::string_view record) {
     record = without_line_end(record);
     ReadResult result;
     std::size_t column = 0;
-    // Columns beyond the record read as blanks.
+    // The columns of the next field that the record holds; those beyond
+    // its end count as blanks.
     auto take = [&](std::size_t width) {
-        std::string s(width, ' ');
-        if (column < record.size()) {
-            std::size_t n = std::min(width, record.size() - column);
-            s.replace(0, n, record.substr(column, n));
-        }
+        std::string_view held = column < record.size() ? record.substr(column, width) : std::string_view();
         column += width;
-        return s;
+        return held;
     };
     for (const Step& st : prog.steps) {
         switch (st.op) {
@@ -163,6 +184,7 @@ ReadResult read(const Layout& layout, std::string_view record) {
                 f.kind = Field::Kind::Text;
                 if (st.width > 0) {
                     f.text = take(static_cast<std::size_t>(st.width));
+                    f.text.resize(static_cast<std::size_t>(st.width), ' ');
                 } else {
                     if (column < record.size()) f.text = std::string(record.substr(column));
                     column = std::max(column, record.size());

@@ -29,6 +29,7 @@ const NumberCase kNumbers[] = {
     {"beyond_record_end", "(4X,F8.2)", "123", 0},
     {"skip_columns", "(3X,I3)", "999 42", 42},
     {"underflow_reads_as_zero", "(F8.2)", "1.0E-999", 0},
+    {"more_digits_than_a_double_holds", "(F25.3)", "1234567890123456789012345", 1234567890123456789012.345},
 };
 
 class ReadNumber : public ::testing::TestWithParam<NumberCase> {};

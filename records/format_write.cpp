@@ -21,6 +21,12 @@ using detail::Step;
 // can need: up to 255 digits before the point and 255 after.
 constexpr std::size_t kNumberBuffer = 600;
 
+double power_of_ten(int n) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return n < 23 ? kPowers[n] : std::pow(10.0, n);
+}
+
 void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
 
 void right_aligned(std::string& out, int w, std::string_view sign, std::string_view body) {
@@ -69,8 +75,9 @@ void put_integer(std::string& out, const Step& st, long long v) {
 void put_fixed(std::string& out, const Step& st, double x) {
     if (!std::isfinite(x)) return put_special(out, st.width, x);
     double magnitude = std::fabs(x);
-    // More integer digits than the field has columns: cannot fit.
-    if (magnitude >= std::pow(10.0, st.width)) return stars(out, st.width);
+    // As many integer digits as the field has columns cannot fit beside
+    // the point; this also keeps the digits within the buffer.
+    if (magnitude >= power_of_ten(st.width)) return stars(out, st.width);
     char buf[kNumberBuffer];
     auto r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
     if (r.ec != std::errc()) return stars(out, st.width);
