@@ -142,6 +142,11 @@ ReadResult read(const Layout& layout, std::string_view record) {
     const detail::Program& prog = layout.program();
     record = without_line_end(record);
     ReadResult result;
+    auto note_unreadable = [&] {
+        if (!result.ok) return;  // the first one is the one named
+        result.ok = false;
+        result.bad_field = static_cast<int>(result.fields.size());
+    };
     std::size_t column = 0;
     // The columns of the next field that the record holds; those beyond
     // its end count as blanks.
@@ -165,7 +170,7 @@ ReadResult read(const Layout& layout, std::string_view record) {
                 f.kind = Field::Kind::Integer;
                 auto v = read_integer(take(static_cast<std::size_t>(st.width)));
                 if (v) f.i = *v;
-                else if (result.ok) result.ok = false, result.bad_field = static_cast<int>(result.fields.size());
+                else note_unreadable();
                 result.fields.push_back(std::move(f));
                 break;
             }
@@ -175,7 +180,7 @@ ReadResult read(const Layout& layout, std::string_view record) {
                 f.kind = Field::Kind::Real;
                 auto v = read_real(take(static_cast<std::size_t>(st.width)), st.decimals);
                 if (v) f.f = *v;
-                else if (result.ok) result.ok = false, result.bad_field = static_cast<int>(result.fields.size());
+                else note_unreadable();
                 result.fields.push_back(std::move(f));
                 break;
             }
