@@ -141,7 +141,7 @@ int listing_lines(const std::vector<std::string>& prt) {
         if (prt[i].find("*** SUMMARY OF RESULTS ***") != std::string::npos) end = i;
     int n = 0;
     for (std::size_t i = 0; i < end; ++i) {
-        if (prt[i].find("    FSQ    SIG(FSQ)") != std::string::npos) n = 0;   // a new pass starts
+        if (prt[i].find("REWINDING DATASET AND RESCALING") != std::string::npos) n = 0;   // a new pass
         else if (is_listing_line(prt[i])) ++n;
     }
     return n;
@@ -281,6 +281,17 @@ TEST(OutputsEndToEnd, StrongDataSetIsRescaledOnce) {
     EXPECT_EQ(lines_of(r.scales()).size(), 3u);
     EXPECT_TRUE(r.error_log());
     check_invariants(r, 2);
+
+    // With a crystal model the repeated pass lists the same factors: everything
+    // after the two intensity columns is the same in both passes.
+    EngineRun s("strong_sphere");
+    s.go(kFixtures / "strong_sphere.exp", kFixtures / "strong.hkl", 2, 2);
+    std::vector<std::string> first_reflection;
+    for (const auto& l : s.print())
+        if (is_listing_line(l) && l.rfind("  1   0   0", 0) == 0) first_reflection.push_back(l);
+    ASSERT_EQ(first_reflection.size(), 2u);
+    EXPECT_EQ(first_reflection[0].substr(30), first_reflection[1].substr(30));
+    EXPECT_NE(first_reflection[0].substr(0, 30), first_reflection[1].substr(0, 30));
 }
 
 TEST(OutputsEndToEnd, EmptyInputWritesTheClosingRecordAndNoRange) {
@@ -343,7 +354,7 @@ TEST(OutputsEndToEnd, CifBlockPassesGemmiAndItsNumbersParse) {
             std::string cif = slurp(r.cif());
             EXPECT_NE(cif.find("_exptl_absorpt_coefficient_mu       2.500"), std::string::npos) << cif;
             EXPECT_NE(cif.find("_exptl_crystal_size_rad             0.040000"), std::string::npos);
-            EXPECT_NE(cif.find(" of  8 x  8 x  8 points =   512 total grid points"), std::string::npos);
+            EXPECT_NE(cif.find("\nof  8 x  8 x  8 points =   512 total grid points"), std::string::npos);
         }
     }
 }
@@ -356,7 +367,7 @@ TEST(OutputsEndToEnd, HighPressureRunListsTheCellAndItsTables) {
     r.go(fs::path(KOLVEX_SOURCE_DIR) / "examples/highpressure/hp.exp", kFixtures / "hp_part.hkl", 2, 4);
     auto prt = r.print();
     check_invariants(r, 4);
-    EXPECT_EQ(count_containing(prt, "PSII     PSID    T(DAC)T(GAS)T(MED)"), 1);
+    EXPECT_EQ(count_containing(prt, "PSII     PSID    T(DAC)T(GAS)T(MED)"), 2);   // 60 lines: two pages
     EXPECT_EQ(count_containing(prt, "AND PSI IN I-BEAM ANVIL"), 1);
     EXPECT_EQ(count_containing(prt, "AND PSI IN D-BEAM ANVIL"), 1);
     EXPECT_EQ(count_containing(prt, "RANGE OF DAC TRANSMISSION:"), 1);

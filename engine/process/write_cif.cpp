@@ -132,13 +132,17 @@ void dac_details(Engine& e, CifWriter& w) {
     }
 }
 
+// A value that prints as zero is written as zero, without a sign.
+double unsigned_zero(double v, double half_last_digit) { return std::fabs(v) < half_last_digit ? 0.0 : v; }
+
 void face_loop(Engine& e, CifWriter& w) {
     for (const char* r : {" loop_", " _exptl_crystal_face_index_h", " _exptl_crystal_face_index_k",
                           " _exptl_crystal_face_index_l", " _exptl_crystal_face_perp_dist"})
         w.record(r);
     for (int j = 0; j < e.model.NFACE; ++j) {
         const auto& f = e.model.HKLD[j];
-        w.put("(5X,4F10.4)", {f[0], f[1], f[2], f[3]});
+        constexpr double h = 0.00005;   // half the last digit of F10.4
+        w.put("(5X,4F10.4)", {unsigned_zero(f[0], h), unsigned_zero(f[1], h), unsigned_zero(f[2], h), unsigned_zero(f[3], h)});
     }
     w.record(" ");
 }
