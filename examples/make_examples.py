@@ -207,28 +207,35 @@ def small():
     lam = MO_KALPHA
     lines = []
     nseq = 0
+
+    def measure(h, k, l, intensity, sigma, std, flags):
+        s = matvec(ub, [h, k, l])
+        d_star = norm(s)
+        two_theta = 2 * math.degrees(math.asin(lam * d_star / 2))
+        # Bisecting position: the scattering vector along x after phi and chi.
+        chi = math.degrees(math.asin(s[2] / d_star))
+        phi = math.degrees(math.atan2(s[1], s[0]))
+        lines.append("%3d%3d%3d%8.4f%8.4f%8.3f%8.3f%12.3f%8.3f%7d  %s%3d"
+                     % (h, k, l, two_theta, 0.0, chi, phi, intensity, sigma, 10 * nseq + std, flags, 0))
+
+    # Two intensity standards, measured again after every 16 reflections.
+    standards = {1: ((2, 0, 0), 2400.0), 2: ((0, 2, 1), 650.0)}
     for h in range(0, 4):
         for k in range(-3, 4):
             for l in range(0, 4):
                 if h == k == l == 0:
                     continue
-                s = matvec(ub, [h, k, l])
-                d_star = norm(s)
-                sin_theta = lam * d_star / 2
-                two_theta = 2 * math.degrees(math.asin(sin_theta))
-                # Bisecting position: the scattering vector along x after phi and chi.
-                chi = math.degrees(math.asin(s[2] / d_star))
-                phi = math.degrees(math.atan2(s[1], s[0]))
                 nseq += 1
-                intensity, sigma = wilson_intensity(rng, d_star / 2, 900.0, 0.8)
-                std = 0
-                flags = "      "
                 if nseq % 17 == 0:
-                    std = 1 + (nseq // 17) % 2      # intensity standards 1 and 2
-                if nseq == 23:
-                    flags = " R    "                # flagged rejected by the integration
-                lines.append("%3d%3d%3d%8.4f%8.4f%8.3f%8.3f%12.3f%8.3f%7d  %s%3d"
-                             % (h, k, l, two_theta, 0.0, chi, phi, intensity, sigma, 10 * nseq + std, flags, 0))
+                    number = 1 + (nseq // 17) % 2
+                    hkl, level = standards[number]
+                    intensity = level * (1 + rng.gauss(0.0, 0.02))
+                    measure(*hkl, intensity, math.sqrt(intensity + 40.0), number, "      ")
+                    nseq += 1
+                s = matvec(ub, [h, k, l])
+                intensity, sigma = wilson_intensity(rng, norm(s) / 2, 900.0, 0.8)
+                flags = " R    " if nseq == 23 else "      "   # flagged rejected by the integration
+                measure(h, k, l, intensity, sigma, 0, flags)
     lines.append("  0  0  0")
     write(os.path.join(HERE, "small", "small.int"), lines)
     exp = [
