@@ -87,10 +87,13 @@ public:
     void WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT);
     bool rewind();            // nothing to do unless it is open
     bool flush() { return file_.flush(); }
+    // End of the data: what the file still holds back is written, and a failure reported.
+    void finish(Engine& e);
     int open_state() const { return open_state_; }
     const std::string& name() const { return name_; }
 
 private:
+    void warn_write(Engine& e);
     int open_state_ = 0;      // 0 not tried, 1 open, -1 the open failed
     bool write_warned_ = false;
     std::string name_;

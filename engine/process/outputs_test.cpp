@@ -195,6 +195,13 @@ TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
         ASSERT_FALSE(prt.empty()) << c.why;
         EXPECT_EQ(prt.back().substr(prt.back().size() - 6), c.flags) << c.why;
         if (c.istd == 7) EXPECT_EQ(t.warnings.size(), 1u);
+        if (c.total < 0.001) {
+            loop.end_of_data();
+            auto summary = t.print_file();
+            EXPECT_NE(std::find(summary.begin(), summary.end(),
+                                "     1 REFLECTIONS REJECTED WITH TOTAL TRANSMISSION BELOW 0.001"),
+                      summary.end());
+        }
     }
 }
 
@@ -434,6 +441,55 @@ TEST(CifBlock, FilesThatCannotBeOpenedAreWarnedAboutOnce) {
     EXPECT_EQ(t.warnings[1], "ERROR OPENING ABS_SCALES FILE " + (t.dir / "missing" / "run.abs_scales").string() +
                                  " - NOT WRITTEN");
     EXPECT_EQ(scales.open_state(), -1);
+}
+
+}  // namespace
+}  // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+// A full disk behind every file: each failure is a warning, once per file.
+TEST(WriteFailures, OutputScaleAndCifFilesWarn) {
+    KOLVEX_NEED_RECORDS();
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    testing::LoopEngine t;
+    std::fclose(t.e.io->out);
+    t.e.io->out = std::fopen("/dev/full", "w");
+    std::filesystem::create_symlink("/dev/full", t.dir / "run.abs_scales");
+    std::filesystem::create_symlink("/dev/full", t.dir / "run_kolvex.cif");
+    t.e.model.IMU = 1;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    for (int i = 0; i < 3; ++i) {
+        t.reflection(1, 1, i, 10.0, 1.0);
+        ASSERT_TRUE(loop.take_read_reflection());
+        loop.classify_and_write();
+    }
+    loop.end_of_data();
+    WRITE_CIF_KOLVEX(t.e);
+    auto count = [&](const std::string& start) {
+        return std::count_if(t.warnings.begin(), t.warnings.end(),
+                             [&](const std::string& w) { return w.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count(" ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE"), 1);
+    EXPECT_EQ(count("ERROR WRITING TO ABS_SCALES FILE "), 1);
+    EXPECT_EQ(count("ERROR WRITING CIF FILE "), 1);
+}
+
+// Reciprocals of the ranges stay numbers when a minimum is zero.
+TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
+    KOLVEX_NEED_RECORDS();
+    testing::LoopEngine t;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    t.e.totals.TOTMIN = 0.0;
+    t.e.totals.TOTMAX = 0.5;
+    Statistics s;
+    s.clear();
+    print_summary(t.e, loop.counts(), s);
+    auto prt = t.print_file();
+    EXPECT_EQ(prt.back(), "       RANGE OF TOTAL CORRECTIONS:            0.000     0.500     2.000  9999.000");
 }
 
 }  // namespace

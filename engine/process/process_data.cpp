@@ -214,7 +214,7 @@ void ReflectionLoop::end_of_data() {
     // Records held back in the file's buffer fail only now.
     if (e_.io->out && std::fflush(e_.io->out) != 0 && counts_.write_errors++ == 0)
         WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
-    scales_.flush();
+    scales_.finish(e_);
     print_summary(e_, counts_, stats_);
     double factor = RESCALE * e_.model.SCALE;
     if (std::fabs(factor - 1.0) > kRescaleReportTolerance)

@@ -74,10 +74,17 @@ void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
                        reciprocal(r.TDAC), reciprocal(r.TGAS), reciprocal(r.TMED), reciprocal(r.IFACTOR), 1.0,
                        r.VFACTOR});
     for (char f : r.F) v.push_back(std::string(1, f));
-    if (!file_.write(with_blank_control(rec::format1(layout, v))) && !write_warned_) {
-        write_warned_ = true;
-        WARNING(e, "ERROR WRITING TO ABS_SCALES FILE " + name_);
-    }
+    if (!file_.write(with_blank_control(rec::format1(layout, v)))) warn_write(e);
+}
+
+void ScaleFactorFile::finish(Engine& e) {
+    if (open_state_ == 1 && !file_.flush()) warn_write(e);
+}
+
+void ScaleFactorFile::warn_write(Engine& e) {
+    if (write_warned_) return;
+    write_warned_ = true;
+    WARNING(e, "ERROR WRITING TO ABS_SCALES FILE " + name_);
 }
 
 }  // namespace kolvex
