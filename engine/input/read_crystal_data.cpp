@@ -295,6 +295,11 @@ bool read_cards(Engine& e, ReaderState& r) {
             if (e.flags.IABORT == 1) return false;
         }
     }
+    // The end of the file, not a failed read, must end the loop.
+    if (in.bad()) {
+        input::read_error(e, card);
+        return false;
+    }
     return true;
 }
 
