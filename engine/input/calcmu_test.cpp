@@ -95,7 +95,6 @@ TEST(CellContents, NoCoefficientWithoutAnodeOrAtoms) {
 }
 
 TEST(CellContents, UnreadableNumbersAreFatal) {
-    KOLVEX_NEEDS_RECORDS();
     const std::pair<const char*, const char*> cases[] = {
         {"FE2 O3 Z=FOUR", "Z IS NOT A NUMBER ON CONTENTS CARD:  FE2 O3 Z=FOUR"},
         {"FE2 O3 Z=", "Z MISSING ON CONTENTS CARD:  FE2 O3 Z="},

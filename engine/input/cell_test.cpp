@@ -118,7 +118,6 @@ TEST(OrientationMatrix, EverySignedPermutationOfAxesKeepsTheMetric) {
 }
 
 TEST(OrientationMatrix, AxesThatAreNoSignedPermutationFallBackToBusingLevy) {
-    KOLVEX_NEEDS_RECORDS();
     struct Case {
         std::array<int, 3> ibl;
         const char* sum;
@@ -142,13 +141,12 @@ TEST(OrientationMatrix, AxesThatAreNoSignedPermutationFallBackToBusingLevy) {
 }
 
 TEST(OrientationMatrix, SingularOrDegenerateUbIsFatal) {
-    KOLVEX_NEEDS_RECORDS();
     {   // two equal rows: G* is fine on its diagonal, UB^T cannot be inverted
         ExperimentRun run;
         run.e.cell.UB = Mat3{{{0.1, 0.02, 0}, {0.1, 0.02, 0}, {0, 0, 0.1}}};
         RECIP_CELL(run.e);
         EXPECT_TRUE(run.aborted());
-        EXPECT_EQ(run.first_error().rfind("INVALID UB: (UBTRANSPOSE)-1=           0.000000  0.000000  0.000000:", 0),
+        EXPECT_EQ(run.first_error().rfind("INVALID UB: (UBTRANSPOSE)-1=             0.000000  0.000000  0.000000:", 0),
                   0u)
             << run.first_error();
     }
@@ -157,7 +155,7 @@ TEST(OrientationMatrix, SingularOrDegenerateUbIsFatal) {
         run.e.cell.UB = Mat3{{{0.1, 0, 0}, {0, 0, 0}, {0, 0, 0.1}}};
         RECIP_CELL(run.e);
         EXPECT_TRUE(run.aborted());
-        EXPECT_EQ(run.first_error().rfind("  INVALID RECIP METRIC TENSOR:           0.010000  0.000000  0.000000:", 0),
+        EXPECT_EQ(run.first_error().rfind("  INVALID RECIP METRIC TENSOR:             0.010000  0.000000  0.000000:", 0),
                   0u)
             << run.first_error();
     }

@@ -12,7 +12,6 @@
 
 #include "include/routines.h"
 #include "include/state.h"
-#include "fixed_format.h"
 #include "run/streams.h"
 
 namespace kolvex::testing {
@@ -81,19 +80,6 @@ struct ExperimentRun {
     bool aborted() const { return e.flags.IABORT == 1; }
     std::string first_error() const { return messages.errors.empty() ? std::string() : messages.errors.front(); }
 };
-
-// Until the record layouts have landed, tests that compose messages or print
-// records are skipped.
-inline bool records_available() {
-    try {
-        rec::format1("(I1)", {1LL});
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-#define KOLVEX_NEEDS_RECORDS() \
-    if (!::kolvex::testing::records_available()) GTEST_SKIP() << "record layouts not merged yet"
 
 // A cubic cell of 10 A that satisfies the reader's need for a cell.
 inline const char* kCubicCell = "CELL   10.0 10.0 10.0 90 90 90\n";

@@ -158,11 +158,14 @@ void kolvex_card(Engine& e, ReaderState&, std::string& card) { READ_MODEL(e, car
 void dac_card(Engine& e, ReaderState&, std::string& card) { READ_DAC(e, card); }
 
 // The six cell parameters describe a cell: positive lengths, and angles whose
-// volume radicand is positive.
+// volume radicand is positive. Angles that close the cell exactly (90 90 180,
+// 120 120 120) leave a radicand of rounding size, so a cell thinner than a
+// thousandth of a*b*c counts as flat.
+constexpr double kFlattestCell = 1e-3;
 bool cell_is_possible(const std::array<double, 7>& acell) {
     if (!(acell[0] > 0.0 && acell[1] > 0.0 && acell[2] > 0.0)) return false;
     std::array<double, 6> unit = {1.0, 1.0, 1.0, acell[3], acell[4], acell[5]};
-    return GETCELLVOL(unit, 0) > 0.0;   // NaN for a negative radicand fails too
+    return GETCELLVOL(unit, 0) > kFlattestCell;   // NaN for a negative radicand fails too
 }
 
 void cell_card(Engine& e, ReaderState&, std::string& card) {

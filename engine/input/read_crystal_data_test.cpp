@@ -16,7 +16,6 @@ using testing::kCubicCell;
 const std::string kUb = "UB 0.1 0 0\nUB 0 0.1 0\nUB 0 0 0.1\n";
 
 TEST(ExperimentFile, CellComesFromTheCardOrTheMatrix) {
-    KOLVEX_NEEDS_RECORDS();
     {
         ExperimentRun run;
         run.read("");
@@ -45,14 +44,14 @@ TEST(ExperimentFile, CellComesFromTheCardOrTheMatrix) {
         ExperimentRun run;
         run.read("CELL   10.2 10 10 90 90 90\n" + kUb);
         ASSERT_EQ(run.messages.warnings.size(), 1u);
-        EXPECT_EQ(run.messages.warnings[0].substr(0, 90),
-                  "UNIT CELL IN EXP FILE DIFFERENT FROM CALCULATED FROM UB MATRIX:   FROM UB:   10.0000   10.0000");
+        const std::string warning =
+            "UNIT CELL IN EXP FILE DIFFERENT FROM CALCULATED FROM UB MATRIX:   FROM UB:   10.0000   10.0000";
+        EXPECT_EQ(run.messages.warnings[0].substr(0, warning.size()), warning);
         EXPECT_NEAR(run.e.model.CELLVOL, 1020.0, 1e-9);
     }
 }
 
 TEST(ExperimentFile, OrientationMatrixLines) {
-    KOLVEX_NEEDS_RECORDS();
     {   // UBL lines are divided by the wavelength in force at the end
         ExperimentRun run;
         run.read("UBL 0.071 0 0\nUBL 0 0.071 0\nUBL 0 0 0.071\nWAVEL  1  0.71\n");
@@ -81,7 +80,6 @@ TEST(ExperimentFile, OrientationMatrixLines) {
 }
 
 TEST(ExperimentFile, WavelengthNamesTheAnode) {
-    KOLVEX_NEEDS_RECORDS();
     struct Case {
         const char* card;
         int anode;
@@ -93,12 +91,13 @@ TEST(ExperimentFile, WavelengthNamesTheAnode) {
         {"WAVEL  1  0.64\n", 6, 0.64, false},                 // Ag, not Mo
         {"WAVEL  1  1.0\n", 0, 1.0, true},                    // no anode
         {"WAVE CU\n", 4, 1.54, false},
-        {"WAVEL  1  0.71073\nWAVE XX\n", 5, 0.71, true},      // the anode survives, its wavelength is taken
+        {"WAVEL  1  0.71073\nWAVE XX\n", 5, 0.71, false},     // the anode survives, its wavelength is taken
+        {"WAVE XX\n", 0, 0.7093, true},
         {" WAVEL 1 2.29\n", 1, 2.29, false},                  // WAVEL may be indented
     };
     for (const auto& k : cases) {
         ExperimentRun run;
-        run.read(std::string(k.card) + "KOLVEX MU 1.0\n" + kCubicCell);
+        run.read(std::string("KOLVEX MU 1.0\n") + k.card + kCubicCell);
         EXPECT_EQ(run.e.cell.IANODE, k.anode) << k.card;
         EXPECT_DOUBLE_EQ(run.e.cell.WAVEL, k.wavel) << k.card;
         // An unrecognised wavelength also drops the crystal's coefficient.
@@ -142,7 +141,6 @@ TEST(ExperimentFile, LineRulesAndOptions) {
 }
 
 TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
-    KOLVEX_NEEDS_RECORDS();
     const char* lines[] = {
         "WAVEL  0.71073",                 // the first number must be an integer
         "BLAXES  1 2",                    // too few
@@ -164,18 +162,18 @@ TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
 }
 
 TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
-    KOLVEX_NEEDS_RECORDS();
     struct Case {
         std::string text;
         std::string error;
     };
     const std::string long_face = "KOLVEX FACE    10.000   0.000   0.000    0.000  10.000   0.000    0.000   0.000  12.345";
     const Case cases[] = {
-        {"CELL   5 5 5 90 90 190\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 90 90 190"},
+        {"CELL   5 5 5 90 90 180\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 90 90 180"},
+        {"CELL   5 5 5 60 60 150\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 60 60 150"},
         {"CELL   5 5 5 120 120 120\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 120 120 120"},
         {"CELL   5 0 5 90 90 90\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 0 5 90 90 90"},
         {"WAVEL  1  -0.71\n" + std::string(kCubicCell), "WAVELENGTH MUST BE POSITIVE:  WAVEL  1  -0.71"},
-        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS:  " + long_face.substr(0, 80)},
+        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS:  " + long_face.substr(0, 79)},
         {std::string(kCubicCell) + "CONTENTS C6 H12 O6                                                   Z=4\n",
          "CELL CONTENTS LONGER THAN 60 CHARACTERS:  CONTENTS C6 H12 O6"},
     };

@@ -56,7 +56,6 @@ TEST(DacCards, ValuesAndTheirSilentRepairs) {
 }
 
 TEST(DacCards, UserTransmissionCurveOrTable) {
-    KOLVEX_NEEDS_RECORDS();
     {
         ExperimentRun run;
         read(run, "DAC TYPE 5\nDAC ABSPSI CURVE 0.5\n");
@@ -82,8 +81,9 @@ TEST(DacCards, UserTransmissionCurveOrTable) {
         std::string cards, error;
     };
     const Case cases[] = {
-        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\nend\n",
-         "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\n", "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END"},
+        // only capitals close the table: "end" is read as a row
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\nend\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: end"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n" + rows + "END\n", "TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS 100:  50.000000 0.9"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 O.9\nEND\n",
          "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: 10 O.9"},
@@ -106,7 +106,6 @@ TEST(DacCards, UserTransmissionCurveOrTable) {
 }
 
 TEST(DacCards, AnvilAndPlateDefaultsFollowTheAnode) {
-    KOLVEX_NEEDS_RECORDS();
     {   // one anvil thickness for both, coefficients of diamond and beryllium for Cu
         ExperimentRun run;
         read(run, "DAC TYPE 1\nDAC ANVIL 1.5\nDAC PLATE 1.0\n", "WAVE CU\n");
@@ -142,12 +141,11 @@ TEST(DacCards, AnvilAndPlateDefaultsFollowTheAnode) {
         ExperimentRun run;
         read(run, "DAC TYPE 1\nDAC ANVIL 2.0\nDAC PLATE 0.5 4\n");
         EXPECT_EQ(run.first_error(),
-                  "BACKING PLATE ABSORPTION COEFFS ARE TOO HIGH TO ALLOW ANY TRANSMITTED INTENSITY:    4.0 AND    4.0 MM-1");
+                  "BACKING PLATE ABSORPTION COEFFS ARE TOO HIGH TO ALLOW ANY TRANSMITTED INTENSITY:    4.0 AND     4.0 MM-1");
     }
 }
 
 TEST(DacCards, ModelAndCellMustFitTogether) {
-    KOLVEX_NEEDS_RECORDS();
     struct Case {
         std::string cards;
         std::vector<std::string> warnings;

@@ -17,7 +17,6 @@ ExperimentRun& read(ExperimentRun& run, const std::string& cards) {
 }
 
 TEST(ModelCards, AbsorptionCoefficientAndOptions) {
-    KOLVEX_NEEDS_RECORDS();
     {
         ExperimentRun run;
         read(run, "KOLVEX MU 2.5\nKOLVEX MODEL SPHERE 150 4 0\nKOLVEX LESSTHAN -2\nKOLVEX NEGSIG REJECT\n"
@@ -82,7 +81,6 @@ TEST(ModelCards, FacesAndCornersAreStoredAsWritten) {
 }
 
 TEST(ModelCards, InconsistentOrIncompleteModelsAreFatal) {
-    KOLVEX_NEEDS_RECORDS();
     std::string corners;
     for (int i = 0; i < 201; ++i) corners += "KOLVEX CORNER 1 2 3\n";
     std::string faces;
@@ -121,7 +119,6 @@ TEST(ModelCards, InconsistentOrIncompleteModelsAreFatal) {
 }
 
 TEST(SmallBeam, SquarePrismUnderTheBeam) {
-    KOLVEX_NEEDS_RECORDS();
     struct Case {
         const char* cards;
         double half_side;

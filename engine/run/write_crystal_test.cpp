@@ -21,7 +21,6 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(InputEcho, DiamondAnvilCellExperiment) {
-    KOLVEX_NEEDS_RECORDS();
     ExperimentRun run;
     run.read(fixture("dac_echo.exp"));
     ASSERT_FALSE(run.aborted()) << run.first_error();
@@ -35,7 +34,6 @@ TEST(InputEcho, DiamondAnvilCellExperiment) {
 }
 
 TEST(InputEcho, RowsChosenByTheirConditions) {
-    KOLVEX_NEEDS_RECORDS();
     struct Case {
         std::string cards;
         std::vector<std::string> present, absent;
