@@ -44,6 +44,13 @@ constexpr double kCellAgreement = 0.01;
 constexpr double kPhiZeroTolerance = 0.1;
 // mu*t above 3 lets less than 5 % through (exp(-3) = 0.0498).
 constexpr double kOpaqueMuT = 3.0;
+// Anvil and plate values below these were not given (mm-1, mm).
+constexpr double kNoCoefficient = 0.001;
+constexpr double kNoAnvil = 0.1;
+constexpr double kNoPlate = 0.001;
+// Anvils thinner than this (mm), or absorbing less than this (mm-1), are suspect.
+constexpr double kThinAnvil = 0.5;
+constexpr double kLowAnvilMu = 0.01;
 constexpr int kChemistryLength = 60;
 constexpr int kMaxUbRows = 3;
 
@@ -458,18 +465,18 @@ bool check_sizes(Engine& e) {
 void dac_defaults(Engine& e) {
     auto& d = e.dac;
     const int k = (e.cell.IANODE >= 1 && e.cell.IANODE <= 6 ? e.cell.IANODE : kMolybdenum) - 1;
-    if (d.MU_DIA[0] < 0.001) d.MU_DIA[0] = MU_DIAMOND[k];
-    if (d.MU_DIA[1] < 0.001) d.MU_DIA[1] = d.MU_DIA[0];
-    if (d.TDIAMOND[1] < 0.1) d.TDIAMOND[1] = d.TDIAMOND[0];
-    if (d.MU_BE[0] < 0.001) d.MU_BE[0] = MU_BERYLLIUM[k];
-    if (d.TBERYL[0] < 0.001) d.MU_BE[0] = 0.0;   // no plate on the incident side
-    if (d.MU_BE[1] < 0.001) d.MU_BE[1] = d.MU_BE[0];
-    if (d.TBERYL[1] < 0.001) d.TBERYL[1] = d.TBERYL[0];
+    if (d.MU_DIA[0] < kNoCoefficient) d.MU_DIA[0] = MU_DIAMOND[k];
+    if (d.MU_DIA[1] < kNoCoefficient) d.MU_DIA[1] = d.MU_DIA[0];
+    if (d.TDIAMOND[1] < kNoAnvil) d.TDIAMOND[1] = d.TDIAMOND[0];
+    if (d.MU_BE[0] < kNoCoefficient) d.MU_BE[0] = MU_BERYLLIUM[k];
+    if (d.TBERYL[0] < kNoPlate) d.MU_BE[0] = 0.0;   // no plate on the incident side
+    if (d.MU_BE[1] < kNoCoefficient) d.MU_BE[1] = d.MU_BE[0];
+    if (d.TBERYL[1] < kNoPlate) d.TBERYL[1] = d.TBERYL[0];
 }
 
 void check_anvils_and_plates(Engine& e) {
     auto& d = e.dac;
-    if (d.TDIAMOND[0] < 0.5 || d.TDIAMOND[1] < 0.5)
+    if (d.TDIAMOND[0] < kThinAnvil || d.TDIAMOND[1] < kThinAnvil)
         WARNING(e, rec::format1("('ANVILS LOOK TOO THIN: ',F5.2,' AND ',F5.2,' MM')", {d.TDIAMOND[0], d.TDIAMOND[1]}));
     const double anvil1 = d.TDIAMOND[0] * d.MU_DIA[0], anvil2 = d.TDIAMOND[1] * d.MU_DIA[1];
     if (anvil1 > kOpaqueMuT || anvil2 > kOpaqueMuT) {
@@ -477,7 +484,7 @@ void check_anvils_and_plates(Engine& e) {
                               {anvil1, anvil2}));
         return;
     }
-    if (d.MU_DIA[0] < 0.01 || d.MU_DIA[1] < 0.01)
+    if (d.MU_DIA[0] < kLowAnvilMu || d.MU_DIA[1] < kLowAnvilMu)
         WARNING(e, rec::format1("('ANVIL ABSORPTION COEFFS LOOK TOO LOW: ',F5.2,' AND ',F5.2,' MM-1')",
                                 {d.MU_DIA[0], d.MU_DIA[1]}));
     const double plate1 = d.TBERYL[0] * d.MU_BE[0], plate2 = d.TBERYL[1] * d.MU_BE[1];
