@@ -176,12 +176,13 @@ bool cell_is_possible(const std::array<double, 7>& acell) {
 }
 
 void cell_card(Engine& e, ReaderState&, std::string& card) {
-    // Numbers start straight after the keyword, so that "CELL 5.431 ..." keeps
-    // the first digit of a.
+    // Numbers are read from column 7; when column 5 is blank they start there,
+    // so that "CELL 5.431 ..." keeps the first digit of a in column 6.
+    const std::size_t from = card[4] == ' ' ? 4 : 6;
     double values[8];
     for (int i = 0; i < 7; ++i) values[i] = e.cell.ACELL[i];
     values[7] = e.model.CELLVOL;
-    if (input::read_reals(input::columns_from(card, 4), values, 8) == Item::Malformed)
+    if (input::read_reals(input::columns_from(card, from), values, 8) == Item::Malformed)
         return input::read_error(e, card);
     for (int i = 0; i < 7; ++i) e.cell.ACELL[i] = values[i];
     e.model.CELLVOL = values[7];
