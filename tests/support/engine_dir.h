@@ -174,7 +174,11 @@ public:
         if (pid < 0) throw std::runtime_error("fork failed");
         if (pid == 0) {
             int devnull = open("/dev/null", O_RDWR);
-            if (devnull >= 0) { dup2(devnull, 0); dup2(devnull, 1); }
+            if (devnull >= 0) {
+                dup2(devnull, 0);
+                dup2(devnull, 1);
+                if (devnull > 2) close(devnull);
+            }
             dup2(pipefd[1], 2);
             if (chdir(cwd.c_str()) != 0) _exit(126);
             execve(argv[0], argv.data(), envp.data());
