@@ -43,12 +43,15 @@ std::string run_date_text() {
 
 void WRITE_HEADER(Engine& e, rec::AsaFile& out) {
     const Files& f = e.files;
-    out.write(rec::format(kLeadingRecords, {}));
     // The date is a 12-character text; a shorter one is padded, not shifted.
     std::string version_date = f.VERSION_DATE;
     version_date.resize(12, ' ');
-    out.write(rec::format(kProgramBox, {f.VERSION_NO, kEditionText, version_date}));
-    out.write(rec::format(kRunLines, {run_date_text(), f.FNAME[0]}));
+    bool written = out.write(rec::format(kLeadingRecords, {}));
+    written = out.write(rec::format(kProgramBox, {f.VERSION_NO, kEditionText, version_date})) && written;
+    written = out.write(rec::format(kRunLines, {run_date_text(), f.FNAME[0]})) && written;
+    // Remembered for the close-down (print file) or the message's check (error log).
+    if (!written && &out == &e.io->prt) e.io->prt_failed = true;
+    if (!written && &out == &e.io->errlog) e.io->errlog_failed = true;
 }
 
 }  // namespace kolvex

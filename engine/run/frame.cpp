@@ -131,12 +131,17 @@ void CLOSE_PROGRAM(Engine& e) {
     LOCK(e, 0, ierr);
     if (ierr != 0) ERROR(e, "Lock file deleted during Kolvex run: your results may be corrupted");
 
-    // The output file is complete only when its last records have reached the disk.
+    // The output and print files are complete only when their last records
+    // have reached the disk; a run that lost records must not pass for a good one.
     if (io.out) {
         bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
         written = std::fclose(io.out) == 0 && written;
         io.out = nullptr;
         if (!written) ERROR(e, "Error writing output data file");
+    }
+    if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
+        io.prt_failed = true;
+        ERROR(e, "Error writing print file");
     }
     io.exp.close();
     io.prt.close();

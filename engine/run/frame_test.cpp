@@ -125,6 +125,27 @@ TEST_F(Frame, OutputRewindEmptiesTheFile) {
     EXPECT_EQ(dir.read("out.hkl"), "again\n");
 }
 
+TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
+    for (bool output : {true, false}) {
+        Engine run;
+        auto& shown = test::install_recording_boxes(run).shown;
+        run.files.IRUN = 1;
+        if (output) {
+            run.io->out = std::fopen("/dev/full", "w");
+            ASSERT_NE(run.io->out, nullptr);
+            write_output(run, "   1   0   0  123.45    1.23");
+        } else {
+            ASSERT_TRUE(run.io->prt.open("/dev/full", rec::AsaFile::Mode::Append));
+            run.files.IOPEN[1] = 1;
+            print(run, "(/5X,'INPUT DATA FILE: ',A)", {std::string("in.hkl")});
+        }
+        CLOSE_PROGRAM(run);
+        EXPECT_EQ(run.flags.IABORT, 1);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().text, output ? "Error writing output data file" : "Error writing print file");
+    }
+}
+
 TEST_F(Frame, ReaderDropsTheCarriageReturnOfWindowsLines) {
     std::istringstream in("A  1\r\nB  2\n\r\n");
     std::string line;

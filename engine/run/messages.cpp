@@ -35,7 +35,7 @@ void log_failure(Engine& e, const std::string& what) {
 
 void write_block(Engine& e, const char* layout, const std::string& text) {
     std::vector<std::string> block = rec::format(layout, {block_text(text)});
-    if (e.files.IOPEN[1] == 1) e.io->prt.write(block);
+    if (e.files.IOPEN[1] == 1 && !e.io->prt.write(block)) e.io->prt_failed = true;
 
     OPEN_ERROR_LOG(e);
     rec::AsaFile& log = e.io->errlog;

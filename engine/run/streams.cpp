@@ -6,7 +6,7 @@
 namespace kolvex {
 
 void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values) {
-    if (e.io->prt.is_open()) e.io->prt.write(rec::format(layout, values));
+    if (e.io->prt.is_open() && !e.io->prt.write(rec::format(layout, values))) e.io->prt_failed = true;
 }
 
 bool read_record(std::istream& in, std::string& line) {

@@ -28,6 +28,7 @@ struct Streams {
     std::string errlog_path;      // fixed when the log is first created
     int errlog_calls = 0;         // messages that have reached the log
     bool errlog_failed = false;   // a message could not be written to the log
+    bool prt_failed = false;      // a record could not be written to the print file
 
     Streams() = default;
     Streams(const Streams&) = delete;
@@ -35,7 +36,8 @@ struct Streams {
     ~Streams() { if (out) std::fclose(out); }
 };
 
-// Writes the records of a layout to the print file (when it is open).
+// Writes the records of a layout to the print file (when it is open). A
+// failed write is remembered; the close-down reports it.
 void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values = {});
 
 // Reads the next line of a text file into `line`, without its line end; the
