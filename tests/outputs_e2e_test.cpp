@@ -99,15 +99,18 @@ struct EngineRun {
     bool error_log() const { return fs::exists(dir / "kolvex_error.log"); }
 };
 
+int summary_number(const std::vector<std::string>& prt, const std::string& text);
+
 bool engine_complete() {
-    // The full engine is needed: a run on the fixture must write its summary.
+    // The full engine is needed: a run on the fixture must read its reflections
+    // and correct them with a crystal model.
     static int complete = -1;
     if (complete < 0) {
         EngineRun r("probe");
-        r.go(kFixtures / "nomodel.exp", kFixtures / "refl.hkl", 2, 2);
-        complete = 0;
-        for (const auto& l : r.print())
-            if (l.find("KOLVEX COMPLETED SUCCESFULLY") != std::string::npos) complete = 1;
+        r.go(kFixtures / "sphere.exp", kFixtures / "refl.hkl", 2, 2);
+        auto prt = r.print();
+        complete = summary_number(prt, " REFLECTIONS READ IN FROM FILE -") == 9 &&
+                   summary_number(prt, " REFLECTIONS ARE OBSERVED AT") > 0;
     }
     return complete == 1;
 }

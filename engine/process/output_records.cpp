@@ -1,8 +1,6 @@
 // Records of the output reflection file: the Ormel layout (F, sigma(F) and
 // the four diffractometer angles), the SHELX hkl layout with direction
 // cosines, and hkl with four transmission factors.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -104,24 +102,6 @@ std::string closing_record(Engine& e) {
     std::vector<rec::Value> v;
     for (int i = 0; i < n; ++i) v.push_back((long long)e.refl.IHQ[i]);
     return rec::format1("('   0   0   0'," + std::to_string(n) + "I4,'    0.00    0.00   0')", v);
-}
-
-bool write_reflection_record(Engine& e, const std::string& record) {
-    std::FILE* out = e.io->out;
-    if (!out) return false;
-    if (std::fputs(record.c_str(), out) < 0 || std::fputc('\n', out) == EOF) return false;
-    return !std::ferror(out);
-}
-
-bool restart_output_file(Engine& e) {
-    std::FILE* out = e.io->out;
-    if (!out) return false;
-    // Truncate, so that a shorter second pass leaves nothing of the first behind.
-    if (std::fflush(out) != 0) return false;
-    if (::ftruncate(::fileno(out), 0) != 0) return false;
-    std::rewind(out);
-    std::clearerr(out);
-    return true;
 }
 
 }  // namespace kolvex

@@ -74,10 +74,6 @@ std::string with_blank_control(std::string record);
 std::optional<std::string> output_record(Engine& e, const Amplitude& a);
 // The record that closes formats 2-4 (resets IHQ as it goes).
 std::string closing_record(Engine& e);
-// Writes one record; false when the file refuses it.
-bool write_reflection_record(Engine& e, const std::string& record);
-// Empties the output reflection file and starts it again.
-bool restart_output_file(Engine& e);
 // A batch number as it fits an I4 field: clamped to -999..9999.
 int batch_for_i4(int ibatch);
 

@@ -181,7 +181,7 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
         c.NWRITTEN += 1;
         std::optional<std::string> record = output_record(e_, a);
         if (!record) return Outcome::Rescale;
-        if (!write_reflection_record(e_, *record) && c.write_errors++ == 0)
+        if (!write_output(e_, *record) && c.write_errors++ == 0)
             WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
     }
     return Outcome::Next;
@@ -194,10 +194,7 @@ bool ReflectionLoop::rescale() {
         return false;
     }
     WARNING(e_, std::string(" REWINDING DATASET AND RESCALING ") + "OUTPUT BY FACTOR OF 10 TO FIT FILE FORMAT");
-    e_.io->inp.clear();
-    e_.io->inp.seekg(0);
-    bool input_ok = !e_.io->inp.fail();
-    if (!input_ok || !restart_output_file(e_)) {
+    if (!rewind_input(e_) || !rewind_output(e_)) {
         ERROR(e_, "CANNOT REWIND THE REFLECTION FILES FOR RESCALING");
         return false;
     }
@@ -208,7 +205,7 @@ bool ReflectionLoop::rescale() {
 
 void ReflectionLoop::end_of_data() {
     if (e_.files.OFORM != 1) {
-        if (!write_reflection_record(e_, closing_record(e_)) && counts_.write_errors++ == 0)
+        if (!write_output(e_, closing_record(e_)) && counts_.write_errors++ == 0)
             WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
     }
     // Records held back in the file's buffer fail only now.
