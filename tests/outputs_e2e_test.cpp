@@ -4,20 +4,15 @@
 // column reader.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/engine_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -39,64 +34,31 @@ std::vector<std::string> lines_of(const fs::path& p) {
     return v;
 }
 
-// Starts a program without a shell in a directory and waits for it (a minute at most).
-int run_program(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& output = {}) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        int fd = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-        if (waited > 60000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // One engine run in its own directory, with the configuration naming the files.
 struct EngineRun {
-    fs::path dir;
+    kolvex::test::EngineDir engine_dir;
+    fs::path dir = engine_dir.path();
     fs::path out;
-    explicit EngineRun(const std::string& name) {
-        dir = fs::temp_directory_path() / ("kolvex_e2e_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy_file(KOLVEX_ENGINE_BINARY, dir / "kolvex");
-    }
-    ~EngineRun() { fs::remove_all(dir); }
+    explicit EngineRun(const std::string&) {}
     void go(const fs::path& exp, const fs::path& input, int inform, int oform, const std::string& out_name = "out.hkl") {
         out = dir / out_name;
-        std::ofstream cfg(dir / "kolvex_config.dat");
-        cfg << "       configuration written by the test\n"
-            << "RUN    0\n"
-            << "EXP    " << exp.string() << "\n"
-            << "PRINT  " << (dir / "run.prt").string() << "\n"
-            << "INPUT  " << input.string() << "\n"
-            << "OUTPUT " << out.string() << "\n"
-            << "INFORM " << inform << "\n"
-            << "OFORM  " << oform << "\n";
-        cfg.close();
-        run_program({(dir / "kolvex").string()}, dir);
+        engine_dir.write_config({.exp = exp.string(), .print = (dir / "run.prt").string(), .input = input.string(),
+                                 .output = out.string(), .inform = inform, .oform = oform});
+        auto run = engine_dir.run();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_FALSE(run.timed_out);
     }
     std::vector<std::string> print() const { return lines_of(dir / "run.prt"); }
     std::vector<std::string> output() const { return lines_of(out); }
     fs::path scales() const { return out.parent_path() / (out.stem().string() + ".abs_scales"); }
     fs::path cif() const { return out.parent_path() / (out.stem().string() + "_kolvex.cif"); }
     bool error_log() const { return fs::exists(dir / "kolvex_error.log"); }
+    // Another program, run without a shell in the same directory.
+    int program(const std::string& name, const std::vector<std::string>& args) const {
+        for (const char* d : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+            if (fs::exists(std::string(d) + name)) return engine_dir.run_program(std::string(d) + name, args).status;
+        return 127;
+    }
 };
 
 int summary_number(const std::vector<std::string>& prt, const std::string& text);
@@ -318,17 +280,16 @@ TEST(OutputsEndToEnd, EmptyInputWritesTheClosingRecordAndNoRange) {
 
 // --- the CIF block --------------------------------------------------------------------
 
-bool gemmi_validates(const fs::path& cif, const fs::path& dir, std::string& report) {
-    fs::path whole = dir / "whole.cif";
-    std::ofstream(whole) << "data_kolvex_test\n" << slurp(cif);
-    int rc = run_program({"gemmi", "validate", whole.string()}, dir, dir / "gemmi.txt");
-    report = slurp(dir / "gemmi.txt");
-    return rc == 0;
+bool gemmi_validates(const EngineRun& r, std::string& whole_text) {
+    fs::path whole = r.dir / "whole.cif";
+    whole_text = "data_kolvex_test\n" + slurp(r.cif());
+    std::ofstream(whole) << whole_text;
+    return r.program("gemmi", {"validate", whole.string()}) == 0;
 }
 
 TEST(OutputsEndToEnd, CifBlockPassesGemmiAndItsNumbersParse) {
     NEED_ENGINE();
-    if (run_program({"gemmi", "--version"}, fs::temp_directory_path()) != 0) GTEST_SKIP() << "gemmi not installed";
+    if (EngineRun("gemmi").program("gemmi", {"--version"}) != 0) GTEST_SKIP() << "gemmi not installed";
     struct Case {
         const char* name;
         fs::path exp, input;
@@ -343,7 +304,7 @@ TEST(OutputsEndToEnd, CifBlockPassesGemmiAndItsNumbersParse) {
         r.go(c.exp, c.input, 2, 2);
         ASSERT_TRUE(fs::exists(r.cif()));
         std::string report;
-        EXPECT_TRUE(gemmi_validates(r.cif(), r.dir, report)) << report;
+        EXPECT_TRUE(gemmi_validates(r, report)) << report;
         // Every value of a numeric item parses.
         for (const auto& l : lines_of(r.cif())) {
             for (const char* item : {"_exptl_absorpt_coefficient_mu", "_exptl_absorpt_correction_T_max",
@@ -388,12 +349,11 @@ TEST(OutputsEndToEnd, HighPressureRunListsTheCellAndItsTables) {
 // The shipped example files are what their generator writes.
 TEST(ShippedExamples, GeneratorReproducesTheCommittedFiles) {
     fs::path src = fs::path(KOLVEX_SOURCE_DIR) / "examples";
-    fs::path dir = fs::temp_directory_path() / ("kolvex_examples_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    ASSERT_EQ(run_program({"python3", (src / "make_examples.py").string(), dir.string()}, src), 0);
+    EngineRun r("examples");
+    fs::path dir = r.dir / "generated";
+    ASSERT_EQ(r.program("python3", {(src / "make_examples.py").string(), dir.string()}), 0);
     for (const char* f : {"highpressure/hp.exp", "highpressure/hp.hkl", "small/small.exp", "small/small.int"})
         EXPECT_EQ(slurp(dir / f), slurp(src / f)) << f;
-    fs::remove_all(dir);
 }
 
 }  // namespace
