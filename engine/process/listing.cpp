@@ -116,7 +116,7 @@ void Listing::page_header(Engine& e) const {
     print(e, "(/,/,2X,A80,/,A)", {padded(e.model.TITLE, 80), header_});
 }
 
-void Listing::line(Engine& e, const Amplitude&) const {
+void Listing::line(Engine& e) const {
     Reflection& r = e.refl;
     std::string out = rec::format1("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])});
     if (satellites_) out += rec::format1("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])});

@@ -52,7 +52,7 @@ class Listing {
 public:
     void set_up_columns(const Engine& e);         // first reflection of a pass
     void page_header(Engine& e) const;
-    void line(Engine& e, const Amplitude& a) const;
+    void line(Engine& e) const;
     const std::string& header() const { return header_; }
 
 private:
