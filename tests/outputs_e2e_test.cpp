@@ -174,6 +174,30 @@ TEST(OutputsEndToEnd, EveryInputFormatToEveryOutputFormat) {
     EXPECT_EQ(hkl_output[22], hkl_output[32]);
 }
 
+// Flags of rejected, standard, less-than and zeroed reflections, as the
+// scale-factor file shows them; the reflection flagged R in the input is absent.
+TEST(OutputsEndToEnd, FlagsOfEachKindOfReflection) {
+    NEED_ENGINE();
+    EngineRun r("flags");
+    r.go(kFixtures / "sphere.exp", kFixtures / "refl.int", 1, 2);
+    std::map<std::string, std::vector<std::string>> by_hkl;   // flags, in file order
+    std::map<std::string, std::vector<std::string>> totals;
+    for (const auto& l : lines_of(r.scales())) {
+        ASSERT_GE(l.size(), 122u) << l;
+        // The control character is gone: h k l in columns 1-11, the flags last.
+        by_hkl[l.substr(0, 11)].push_back(l.substr(l.size() - 6));
+        totals[l.substr(0, 11)].push_back(l.substr(31, 10));
+    }
+    using V = std::vector<std::string>;
+    EXPECT_EQ(by_hkl["  0   0   2"], (V{"I     ", "I     "}));
+    EXPECT_EQ(totals["  0   0   2"], (V{"     0.000", "     0.000"}));
+    EXPECT_EQ(by_hkl[" -9  -1  -2"], V{"  T   "});
+    EXPECT_EQ(by_hkl["  1   1   1"], V{" L   Z"});    // negative intensity set to zero
+    EXPECT_EQ(by_hkl["  3  -2   1"], V{" L    "});    // 15.25 < 2 x 7.75
+    EXPECT_EQ(by_hkl["  1   0   0"], V{"      "});
+    EXPECT_EQ(by_hkl.count("  1   2   3"), 0u);
+}
+
 // Incident and diffracted cosines on a reciprocal axis add up to lambda h_i / a_i
 // for an orthogonal cell: (k1 - k0) / lambda is the reciprocal-lattice vector.
 TEST(OutputsEndToEnd, CosinesFromFourCircleAnglesObeyTheLaueCondition) {

@@ -46,7 +46,6 @@ void ReflectionLoop::run() {
         correct();
         if (e_.flags.IABORT == 1) return;
         Outcome o = classify_and_write();
-        if (o == Outcome::Abort) return;
         if (o == Outcome::Rescale && !rescale()) return;
     }
 }

@@ -23,7 +23,7 @@ public:
     // After a reflection has been read: listing columns, counts and the rule
     // for reflections flagged rejected in the input. False when it is dropped.
     bool take_read_reflection();
-    enum class Outcome { Next, Rescale, Abort };
+    enum class Outcome { Next, Rescale };
     // With the reflection's factors in place: corrected intensity,
     // classification, statistics, listing line, scale-factor line, output record.
     Outcome classify_and_write();
