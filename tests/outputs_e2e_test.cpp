@@ -198,6 +198,25 @@ TEST(OutputsEndToEnd, FlagsOfEachKindOfReflection) {
     EXPECT_EQ(by_hkl.count("  1   2   3"), 0u);
 }
 
+// One satellite index on every line: it follows h k l in every file.
+TEST(OutputsEndToEnd, SatelliteIndexCarriedThrough) {
+    NEED_ENGINE();
+    EngineRun r("satellites");
+    r.go(kFixtures / "nomodel.exp", kFixtures / "satellites.hkl", 2, 4);
+    auto in = lines_of(kFixtures / "satellites.hkl");
+    auto out = r.output();
+    ASSERT_EQ(out.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].substr(0, 16), in[i].substr(0, 16));
+        EXPECT_EQ(out[i].size(), 108u);
+    }
+    EXPECT_EQ(out[4], "   0   0   0   0    0.00    0.00   0");
+    EXPECT_EQ(count_containing(r.print(), "   M   N   O    FSQ    SIG(FSQ)"), 1);
+    auto scales = lines_of(r.scales());
+    ASSERT_EQ(scales.size(), 4u);
+    EXPECT_EQ(scales[0].substr(0, 23), in[0].substr(1, 15) + "   0   0");   // all three of M N O
+}
+
 // Incident and diffracted cosines on a reciprocal axis add up to lambda h_i / a_i
 // for an orthogonal cell: (k1 - k0) / lambda is the reciprocal-lattice vector.
 TEST(OutputsEndToEnd, CosinesFromFourCircleAnglesObeyTheLaueCondition) {
