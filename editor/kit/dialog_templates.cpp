@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace kolvex::gui {
 
 // Each module of the editor contributes the dialogs it owns.
 std::vector<DialogTemplate> shell_dialog_templates();
 std::vector<DialogTemplate> page_dialog_templates();
+std::vector<DialogTemplate> run_dialog_templates();
 
 const ControlTemplate* DialogTemplate::control(int field) const {
     for (const auto& c : controls)
@@ -23,6 +25,7 @@ const std::vector<DialogTemplate>& dialog_templates() {
     static const std::vector<DialogTemplate> table = [] {
         std::vector<DialogTemplate> all = shell_dialog_templates();
         for (auto& d : page_dialog_templates()) all.push_back(std::move(d));
+        for (auto& d : run_dialog_templates()) all.push_back(std::move(d));
         return all;
     }();
     return table;
@@ -33,6 +36,83 @@ const DialogTemplate* find_dialog_template(int dialog) {
         if (d.id == dialog) return &d;
     return nullptr;
 }
+
+namespace tpl {
+
+namespace {
+ControlTemplate make(int id, ControlKind kind, std::string label, int in_group) {
+    ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.label = std::move(label);
+    c.group = in_group;
+    return c;
+}
+}  // namespace
+
+ControlTemplate group(int id, std::string label, int in_group) {
+    return make(id, ControlKind::Group, std::move(label), in_group);
+}
+ControlTemplate label(int id, std::string text, int in_group) {
+    return make(id, ControlKind::Label, std::move(text), in_group);
+}
+ControlTemplate text(int id, std::string label, int in_group) {
+    return make(id, ControlKind::TextField, std::move(label), in_group);
+}
+ControlTemplate real(int id, std::string label, int in_group, NumberFormat format, ValueRange range,
+                     std::string default_text) {
+    ControlTemplate c = make(id, ControlKind::RealField, std::move(label), in_group);
+    c.format = format;
+    c.range = range;
+    c.default_text = std::move(default_text);
+    return c;
+}
+ControlTemplate integer(int id, std::string label, int in_group, ValueRange range,
+                        std::string default_text) {
+    ControlTemplate c = make(id, ControlKind::IntegerField, std::move(label), in_group);
+    c.range = range;
+    c.default_text = std::move(default_text);
+    return c;
+}
+ControlTemplate check(int id, std::string label, int in_group) {
+    return make(id, ControlKind::CheckBox, std::move(label), in_group);
+}
+ControlTemplate radio(int id, std::string label, int in_group, int first_of_group) {
+    ControlTemplate c = make(id, ControlKind::RadioButton, std::move(label), in_group);
+    c.radio_group = first_of_group;
+    return c;
+}
+ControlTemplate list(int id, std::string label, int in_group, std::vector<std::string> items,
+                     int default_item) {
+    ControlTemplate c = make(id, ControlKind::DropDownList, std::move(label), in_group);
+    c.items = std::move(items);
+    c.default_item = default_item;
+    return c;
+}
+ControlTemplate button(int id, std::string label, int in_group, bool is_default) {
+    ControlTemplate c = make(id, ControlKind::PushButton, std::move(label), in_group);
+    c.default_button = is_default;
+    return c;
+}
+ControlTemplate tabs(int id, std::vector<int> pages, int in_group) {
+    ControlTemplate c = make(id, ControlKind::TabControl, {}, in_group);
+    c.pages = std::move(pages);
+    return c;
+}
+ControlTemplate grid(int id, int in_group, std::vector<GridColumn> columns, int rows) {
+    ControlTemplate c = make(id, ControlKind::Grid, {}, in_group);
+    c.columns = std::move(columns);
+    c.rows = rows;
+    return c;
+}
+ControlTemplate disabled(ControlTemplate control) {
+    control.initially_disabled = true;
+    return control;
+}
+ValueRange from_zero() { return {true, 0.0, static_cast<double>(std::numeric_limits<float>::max())}; }
+ValueRange between(double minimum, double maximum) { return {true, minimum, maximum}; }
+
+}  // namespace tpl
 
 std::string format_field_real(double value, const NumberFormat& format) {
     char buffer[64];

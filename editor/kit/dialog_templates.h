@@ -57,6 +57,7 @@ struct ControlTemplate {
     std::vector<int> pages;            // tab control: the page dialogs, in order
     std::vector<GridColumn> columns;   // grid
     int rows = 0;                      // grid rows
+    int numbered_rows = 0;             // grid rows labelled 1, 2, ... when loaded
     int picture_width = 0;             // picture size in pixels
     int picture_height = 0;
 };
@@ -102,6 +103,28 @@ struct MainWindowTemplate {
     bool resizable = true;
     bool maximise_button = false;
 };
+
+// Builders for the template tables of the editor's modules.
+namespace tpl {
+ControlTemplate group(int id, std::string label, int in_group = 0);
+ControlTemplate label(int id, std::string text, int in_group = 0);
+ControlTemplate text(int id, std::string label, int in_group = 0);
+ControlTemplate real(int id, std::string label, int in_group, NumberFormat format, ValueRange range,
+                     std::string default_text);
+ControlTemplate integer(int id, std::string label, int in_group, ValueRange range,
+                        std::string default_text);
+ControlTemplate check(int id, std::string label, int in_group = 0);
+ControlTemplate radio(int id, std::string label, int in_group, int first_of_group);
+ControlTemplate list(int id, std::string label, int in_group, std::vector<std::string> items,
+                     int default_item);
+ControlTemplate button(int id, std::string label, int in_group = 0, bool is_default = false);
+ControlTemplate tabs(int id, std::vector<int> pages, int in_group = 0);
+ControlTemplate grid(int id, int in_group, std::vector<GridColumn> columns, int rows);
+ControlTemplate disabled(ControlTemplate control);
+// Range 0 up to the largest single-precision value.
+ValueRange from_zero();
+ValueRange between(double minimum, double maximum);
+}  // namespace tpl
 
 // The dialog template of that identifier; nullptr when there is none.
 const DialogTemplate* find_dialog_template(int dialog);

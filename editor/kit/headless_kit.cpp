@@ -67,6 +67,7 @@ void HeadlessKit::load_dialog(int dialog) {
             f.cells.assign(c.rows, std::vector<std::optional<std::string>>(c.columns.size()));
             f.column_states.assign(c.columns.size(), ColumnState::Enabled);
             f.row_labels.assign(c.rows, std::string());
+            for (int r = 0; r < c.numbered_rows && r < c.rows; ++r) f.row_labels[r] = std::to_string(r + 1);
         }
         if (c.kind == ControlKind::TabControl) {
             if (!c.pages.empty()) f.current_page = c.pages.front();
@@ -74,7 +75,11 @@ void HeadlessKit::load_dialog(int dialog) {
         }
         d.fields[c.id] = std::move(f);
         if (c.kind == ControlKind::TabControl)
-            for (int page : c.pages) load_dialog(page);
+            for (int page : c.pages) {
+                load_dialog(page);
+                dialogs_[page].parent = dialog;
+                dialogs_[page].parent_tab_control = c.id;
+            }
     }
 }
 
@@ -90,7 +95,13 @@ Answer HeadlessKit::show_dialog_modal(int dialog) {
     return last_answer_;
 }
 
-void HeadlessKit::unload_dialog(int dialog) { dialogs_.erase(dialog); }
+void HeadlessKit::unload_dialog(int dialog) {
+    const auto d = dialogs_.find(dialog);
+    if (d == dialogs_.end()) return;
+    for (const auto& c : d->second.tmpl->controls)
+        for (int page : c.pages) unload_dialog(page);
+    dialogs_.erase(dialog);
+}
 
 // --- fields ----------------------------------------------------------------------------------------
 
@@ -291,8 +302,14 @@ std::string HeadlessKit::grid_row_label(int dialog, int grid, int row) const {
 
 KitEvent HeadlessKit::next_event() {
     if (events_.empty()) throw ScriptError("the editor waits for an event the script did not give");
-    const KitEvent e = events_.front();
+    KitEvent e = events_.front();
     events_.pop_front();
+    if (e.type == EventType::Command) {
+        if (!main_window_open) throw ScriptError("a command without a main window");
+        if (!command_enabled(e.first))
+            throw ScriptError("command " + std::to_string(e.first) + " is disabled");
+        e.dialog = content_dialog_;
+    }
     return e;
 }
 
@@ -300,19 +317,26 @@ void HeadlessKit::wait_events(int) { ++waits; }
 
 // --- the user's actions ------------------------------------------------------------------------------
 
-void HeadlessKit::user_may_edit(int dialog, int id) const {
+bool HeadlessKit::reachable(int dialog) const {
     const auto d = dialogs_.find(dialog);
-    if (d == dialogs_.end() || !d->second.shown)
+    if (d == dialogs_.end()) return false;
+    if (d->second.shown) return true;
+    if (d->second.parent == 0 || !reachable(d->second.parent)) return false;
+    const Field& tabs = field(d->second.parent, d->second.parent_tab_control);
+    return tabs.state == FieldState::Enabled && tabs.current_page == dialog &&
+           tabs.page_enabled.at(dialog);
+}
+
+void HeadlessKit::user_may_edit(int dialog, int id) const {
+    if (!reachable(dialog))
         throw ScriptError("the user cannot reach dialog " + std::to_string(dialog));
     if (field(dialog, id).state != FieldState::Enabled)
         throw ScriptError("the user cannot edit the disabled or hidden " + where(dialog, id));
 }
 
 void HeadlessKit::user_command(int command) {
-    if (!main_window_open) throw ScriptError("no main window");
-    if (!command_enabled(command))
-        throw ScriptError("command " + std::to_string(command) + " is disabled");
-    events_.push_back({EventType::Command, content_dialog_, command, 0});
+    // Whether the command can be chosen is decided when the editor takes the event.
+    events_.push_back({EventType::Command, 0, command, 0});
 }
 
 void HeadlessKit::user_push(int dialog, int button) {

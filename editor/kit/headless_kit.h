@@ -56,6 +56,8 @@ public:
     int waits = 0;
 
     // --- the script: the user's actions and answers --------------------------------
+    // Field edits are checked (the field must be reachable and enabled) and take
+    // effect when scripted; a command is checked when the editor takes it.
     void user_command(int command);
     void user_push(int dialog, int button);
     void user_close_window();
@@ -69,6 +71,7 @@ public:
     void answer_file(std::optional<std::string> path);
     bool events_pending() const { return !events_.empty(); }
     bool dialog_loaded(int dialog) const { return dialogs_.count(dialog) != 0; }
+    bool dialog_shown(int dialog) const { return reachable(dialog); }
 
     // --- WindowKit ------------------------------------------------------------------
     void open_main_window(const MainWindowTemplate& window) override;
@@ -150,6 +153,8 @@ private:
     struct Dialog {
         const DialogTemplate* tmpl = nullptr;
         bool shown = false;
+        int parent = 0;              // pages: the dialog holding their tab control
+        int parent_tab_control = 0;
         std::map<int, Field> fields;
     };
 
@@ -159,6 +164,8 @@ private:
     std::optional<std::string>& cell(int dialog, int grid, int column, int row);
     const std::optional<std::string>& cell(int dialog, int grid, int column, int row) const;
     void user_may_edit(int dialog, int id) const;
+    // Shown, or a page that is current in a visible tab control of a reachable dialog.
+    bool reachable(int dialog) const;
     void read_failed() { error_ = KitError::EmptyOrNotANumber; }
 
     std::map<int, Dialog> dialogs_;

@@ -330,7 +330,9 @@ QWidget* QtKit::Impl::build_control(int dialog_id, Dialog& d, const ControlTempl
             QStringList headings;
             for (const auto& col : c.columns) headings << qs(col.heading);
             grid->setHorizontalHeaderLabels(headings);
-            for (int r = 0; r < c.rows; ++r) grid->setVerticalHeaderItem(r, new QTableWidgetItem(QString()));
+            for (int r = 0; r < c.rows; ++r)
+                grid->setVerticalHeaderItem(
+                    r, new QTableWidgetItem(r < c.numbered_rows ? QString::number(r + 1) : QString()));
             return grid;
         }
         case ControlKind::Group:

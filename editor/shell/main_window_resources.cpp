@@ -84,7 +84,16 @@ std::vector<DialogTemplate> shell_dialog_templates() {
     picture.picture_height = 230;
     main_dialog.controls.push_back(picture);
 
-    return {main_dialog};
+    // The About box: the program's name and date, a notice line, and OK.
+    DialogTemplate about;
+    about.id = dlg::about;
+    about.title = "About ...";
+    about.width = 388;
+    about.height = 122;
+    about.controls = {tpl::label(1130, "KolvexGUI Program"), tpl::label(1131, "date"),
+                      tpl::label(1132, "notice"), tpl::button(1, "OK", 0, true)};
+
+    return {main_dialog, about};
 }
 
 }  // namespace kolvex::gui
