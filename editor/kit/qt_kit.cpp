@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,7 +37,9 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <deque>
 #include <map>
 #include <set>
@@ -150,7 +153,7 @@ struct QtKit::Impl {
 
     KitMainWindow* window = nullptr;
     std::vector<QLabel*> status_parts;
-    std::map<int, QAction*> actions;
+    std::map<int, std::vector<QAction*>> actions;  // a command's menu item(s) and toolbar button
     int content_dialog = 0;
     std::map<int, Dialog> dialogs;
     std::map<QWidget*, std::pair<int, int>> widget_ids;  // control widget -> (dialog, field)
@@ -214,16 +217,30 @@ QWidget* QtKit::Impl::build_dialog(int dialog_id, QWidget* parent) {
     auto* outer = new QVBoxLayout(page);
     auto* loose = new QFormLayout;            // controls outside any group
     auto* stack = new QGridLayout;            // tab control and picture share one place
-    std::map<int, QFormLayout*> groups;
+    struct GroupLayout {
+        QFormLayout* form = nullptr;
+        QGridLayout* children = nullptr;      // groups inside this one, two to a row
+        int child_count = 0;
+    };
+    std::map<int, GroupLayout> groups;
     outer->addLayout(loose);
 
     for (const auto& c : tmpl->controls) {
         if (c.kind == ControlKind::Group) {
             auto* box = new QGroupBox(qs(c.label), page);
-            groups[c.id] = new QFormLayout(box);
-            QFormLayout* host = c.group && groups.count(c.group) ? groups[c.group] : nullptr;
-            if (host) host->addRow(box);
-            else outer->addWidget(box);
+            groups[c.id].form = new QFormLayout(box);
+            if (c.group && groups.count(c.group)) {
+                GroupLayout& parent_group = groups[c.group];
+                if (!parent_group.children) {
+                    parent_group.children = new QGridLayout;
+                    parent_group.form->addRow(parent_group.children);
+                }
+                parent_group.children->addWidget(box, parent_group.child_count / 2, parent_group.child_count % 2,
+                                                 Qt::AlignTop);
+                ++parent_group.child_count;
+            } else {
+                outer->addWidget(box);
+            }
             Control ctl;
             ctl.tmpl = &c;
             ctl.widget = box;
@@ -239,7 +256,7 @@ QWidget* QtKit::Impl::build_dialog(int dialog_id, QWidget* parent) {
             if (c.kind == ControlKind::Picture) stack->addWidget(w, 0, 0, Qt::AlignCenter);
             else stack->addWidget(w, 0, 0);
         } else {
-            QFormLayout* host = c.group && groups.count(c.group) ? groups[c.group] : loose;
+            QFormLayout* host = c.group && groups.count(c.group) ? groups[c.group].form : loose;
             const bool captioned = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton ||
                                    c.kind == ControlKind::PushButton || c.kind == ControlKind::Label;
             if (captioned || c.label.empty()) {
@@ -272,7 +289,9 @@ QWidget* QtKit::Impl::build_control(int dialog_id, Dialog& d, const ControlTempl
             auto* edit = new QLineEdit(qs(c.default_text), parent);
             if (c.kind == ControlKind::RealField) {
                 edit->setAlignment(Qt::AlignRight);
-                edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * (c.format.width + 6));
+                const int chars = std::max(c.format.width, 6);
+                edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
+                edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * (chars + 6));
             }
             return edit;
         }
@@ -300,6 +319,7 @@ QWidget* QtKit::Impl::build_control(int dialog_id, Dialog& d, const ControlTempl
             auto* combo = new QComboBox(parent);
             for (const auto& item : c.items) combo->addItem(qs(item));
             combo->setCurrentIndex(c.default_item - 1);
+            combo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             return combo;
         }
         case ControlKind::PushButton: {
@@ -311,10 +331,15 @@ QWidget* QtKit::Impl::build_control(int dialog_id, Dialog& d, const ControlTempl
         case ControlKind::TabControl: {
             auto* tabs = new QTabWidget(parent);
             for (int page_id : c.pages) {
-                auto* page = new QWidget(tabs);
+                // A page scrolls rather than forcing its size on the window.
+                auto* scroll = new QScrollArea(tabs);
+                scroll->setWidgetResizable(true);
+                scroll->setFrameShape(QFrame::NoFrame);
+                auto* page = new QWidget;
                 build_dialog(page_id, page);
+                scroll->setWidget(page);
                 d.pages.push_back(page_id);
-                tabs->addTab(page, qs(find_dialog_template(page_id)->title));
+                tabs->addTab(scroll, qs(find_dialog_template(page_id)->title));
             }
             tab_last_index[tabs] = tabs->currentIndex();
             return tabs;
@@ -434,37 +459,37 @@ void QtKit::open_main_window(const MainWindowTemplate& t) {
     m.window->setWindowFlags(flags);
     m.content_dialog = t.content_dialog;
 
-    // menu: one action per command, shared with the toolbar so both switch together
-    auto action_for = [&m](int id, const std::string& label) {
-        QAction*& a = m.actions[id];
-        if (!a) {
-            a = new QAction(qs(label), m.window);
-            const int content = m.content_dialog;
-            QObject::connect(a, &QAction::triggered, a,
-                             [&m, id, content] { m.push({EventType::Command, content, id, 0}); });
-        }
+    // menu and toolbar: a command's actions are switched together; a menu item
+    // and its toolbar button share one action, the top-level "Run" item has its
+    // own so that the menu bar shows its text rather than its icon.
+    auto new_action = [&m](int id, const std::string& text) {
+        auto* a = new QAction(qs(text), m.window);
+        const int content = m.content_dialog;
+        QObject::connect(a, &QAction::triggered, a, [&m, id, content] { m.push({EventType::Command, content, id, 0}); });
+        m.actions[id].push_back(a);
+        return a;
+    };
+    std::map<int, QAction*> shared;
+    auto menu_action = [&](const MenuEntry& e) {
+        QAction* a = new_action(e.id, e.label);
+        shared[e.id] = a;
+        if (!e.status_help.empty()) a->setStatusTip(qs(e.status_help));
         return a;
     };
     std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* menu, const auto& entries) {
         for (const auto& e : entries) {
-            if (e.popup) {
-                fill(menu->addMenu(qs(e.label)), e.children);
-            } else if (e.id == 0) {
-                menu->addSeparator();
-            } else {
-                QAction* a = action_for(e.id, e.label);
-                if (!e.status_help.empty()) a->setStatusTip(qs(e.status_help));
-                menu->addAction(a);
-            }
+            if (e.popup) fill(menu->addMenu(qs(e.label)), e.children);
+            else if (e.id == 0) menu->addSeparator();
+            else menu->addAction(menu_action(e));
         }
     };
+    std::vector<int> top_level;
     for (const auto& e : t.menu) {
         if (e.popup) {
             fill(m.window->menuBar()->addMenu(qs(e.label)), e.children);
         } else {
-            QAction* a = action_for(e.id, e.label);
-            if (!e.status_help.empty()) a->setStatusTip(qs(e.status_help));
-            m.window->menuBar()->addAction(a);
+            m.window->menuBar()->addAction(menu_action(e));
+            top_level.push_back(e.id);
         }
     }
 
@@ -476,7 +501,10 @@ void QtKit::open_main_window(const MainWindowTemplate& t) {
             toolbar->addSeparator();
             continue;
         }
-        QAction* a = action_for(b.command, b.tooltip);
+        const bool own = !shared.count(b.command) ||
+                         std::find(top_level.begin(), top_level.end(), b.command) != top_level.end();
+        QAction* a = own ? new_action(b.command, b.tooltip) : shared[b.command];
+        if (own && shared.count(b.command)) a->setStatusTip(shared[b.command]->statusTip());
         a->setIcon(command_icon(b.icon, m.window->style()));
         a->setToolTip(qs(b.tooltip));
         toolbar->addAction(a);
@@ -511,12 +539,13 @@ void QtKit::set_status_text(int part, std::string_view text) {
 
 void QtKit::set_command_enabled(int command, bool enabled) {
     const auto it = impl_->actions.find(command);
-    if (it != impl_->actions.end()) it->second->setEnabled(enabled);
+    if (it == impl_->actions.end()) return;
+    for (QAction* a : it->second) a->setEnabled(enabled);
 }
 
 bool QtKit::command_enabled(int command) const {
     const auto it = impl_->actions.find(command);
-    return it != impl_->actions.end() && it->second->isEnabled();
+    return it != impl_->actions.end() && !it->second.empty() && it->second.front()->isEnabled();
 }
 
 // --- dialogs -------------------------------------------------------------------------------------------
