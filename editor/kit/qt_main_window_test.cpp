@@ -31,8 +31,9 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "editor_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Kept to the end of the process: destroying it among the static objects at exit is unsafe.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::vector<std::string> texts_of(const QList<QAction*>& actions) {
