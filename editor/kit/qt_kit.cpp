@@ -379,7 +379,9 @@ void QtKit::Impl::wire(int dialog_id, Control& ctl) {
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         QObject::connect(combo, &QComboBox::activated, combo, changed);
     } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-        QObject::connect(spin, &QSpinBox::valueChanged, spin, changed);
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this, dialog_id, id, changed] {
+            if (control(dialog_id, id).reports_edits) changed();
+        });
     } else if (auto* push_button = qobject_cast<QPushButton*>(w)) {
         QObject::connect(push_button, &QPushButton::clicked, push_button, [this, dialog_id, id] {
             Dialog& d = dialogs[dialog_id];
