@@ -58,6 +58,7 @@ struct ControlTemplate {
     std::vector<GridColumn> columns;   // grid
     int rows = 0;                      // grid rows
     int numbered_rows = 0;             // grid rows labelled 1, 2, ... when loaded
+    unsigned text_colour = 0;          // 0xRRGGBB for a label drawn in its own colour; 0 default
     int picture_width = 0;             // picture size in pixels
     int picture_height = 0;
 };

@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -225,7 +226,11 @@ QWidget* QtKit::Impl::build_dialog(int dialog_id, QWidget* parent) {
     std::map<int, GroupLayout> groups;
     outer->addLayout(loose);
 
-    for (const auto& c : tmpl->controls) {
+    QWidget* row_label = nullptr;             // a label waiting for its field
+    QHBoxLayout* button_row = nullptr;        // a field waiting for its button
+    QHBoxLayout* bottom_buttons = nullptr;    // the dialog's own buttons (OK, Cancel, Exit)
+    for (std::size_t i = 0; i < tmpl->controls.size(); ++i) {
+        const ControlTemplate& c = tmpl->controls[i];
         if (c.kind == ControlKind::Group) {
             auto* box = new QGroupBox(qs(c.label), page);
             groups[c.id].form = new QFormLayout(box);
@@ -252,20 +257,52 @@ QWidget* QtKit::Impl::build_dialog(int dialog_id, QWidget* parent) {
         Control ctl;
         ctl.tmpl = &c;
         ctl.widget = w;
-        if (c.kind == ControlKind::TabControl || c.kind == ControlKind::Picture) {
-            if (c.kind == ControlKind::Picture) stack->addWidget(w, 0, 0, Qt::AlignCenter);
-            else stack->addWidget(w, 0, 0);
-        } else {
-            QFormLayout* host = c.group && groups.count(c.group) ? groups[c.group].form : loose;
-            const bool captioned = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton ||
-                                   c.kind == ControlKind::PushButton || c.kind == ControlKind::Label;
-            if (captioned || c.label.empty()) {
-                host->addRow(w);
-            } else {
-                auto* label = new QLabel(qs(c.label), page);
-                host->addRow(label, w);
+        const ControlTemplate* next = i + 1 < tmpl->controls.size() ? &tmpl->controls[i + 1] : nullptr;
+        const bool next_in_group = next && next->group == c.group;
+        QFormLayout* host = c.group && groups.count(c.group) ? groups[c.group].form : loose;
+        const bool field = c.kind == ControlKind::TextField || c.kind == ControlKind::RealField ||
+                           c.kind == ControlKind::IntegerField || c.kind == ControlKind::DropDownList;
+        if (c.kind == ControlKind::TabControl) {
+            stack->addWidget(w, 0, 0);
+        } else if (c.kind == ControlKind::Picture) {
+            stack->addWidget(w, 0, 0, Qt::AlignCenter);
+        } else if (c.kind == ControlKind::Label && c.text_colour == 0 && next_in_group &&
+                   next->label.empty() && next->kind != ControlKind::Label && next->kind != ControlKind::Group) {
+            row_label = w;  // a static text naming the field that follows it
+        } else if (field || c.kind == ControlKind::Grid) {
+            QWidget* label = row_label;
+            row_label = nullptr;
+            if (!label && !c.label.empty()) {
+                label = new QLabel(qs(c.label), page);
                 ctl.label = label;
             }
+            QWidget* content = w;
+            if (next_in_group && c.group != 0 && next->kind == ControlKind::PushButton) {
+                // a field and the button that fills it (a file chooser) share a row
+                content = new QWidget(page);
+                button_row = new QHBoxLayout(content);
+                button_row->setContentsMargins(0, 0, 0, 0);
+                w->setParent(content);
+                button_row->addWidget(w, 1);
+            }
+            if (label) host->addRow(label, content);
+            else host->addRow(content);
+        } else if (c.kind == ControlKind::PushButton && button_row) {
+            w->setParent(button_row->parentWidget());
+            button_row->addWidget(w);
+            button_row = nullptr;
+        } else if (c.kind == ControlKind::PushButton && c.group == 0) {
+            if (!bottom_buttons) {
+                bottom_buttons = new QHBoxLayout;
+                bottom_buttons->addStretch(1);
+            }
+            bottom_buttons->addWidget(w);
+        } else {
+            if (row_label) {
+                host->addRow(row_label);
+                row_label = nullptr;
+            }
+            host->addRow(w);
         }
         if (c.initially_disabled) {
             ctl.state = FieldState::Disabled;
@@ -277,13 +314,22 @@ QWidget* QtKit::Impl::build_dialog(int dialog_id, QWidget* parent) {
     }
     outer->addLayout(stack, 1);
     if (!tmpl->controls.empty() && stack->isEmpty()) outer->addStretch(1);
+    if (bottom_buttons) outer->addLayout(bottom_buttons);
     return page;
 }
 
 QWidget* QtKit::Impl::build_control(int dialog_id, Dialog& d, const ControlTemplate& c, QWidget* parent) {
     switch (c.kind) {
-        case ControlKind::Label:
-            return new QLabel(qs(c.label), parent);
+        case ControlKind::Label: {
+            auto* label = new QLabel(qs(c.label), parent);
+            if (c.text_colour != 0) {
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, QColor::fromRgb(c.text_colour));
+                label->setPalette(palette);
+                label->setAlignment(Qt::AlignCenter);
+            }
+            return label;
+        }
         case ControlKind::TextField:
         case ControlKind::RealField: {
             auto* edit = new QLineEdit(qs(c.default_text), parent);
@@ -358,6 +404,12 @@ QWidget* QtKit::Impl::build_control(int dialog_id, Dialog& d, const ControlTempl
             for (int r = 0; r < c.rows; ++r)
                 grid->setVerticalHeaderItem(
                     r, new QTableWidgetItem(r < c.numbered_rows ? QString::number(r + 1) : QString()));
+            constexpr int rows_shown_whole = 10;  // a small grid (cell, matrix) shows all its rows
+            if (c.rows <= rows_shown_whole) {
+                grid->setFixedHeight(grid->horizontalHeader()->sizeHint().height() +
+                                     c.rows * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth());
+                grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
             return grid;
         }
         case ControlKind::Group:
@@ -852,6 +904,7 @@ void QtKit::wait_events(int hundredths_of_second) {
 Answer QtKit::message_box(BoxKind kind, std::string_view text, std::string_view title) {
     QMessageBox box(impl_->window);
     box.setWindowTitle(qs(title));
+    box.setTextFormat(Qt::PlainText);
     box.setText(qs(text));
     switch (kind) {
         case BoxKind::Information:

@@ -181,5 +181,31 @@ TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
     kit.close_main_window();
 }
 
+TEST_F(QtMainWindow, DialogsBuildFromTheirTemplates) {
+    QtKit kit;
+    Editor ed(kit);
+    OPEN_MAIN_WINDOW(ed);
+    for (int dialog : {dlg::run, dlg::psi_curve, dlg::about}) {
+        kit.load_dialog(dialog);
+        kit.show_dialog(dialog);
+        QApplication::processEvents();
+        QWidget* window = kit.dialog_widget(dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle().toStdString(), find_dialog_template(dialog)->title);
+        save_screenshot(window, "dialog_" + std::to_string(dialog) + ".png");
+        kit.unload_dialog(dialog);
+        EXPECT_EQ(kit.dialog_widget(dialog), nullptr);
+    }
+    kit.set_field_state(dlg::main, main_dialog::picture, FieldState::Hidden);
+    kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Enabled);
+    for (int page : {dlg::diffractometer, dlg::experiment, dlg::crystal_model}) {
+        kit.set_current_tab(dlg::main, main_dialog::tab_control, page);
+        kit.main_window()->resize(1150, 820);
+        QApplication::processEvents();
+        save_screenshot(kit.main_window(), "page_" + std::to_string(page) + ".png");
+    }
+    kit.close_main_window();
+}
+
 }  // namespace
 }  // namespace kolvex::gui

@@ -24,6 +24,8 @@ std::vector<DialogTemplate> run_dialog_templates() {
         group(1025, "Run Kolvex"), button(1040, "Run!", 1025), label(1122, " ", 1025),
         button(1071, "Exit"),
     };
+    for (auto& c : d.controls)
+        if (c.id == 1122) c.text_colour = 0xFF0000;  // "Running..." stands out in red
     return {d};
 }
 
