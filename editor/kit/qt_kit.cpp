@@ -165,6 +165,9 @@ struct QtKit::Impl {
     Answer last = Answer::None;
     QDialog* help_window = nullptr;
     QTextBrowser* help_browser = nullptr;
+    // Context of the connections to the application: they end with the kit.
+    // Declared last, so it goes first when the kit is destroyed.
+    QObject connections;
 
     struct Quiet {  // marks changes made by the editor, which raise no events
         Impl& impl;
@@ -475,7 +478,7 @@ void QtKit::Impl::forget(int dialog_id) {
 QtKit::QtKit() : impl_(std::make_unique<Impl>()) {
     // Moving the focus out of a field is reported with the field left and the
     // field entered; the editor ignores such events.
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [this](QWidget* old, QWidget* now) {
+    QObject::connect(qApp, &QApplication::focusChanged, &impl_->connections, [this](QWidget* old, QWidget* now) {
         const auto [old_dialog, old_field] = impl_->owner_of(old);
         if (old_field == 0) return;
         const auto [now_dialog, now_field] = impl_->owner_of(now);
