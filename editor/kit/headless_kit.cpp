@@ -405,7 +405,7 @@ void HeadlessKit::answer_file(std::optional<std::string> path) { files_.push_bac
 // --- boxes, choosers, viewers, programs -----------------------------------------------------------------
 
 Answer HeadlessKit::message_box(BoxKind kind, std::string_view text, std::string_view title) {
-    boxes.push_back({kind, std::string(text), std::string(title)});
+    boxes.push_back({kind, std::string(text), std::string(title), main_window_open});
     if (!answers_.empty()) {
         last_answer_ = answers_.front();
         answers_.pop_front();

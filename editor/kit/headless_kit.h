@@ -27,6 +27,7 @@ public:
         BoxKind kind;
         std::string text;
         std::string title;
+        bool over_main_window;  // the main window was open when the box showed
     };
     struct FileRequest {
         FileDialogKind kind;
