@@ -35,6 +35,10 @@ std::optional<std::string> ormel_record(Engine& e, const Amplitude& a) {
         fosig = kCapF5;
     }
     const Reflection& r = e.refl;
+    // Indices beyond three columns cannot be written in this layout; a record
+    // of asterisks would be read as a different reflection.
+    for (int h : r.IH)
+        if (h < -99 || h > 999) return std::string();
     std::string layout = "(3I3,1X,F9." + d_str(idec1) + ",1X,F5." + d_str(idec2) + ",F10.5,I5,5X,4F7.2,I5)";
     return rec::format1(layout, {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2], a.FO, fosig,
                                  r.BETA, (long long)a.IOBS, r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3],

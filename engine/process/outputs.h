@@ -70,7 +70,8 @@ std::string with_blank_control(std::string record);
 
 // Output reflection file.
 // The record of an accepted reflection; nullopt when the first intensity field
-// cannot hold its value (the loop then rescales).
+// cannot hold its value (the loop then rescales); empty when the layout cannot
+// hold the reflection at all (indices beyond the Ormel layout's three columns).
 std::optional<std::string> output_record(Engine& e, const Amplitude& a);
 // The record that closes formats 2-4 (resets IHQ as it goes).
 std::string closing_record(Engine& e);

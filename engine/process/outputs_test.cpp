@@ -119,6 +119,8 @@ TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
     ASSERT_TRUE(rec);
     //               h  k  l    F         sig   beta      iobs       2theta omega chi phi    nseq
     EXPECT_EQ(*rec, "  1 -2  3 123.45678 9999.   0.25000    2       20.50  10.25 -45.00 120.00   17");
+    r.IH = {-100, 0, 1};                 // does not fit I3: no record of asterisks
+    EXPECT_EQ(output_record(t.e, a), std::string());
     a.FO = 1.0e9;
     EXPECT_FALSE(output_record(t.e, a));
 }

@@ -178,7 +178,8 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
         c.NWRITTEN += 1;
         std::optional<std::string> record = output_record(e_, a);
         if (!record) return Outcome::Rescale;
-        if (!write_output(e_, *record) && c.write_errors++ == 0)
+        bool written = !record->empty() && write_output(e_, *record);
+        if (!written && c.write_errors++ == 0)
             WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
     }
     return Outcome::Next;
