@@ -25,8 +25,8 @@ namespace {
 using rec::Value;
 Value I(long long v) { return v; }
 
-// Collects the records and writes them at the end, so that a failed write is
-// noticed once.
+// Writes the records and remembers whether any write failed, so that the
+// failure is reported once, when the file is complete.
 class CifWriter {
 public:
     explicit CifWriter(rec::AsaFile& f) : file_(f) {}
