@@ -121,7 +121,7 @@ def high_pressure():
     ub = matmul(u, b_matrix(*HP_CELL))
     lam = MO_KALPHA
     max_omega = 32.0          # the cell's opening on the incident side
-    max_psi_d = 43.0          # a few diffracted beams beyond the 40 degree opening
+    max_psi_d = 40.8          # a few diffracted beams beyond the 40 degree opening
     max_stol = 0.72
     rows = []
     # Three settings of the cell turned about its own axis (chi, along the beam at
