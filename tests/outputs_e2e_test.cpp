@@ -4,6 +4,7 @@
 // column reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,30 @@ TEST(OutputsEndToEnd, HklOutputReadsBackAsTheInput) {
     EngineRun again("readback2");
     again.go(kFixtures / "nomodel.exp", r.out, 2, 2);
     EXPECT_EQ(slurp(again.out), slurp(r.out));
+}
+
+// A real data set (DIALS export in the SHELX layout, columns beyond 80, no
+// closing line) read and written back without a crystal model: nothing changes
+// but the closing line that is added.
+TEST(OutputsEndToEnd, RealHklFileReadsBack) {
+    NEED_ENGINE();
+    fs::path real = fs::path(KOLVEX_REALDATA_DIR) / "sadabs/integrated.sad";
+    if (!fs::exists(real)) GTEST_SKIP() << "real data not found";
+    EngineRun r("real");
+    r.go(kFixtures / "lysozyme.exp", real, 2, 2);
+    auto in = lines_of(real);
+    auto out = r.output();
+    ASSERT_EQ(out.size(), in.size() + 1);
+    double worst = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        HklRecord a = read_hkl(in[i].substr(0, 80)), b = read_hkl(out[i]);
+        ASSERT_EQ(std::vector<int>({a.h, a.k, a.l, a.batch}), std::vector<int>({b.h, b.k, b.l, b.batch})) << out[i];
+        EXPECT_NEAR(a.fsq, b.fsq, 0.005) << out[i];
+        EXPECT_NEAR(a.sig, b.sig, 0.005) << out[i];
+        for (int c = 0; c < 6; ++c) worst = std::max(worst, std::fabs(a.dc[c] - b.dc[c]));
+    }
+    EXPECT_LT(worst, 1.1e-5);
+    EXPECT_EQ(out.back(), "   0   0   0    0.00    0.00   0");
 }
 
 // --- rescaling and the empty input --------------------------------------------------
