@@ -44,7 +44,8 @@ INFORM $inform
 OFORM  2
 CONFIG
 
-(cd "$out" && ./kolvex)
+status=0
+(cd "$out" && ./kolvex) || status=$?
 
 echo "Kolvex ran on the $which example. Outputs in $out:"
 for f in example.prt example_abs.hkl example_abs.abs_scales example_abs_kolvex.cif; do
@@ -53,3 +54,4 @@ done
 if [ -f "$out/kolvex_error.log" ]; then
     echo "  $out/kolvex_error.log (warnings or errors of the run)"
 fi
+exit "$status"
