@@ -255,7 +255,7 @@ void XYZ_TO_HKL(Engine& e) {
     auto& m = e.model;
     for (int j = 0; j < m.NFACE; ++j) {
         // outward normal: the inside is the non-negative side
-        Vec3 u{-m.B[j][0], -m.B[j][1], -m.B[j][2]};
+        Vec3 u{0.0 - m.B[j][0], 0.0 - m.B[j][1], 0.0 - m.B[j][2]};
         const double n = norm(u);
         for (double& c : u) c /= n;
         Vec3 h{};

@@ -2,6 +2,7 @@
 #include "model/grid_common.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "fixed_format.h"
@@ -21,6 +22,14 @@ void write(Engine& e, std::string_view layout, const std::vector<rec::Value>& va
     if (e.io->grid.is_open()) e.io->grid.write(rec::format(layout, values));
 }
 
+// The title is a text of 80 characters, blank-padded (A80 would right-align a
+// shorter one).
+std::string title80(const Engine& e) {
+    std::string t = e.model.TITLE;
+    t.resize(80, ' ');
+    return t;
+}
+
 }  // namespace
 
 bool set_rules(Engine& e, int axes, std::array<int, 3>& row) {
@@ -38,7 +47,7 @@ bool set_rules(Engine& e, int axes, std::array<int, 3>& row) {
 }
 
 void list_title(Engine& e) {
-    write(e, "(//,10X,'GAUSSSIAN GRID LIMITS FOR ',A80)", {e.model.TITLE});
+    write(e, "(//,10X,'GAUSSSIAN GRID LIMITS FOR ',A80)", {title80(e)});
 }
 
 void list_x_limits(Engine& e, double xmin, double xmax) {
@@ -53,7 +62,7 @@ void list_z_limits(Engine& e, double x, double y, double zmin, double zmax) {
     write(e, "(10X,'AT X = ',F10.4,' Y = ',F10.4,' ZMIN = ',F10.4,' ZMAX = ',F10.4)", {x, y, zmin, zmax});
 }
 
-void list_coordinates_heading(Engine& e, std::string_view layout) { write(e, layout, {e.model.TITLE}); }
+void list_coordinates_heading(Engine& e, std::string_view layout) { write(e, layout, {title80(e)}); }
 
 void list_coordinates(Engine& e, int nx, int ny, int nz) {
     const auto& g = e.grid;

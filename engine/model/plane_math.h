@@ -22,8 +22,9 @@ inline Vec3 plane_normal(const Plane& p) { return {p[0], p[1], p[2]}; }
 
 inline double norm(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
+// Turns the plane round; a zero coefficient stays +0 (printed without a sign).
 inline void negate(Plane& p) {
-    for (double& c : p) c = -c;
+    for (double& c : p) c = 0.0 - c;
 }
 
 // Plane through three points: (a, b, c) = (P2 - P1) x (P3 - P1), d = -P1 . (P2 x P3),
@@ -49,7 +50,7 @@ inline void normalise_by_largest(Plane& p) {
     double s = 0.0;
     for (double c : p)
         if (std::fabs(c) > std::fabs(s)) s = c;
-    for (double& c : p) c /= s;
+    for (double& c : p) c = c / s + 0.0;   // + 0.0: no negative zeros
 }
 
 }  // namespace kolvex
