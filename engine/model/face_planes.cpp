@@ -22,8 +22,8 @@ constexpr double kNoPlane = 1.0e-5;
 // shows that the plane cuts through the crystal.
 constexpr double kHullTolerance = 0.001;
 // Two hull planes are one face when their normals differ by less than this angle
-// (radians) and their distances from the reference point by less than this
-// (micrometres). Measured corners are rarely exactly coplanar; the first plane
+// (radians) and the corners of the one lie within this distance (micrometres)
+// of the other. Measured corners are rarely exactly coplanar; the first plane
 // found through a face's corners stands for the face.
 constexpr double kSameFaceAngle = 1.0e-3;
 constexpr double kSameFaceDistance = 0.1;
@@ -68,13 +68,14 @@ std::array<double, 2> plate_y_limits(const Engine& e) {
     return {0.0, t};
 }
 
-// Repeat test of the hull: same orientation of the normal and the same distance
-// from the reference point inside the crystal.
-bool same_face(const Plane& p, const Plane& q, const Vec3& ref) {
-    const double np = norm(plane_normal(p)), nq = norm(plane_normal(q));
-    const double cos_angle = dot(plane_normal(p), plane_normal(q)) / (np * nq);
+// Repeat test of the hull: the candidate is a face already kept when their
+// normals agree in direction and the candidate's corners lie on the kept plane
+// (their centre within the distance tolerance of it).
+bool same_face(const Plane& kept, const Plane& cand, const Vec3& on_cand) {
+    const double nk = norm(plane_normal(kept)), nc = norm(plane_normal(cand));
+    const double cos_angle = dot(plane_normal(kept), plane_normal(cand)) / (nk * nc);
     if (cos_angle < std::cos(kSameFaceAngle)) return false;
-    return std::fabs(plane_value(p, ref) / np - plane_value(q, ref) / nq) <= kSameFaceDistance;
+    return std::fabs(plane_value(kept, on_cand)) / nk <= kSameFaceDistance;
 }
 
 bool cuts_through_corners(const Engine& e, const Plane& p) {
@@ -171,8 +172,10 @@ void READ_XYZ_CORNER(Engine& e) {
                 // orient towards the mean of the corners
                 if (plane_value(cand, m.XORI) < 0.0) negate(cand);
                 if (cuts_through_corners(e, cand)) continue;
+                Vec3 centre{};
+                for (int a = 0; a < 3; ++a) centre[a] = (m.CORNER[i][a] + m.CORNER[j][a] + m.CORNER[k][a]) / 3.0;
                 bool repeat = false;
-                for (int f = 0; f < m.NFACE && !repeat; ++f) repeat = same_face(m.B[f], cand, m.XORI);
+                for (int f = 0; f < m.NFACE && !repeat; ++f) repeat = same_face(m.B[f], cand, centre);
                 if (repeat) continue;
                 if (m.NFACE == kMaxFaces) {
                     ERROR(e, "MORE THAN 100 FACES ON CRYSTAL MODEL: 100 IS THE MAX ALLOWED");
