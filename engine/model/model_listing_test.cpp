@@ -13,7 +13,6 @@
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/model_test_support.h"
-#include "fixed_format.h"
 #include "run/streams.h"
 
 namespace kolvex {
@@ -24,18 +23,6 @@ using testing::ModelEngine;
 using testing::xyz;
 
 namespace fs = std::filesystem;
-
-// Until the records module has landed, formatting throws: these tests wait for it.
-bool records_ready() {
-    try {
-        rec::format1("(I1)", {1LL});
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-#define REQUIRE_RECORDS() \
-    if (!records_ready()) GTEST_SKIP() << "fixed-format records not available yet"
 
 // Print file and grid listing of one engine in a directory of their own.
 struct Listed : ModelEngine {
@@ -70,7 +57,6 @@ int count_containing(const std::vector<std::string>& lines, const std::string& p
 }
 
 TEST(ModelListing, CubeFacesIndicesCornersAndEdges) {
-    REQUIRE_RECORDS();
     Listed t;
     t.cubic_cell(10.0);
     t.cards(1, hkl_box(50, 50, 50), 1);
@@ -90,7 +76,6 @@ TEST(ModelListing, CubeFacesIndicesCornersAndEdges) {
 }
 
 TEST(ModelListing, PyramidApexFoundOnceNewThenThreeTimesOld) {
-    REQUIRE_RECORDS();
     Listed t;
     t.cards(3, {xyz(-30, 0, -30), xyz(30, 0, -30), xyz(30, 0, 30), xyz(-30, 0, 30), xyz(0, 45, 0)});
     GETFACES(t.e());
@@ -101,7 +86,6 @@ TEST(ModelListing, PyramidApexFoundOnceNewThenThreeTimesOld) {
 }
 
 TEST(ModelListing, SmallBeamPrintsOnlyTheOriginNoteAndCentre) {
-    REQUIRE_RECORDS();
     Listed t;
     t.cards(3, {"12.6   0.0  12.6", "12.6   0.0 -12.6", "-12.6   0.0 -12.6", "-12.6   0.0  12.6"}, 0);
     t.e().dac.SMALLBEAM = 1;
@@ -140,7 +124,6 @@ GridRecords grid_records(int igrid, int ngrid_z) {
 }
 
 TEST(ModelListing, GridListingForEachOption) {
-    REQUIRE_RECORDS();
     struct Case { int igrid, ngrid_z; GridRecords want; };
     for (const Case& c : {Case{0, 2, {0, 0, 0, 0, 0, 0, 0}}, Case{1, 2, {1, 1, 2, 4, 0, 0, 0}},
                           Case{2, 2, {0, 0, 0, 0, 1, 4, 0}}, Case{3, 3, {1, 1, 2, 4, 1, 4, 0}},
@@ -157,7 +140,6 @@ TEST(ModelListing, GridListingForEachOption) {
 }
 
 TEST(ModelListing, GridLimitAndCoordinateRecords) {
-    REQUIRE_RECORDS();
     Listed t;
     t.cubic_cell(10.0);
     t.cards(1, hkl_box(30, 20, 10));
@@ -173,7 +155,6 @@ TEST(ModelListing, GridLimitAndCoordinateRecords) {
 }
 
 TEST(ModelListing, SphereCoordinatesStartOnANewPage) {
-    REQUIRE_RECORDS();
     Listed t;
     t.m().SPHERE_RADIUS = 40.0;
     t.m().NGRID = {5, 0, 0};
@@ -188,7 +169,6 @@ TEST(ModelListing, SphereCoordinatesStartOnANewPage) {
 
 // Fatal errors that name the card at fault.
 TEST(ModelListing, BadCardsAreNamed) {
-    REQUIRE_RECORDS();
     struct Case { int model; std::vector<std::string> cards; std::string error; bool whole = true; };
     const std::string tri = xyz(0, 0, 0) + " " + xyz(50, 0, 0) + " " + xyz(0, 50, 0);
     const std::vector<Case> cases{
@@ -225,7 +205,6 @@ TEST(ModelListing, BadCardsAreNamed) {
 // Corners up to 5 um beyond an anvil face draw a warning each; the first
 // corner further out stops the run and the corners after it go unchecked.
 TEST(ModelListing, CornersBeyondTheAnvilFaces) {
-    REQUIRE_RECORDS();
     ModelEngine t;
     t.cards(3, {xyz(-20, -3, -20), xyz(20, -3, -20), xyz(20, -3, 20), xyz(-20, -3, 20), xyz(-20, 36, -20),
                 xyz(20, 36, -20), xyz(20, 36, 20), xyz(-20, 36, 20)}, 1);
@@ -246,7 +225,6 @@ TEST(ModelListing, CornersBeyondTheAnvilFaces) {
 }
 
 TEST(ModelListing, CornersSlightlyBelowTheFirstAnvilAreAccepted) {
-    REQUIRE_RECORDS();
     ModelEngine t;
     t.cards(3, {xyz(-20, -3, -20), xyz(20, -3, -20), xyz(20, -3, 20), xyz(-20, -3, 20), xyz(-20, 30, -20),
                 xyz(20, 30, -20), xyz(20, 30, 20), xyz(-20, 30, 20)}, 1);
