@@ -58,6 +58,8 @@ std::optional<long long> read_integer(std::string_view field) {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kExactDigits = 15;  // integers of this many digits are exact doubles
+// An exponent this large is a damaged field whatever the mantissa (0E+44022).
+constexpr long kExponentLimit = 10000;
 
 // digits x 10^scale, correctly rounded.
 std::optional<double> decimal_value(std::string_view digits, long scale) {
@@ -120,7 +122,8 @@ std::optional<double> read_real(std::string_view field, int implied) {
         if (p == s.size()) return std::nullopt;
         for (; p < s.size(); ++p) {
             if (!is_digit(s[p])) return std::nullopt;
-            if (exponent < 100000) exponent = exponent * 10 + (s[p] - '0');
+            exponent = exponent * 10 + (s[p] - '0');
+            if (exponent >= kExponentLimit) return std::nullopt;
         }
         if (exp_negative) exponent = -exponent;
     }

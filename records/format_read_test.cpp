@@ -53,6 +53,7 @@ TEST(Read, UnreadableFieldsAreReported) {
         {"(F8.2)", "     12-"},        {"(F8.2)", "       ."},    {"(F8.2)", "       -"},
         {"(F8.2)", " 1.0E999"},       {"(I4)", " 1.5"},         {"(I3)", " - "},
         {"(I12)", " 99999999999"},     {"(I12)", "-2147483649"}, {"(F8.2)", "1,5"},
+        {"(F8.2)", "0E+44022"},
     };
     for (const auto& [layout, record] : bad) {
         rec::ReadResult r = rec::read(layout, record);
