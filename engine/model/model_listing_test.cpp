@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "include/routines.h"
@@ -23,19 +21,12 @@ using testing::hkl_box;
 using testing::ModelEngine;
 using testing::xyz;
 
-namespace fs = std::filesystem;
-
-// Print file and grid listing of one engine in a directory of their own.
+// Print file and grid listing of one engine, in its temporary directory.
 struct Listed : ModelEngine {
-    fs::path dir;
     Listed() {
-        dir = fs::temp_directory_path() / ("kolvex_model_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         e().io->prt.open((dir / "print.lst").string(), rec::AsaFile::Mode::Replace);
         e().io->grid.open((dir / "KOLVEX_GRID.LST").string(), rec::AsaFile::Mode::Replace);
     }
-    ~Listed() { fs::remove_all(dir); }
     std::vector<std::string> lines(const char* name) {
         e().io->prt.close();
         e().io->grid.close();

@@ -2,6 +2,9 @@
 // hand and a record of the warnings and fatal errors it raised.
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,15 +19,27 @@ struct MessageLog : MessageBoxes {
     void error(const std::string& text) override { errors.push_back(text); }
 };
 
-// An engine whose messages are kept in `log`.
+// An engine whose messages are kept in `log`; its error log goes to a
+// temporary engine directory.
 struct ModelEngine {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     MessageLog* log = nullptr;
+    std::filesystem::path dir;
     ModelEngine() {
         auto l = std::make_unique<MessageLog>();
         log = l.get();
         engine->boxes = std::move(l);
+        engine->files.IRUN = 1;   // every message reaches the boxes
+        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-model-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        engine->engine_dir = dir.string() + "/";
     }
+    ~ModelEngine() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    ModelEngine(const ModelEngine&) = delete;
+    ModelEngine& operator=(const ModelEngine&) = delete;
     Engine& e() { return *engine; }
     Crystalmodel& m() { return engine->model; }
 
