@@ -223,21 +223,26 @@ void GETFACES(Engine& e) {
 }
 
 void GETCORNER(const Engine& e, int i, int j, int k, Vec3& x, int& iflag) {
-    // Solve the three plane equations by cofactors: the columns of the adjugate
-    // are cross products of the rows.
     const auto& b = e.model.B;
-    const Vec3 r0{b[i][0], b[i][1], b[i][2]}, r1{b[j][0], b[j][1], b[j][2]}, r2{b[k][0], b[k][1], b[k][2]};
-    auto cross = [](const Vec3& u, const Vec3& v) {
-        return Vec3{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    };
-    const Vec3 c12 = cross(r1, r2), c20 = cross(r2, r0), c01 = cross(r0, r1);
-    const double det = dot(r0, c12);
-    if (std::fabs(det) < kSingularPlanes) {
+    Mat3 planes{}, inverse{};
+    Vec3 rhs{};
+    int r = 0;
+    for (int p : {i, j, k}) {
+        planes[r] = {b[p][0], b[p][1], b[p][2]};
+        rhs[r++] = -b[p][3];
+    }
+    double det = 0.0;
+    int ierr = 0;
+    MINV38(planes, inverse, kSingularPlanes, det, ierr);
+    if (ierr != 0) {
         iflag = 0;
         return;
     }
-    const double rhs0 = -b[i][3], rhs1 = -b[j][3], rhs2 = -b[k][3];
-    for (int a = 0; a < 3; ++a) x[a] = (c12[a] * rhs0 + c20[a] * rhs1 + c01[a] * rhs2) / det;
+    for (int m = 0; m < 3; ++m) {
+        double sum = 0.0;
+        for (int c = 0; c < 3; ++c) sum += inverse[m][c] * rhs[c];
+        x[m] = sum;
+    }
     iflag = 1;
 }
 
