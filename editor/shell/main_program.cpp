@@ -53,8 +53,7 @@ void GET_INSTALL_DIRECTORY(Editor& ed) {
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::canonical(value, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
-        MESSAGE_ERROR(ed.kit, std::string(variable_missing) + "\n\"" + value +
-                                  "\" is not an existing directory.");
+        MESSAGE_ERROR(ed.kit, variable_missing);
         st.EDIT_ERROR = edit_error::end_program;
         return;
     }
