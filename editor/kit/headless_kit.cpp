@@ -406,13 +406,15 @@ void HeadlessKit::answer_file(std::optional<std::string> path) { files_.push_bac
 
 Answer HeadlessKit::message_box(BoxKind kind, std::string_view text, std::string_view title) {
     boxes.push_back({kind, std::string(text), std::string(title), main_window_open});
-    if (!answers_.empty()) {
+    // A box with only OK needs no scripted answer and takes none: the answers
+    // are kept for the questions they were meant for.
+    if (kind != BoxKind::Question) {
+        last_answer_ = Answer::Ok;
+    } else if (!answers_.empty()) {
         last_answer_ = answers_.front();
         answers_.pop_front();
-    } else if (kind == BoxKind::Question) {
-        throw ScriptError("a question the script did not answer: " + std::string(text));
     } else {
-        last_answer_ = Answer::Ok;
+        throw ScriptError("a question the script did not answer: " + std::string(text));
     }
     return last_answer_;
 }

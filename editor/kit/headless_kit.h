@@ -68,7 +68,7 @@ public:
     void user_move_focus(int dialog, int from_field, int to_field);
     void user_switch_tab(int dialog, int tab_control, int page);
     void user_type_cell(int dialog, int grid, int column, int row, const std::string& text);
-    void answer_box(Answer answer);
+    void answer_box(Answer answer);  // the answer to the next question box
     void answer_file(std::optional<std::string> path);
     bool events_pending() const { return !events_.empty(); }
     bool dialog_loaded(int dialog) const { return dialogs_.count(dialog) != 0; }

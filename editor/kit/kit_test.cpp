@@ -119,9 +119,11 @@ TEST_F(Kit, BoxesAndFileChoosersTakeTheScriptsAnswers) {
     EXPECT_EQ(kit.message_box(BoxKind::Error, "bad", "Error Message"), Answer::Ok);
     EXPECT_THROW(kit.message_box(BoxKind::Question, "delete?", ""), ScriptError);
     kit.answer_box(Answer::No);
+    // a box with only OK in between leaves the question's answer for the question
+    EXPECT_EQ(kit.message_box(BoxKind::Information, "note", "Information Message"), Answer::Ok);
     EXPECT_EQ(kit.message_box(BoxKind::Question, "delete?", ""), Answer::No);
     EXPECT_EQ(kit.last_answer(), Answer::No);
-    ASSERT_EQ(kit.boxes.size(), 3u);
+    ASSERT_EQ(kit.boxes.size(), 4u);
     EXPECT_EQ(kit.boxes[0].text, "bad");
 
     kit.answer_file("/data/x.exp");
