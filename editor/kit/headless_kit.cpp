@@ -344,6 +344,11 @@ void HeadlessKit::user_push(int dialog, int button) {
     events_.push_back({EventType::PushButton, dialog, button, 0});
 }
 
+void HeadlessKit::user_ask_help(int dialog) {
+    if (!reachable(dialog)) throw ScriptError("the user cannot reach dialog " + std::to_string(dialog));
+    events_.push_back({EventType::PushButton, dialog, help_request_button, 0});
+}
+
 void HeadlessKit::user_close_window() { events_.push_back({EventType::CloseRequest, 0, 0, 0}); }
 
 void HeadlessKit::user_type(int dialog, int id, const std::string& text) {

@@ -61,6 +61,7 @@ public:
     // effect when scripted; a command is checked when the editor takes it.
     void user_command(int command);
     void user_push(int dialog, int button);
+    void user_ask_help(int dialog);  // the help key pressed while the dialog is shown
     void user_close_window();
     void user_type(int dialog, int field, const std::string& text);
     void user_choose(int dialog, int field, int item);

@@ -83,6 +83,22 @@ TEST_F(Kit, OnlyTheUsersEditsRaiseEventsAndTextEditsOnlyWhenReported) {
     EXPECT_THROW(kit.user_click(dlg::experiment, 1105), ScriptError);  // page not shown
 }
 
+TEST_F(Kit, TheHelpKeyIsPushButtonNineOfTheDialogShown) {
+    EXPECT_THROW(kit.user_ask_help(dlg::psi_curve), ScriptError);  // not loaded
+    kit.user_ask_help(dlg::main);
+    kit.load_dialog(dlg::psi_curve);
+    kit.show_dialog(dlg::psi_curve);
+    kit.user_ask_help(dlg::psi_curve);
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& e : events) {
+        EXPECT_EQ(e.type, EventType::PushButton);
+        EXPECT_EQ(e.first, 9);
+    }
+    EXPECT_EQ(events[0].dialog, dlg::main);
+    EXPECT_EQ(events[1].dialog, dlg::psi_curve);
+}
+
 TEST_F(Kit, RadioButtonsOfOneGroupExcludeEachOther) {
     EXPECT_EQ(kit.get_radio(dlg::crystal_model, 1110), 1);  // the first is set at load
     kit.put_radio(dlg::crystal_model, 1110);

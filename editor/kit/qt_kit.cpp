@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -574,6 +575,12 @@ void QtKit::open_main_window(const MainWindowTemplate& t) {
         m.status_parts.push_back(label);
     }
 
+    // The help key asks for help on what the main window shows.
+    auto* help = new QShortcut(QKeySequence::HelpContents, m.window);
+    QObject::connect(help, &QShortcut::activated, help, [&m] {
+        m.push({EventType::PushButton, m.content_dialog, help_request_button, 0});
+    });
+
     auto* content = new QWidget(m.window);
     m.build_dialog(t.content_dialog, content);
     m.window->setCentralWidget(content);
@@ -613,6 +620,11 @@ void QtKit::load_dialog(int dialog) {
     auto* window = new KitDialog;
     window->setParent(m.window, Qt::Dialog);
     window->on_close_request = [&m, dialog] { m.push({EventType::CloseRequest, dialog, 0, 0}); };
+    // The help key in a dialog that takes its events through the queue.
+    auto* help = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(help, &QShortcut::activated, help, [&m, dialog, window] {
+        if (!window->running_modally) m.push({EventType::PushButton, dialog, help_request_button, 0});
+    });
     m.build_dialog(dialog, window);
     Impl::Dialog& d = m.dialogs[dialog];
     d.window = window;

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -178,6 +179,30 @@ TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
     kit.main_window()->resize(1150, 820);  // a desktop-sized window; the off-screen display is small
     QApplication::processEvents();
     save_screenshot(kit.main_window(), "dac_page.png");
+    kit.close_main_window();
+}
+
+TEST_F(QtMainWindow, TheHelpKeyIsPushButtonNineOfTheWindowOrDialog) {
+    QtKit kit;
+    Editor ed(kit);
+    OPEN_MAIN_WINDOW(ed);
+    kit.load_dialog(dlg::psi_curve);
+    kit.show_dialog(dlg::psi_curve);
+    for (QWidget* w : {static_cast<QWidget*>(kit.main_window()), kit.dialog_widget(dlg::psi_curve)}) {
+        auto* help = w->findChild<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->key(), QKeySequence(QKeySequence::HelpContents));
+        emit help->activated();
+    }
+    QTimer::singleShot(0, kit.main_window(), [&kit] { kit.main_window()->close(); });
+    std::vector<KitEvent> pushes;
+    for (KitEvent e = kit.next_event(); e.type != EventType::CloseRequest; e = kit.next_event())
+        if (e.type == EventType::PushButton) pushes.push_back(e);
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[0].dialog, dlg::main);
+    EXPECT_EQ(pushes[1].dialog, dlg::psi_curve);
+    for (const auto& e : pushes) EXPECT_EQ(e.first, 9);
+    kit.unload_dialog(dlg::psi_curve);
     kit.close_main_window();
 }
 
