@@ -656,6 +656,11 @@ void QtKit::unload_dialog(int dialog) {
     const auto d = impl_->dialogs.find(dialog);
     if (d == impl_->dialogs.end()) return;
     KitDialog* window = d->second.window;
+    // Events still queued from the dialog have nobody to take them: a late close
+    // request would reach the main loop and end the program.
+    auto& queue = impl_->events;
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [dialog](const KitEvent& e) { return e.dialog == dialog; }),
+                queue.end());
     impl_->forget(dialog);
     if (window) {
         window->hide();

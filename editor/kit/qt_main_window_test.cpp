@@ -206,6 +206,21 @@ TEST_F(QtMainWindow, TheHelpKeyIsPushButtonNineOfTheWindowOrDialog) {
     kit.close_main_window();
 }
 
+TEST_F(QtMainWindow, AnUnloadedDialogLeavesNoCloseRequestForTheMainLoop) {
+    QtKit kit;
+    Editor ed(kit);
+    OPEN_MAIN_WINDOW(ed);
+    kit.load_dialog(dlg::run);
+    kit.show_dialog(dlg::run);
+    kit.dialog_widget(dlg::run)->close();  // the user closes the dialog as its own loop ends
+    kit.unload_dialog(dlg::run);
+    QTimer::singleShot(0, kit.main_window(), [&kit] { kit.main_window()->close(); });
+    KitEvent e = kit.next_event();
+    while (e.type != EventType::CloseRequest) e = kit.next_event();
+    EXPECT_EQ(e.dialog, 0);  // the main window's request, not the dialog's
+    kit.close_main_window();
+}
+
 TEST_F(QtMainWindow, DialogsBuildFromTheirTemplates) {
     QtKit kit;
     Editor ed(kit);
