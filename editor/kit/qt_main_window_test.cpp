@@ -1,9 +1,11 @@
 // The real Qt main window, drawn off screen: title, menu, toolbar and status
 // bar, the events its widgets raise, and a screenshot kept as an artefact.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <cstdlib>
@@ -33,7 +36,21 @@ QApplication& application() {
     static char name[] = "editor_tests";
     static char* argv[] = {name, nullptr};
     // Kept to the end of the process: destroying it among the static objects at exit is unsafe.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        // A window run modally (a box, a file chooser, a viewer) waits for a user the
+        // test does not have: the test fails and the window is closed instead of hanging.
+        auto* guard = new QTimer(a);
+        QObject::connect(guard, &QTimer::timeout, [] {
+            if (QThread::currentThread()->loopLevel() == 0) return;  // no window runs modally
+            QWidget* modal = QApplication::activeModalWidget();
+            ADD_FAILURE() << "a window ran modally in a test: "
+                          << (modal ? modal->windowTitle().toStdString() : std::string("(none active)"));
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+        });
+        guard->start(200);
+        return a;
+    }();
     return *app;
 }
 
@@ -219,6 +236,16 @@ TEST_F(QtMainWindow, AnUnloadedDialogLeavesNoCloseRequestForTheMainLoop) {
     while (e.type != EventType::CloseRequest) e = kit.next_event();
     EXPECT_EQ(e.dialog, 0);  // the main window's request, not the dialog's
     kit.close_main_window();
+}
+
+QtKit* guarded_kit = nullptr;
+
+TEST_F(QtMainWindow, AModalBoxFailsTheTestInsteadOfHanging) {
+    QtKit kit;
+    guarded_kit = &kit;
+    EXPECT_NONFATAL_FAILURE(guarded_kit->message_box(BoxKind::Error, "x", "Error Message"),
+                            "a window ran modally in a test: Error Message");
+    guarded_kit = nullptr;
 }
 
 TEST_F(QtMainWindow, DialogsBuildFromTheirTemplates) {
