@@ -434,8 +434,9 @@ std::optional<std::string> HeadlessKit::choose_file(FileDialogKind kind, std::st
     return path;
 }
 
-void HeadlessKit::view_text_file(std::string_view path, std::string_view) {
+void HeadlessKit::view_text_file(std::string_view path, std::string_view title) {
     viewed_files.emplace_back(path);
+    viewer_titles.emplace_back(title);
 }
 
 bool HeadlessKit::print_text_file(std::string_view path) {

@@ -50,6 +50,7 @@ public:
     std::map<int, std::string> status;  // status-bar part -> text
     std::vector<FileRequest> file_requests;
     std::vector<std::string> viewed_files;
+    std::vector<std::string> viewer_titles;  // the viewer's title for each of viewed_files
     std::vector<std::string> printed_files;
     std::vector<HelpRequest> help_requests;
     std::vector<ProgramStart> programs;

@@ -993,7 +993,7 @@ std::optional<std::string> QtKit::choose_file(FileDialogKind kind, std::string_v
 
 void QtKit::view_text_file(std::string_view path, std::string_view title) {
     QDialog viewer(impl_->window);
-    viewer.setWindowTitle(qs(title) + " - " + qs(path));
+    viewer.setWindowTitle(qs(title));
     auto* layout = new QVBoxLayout(&viewer);
     auto* text = new QPlainTextEdit(&viewer);
     text->setReadOnly(true);

@@ -44,8 +44,8 @@ QApplication& application() {
         QObject::connect(guard, &QTimer::timeout, [] {
             if (QThread::currentThread()->loopLevel() == 0) return;  // no window runs modally
             QWidget* modal = QApplication::activeModalWidget();
-            ADD_FAILURE() << "a window ran modally in a test: "
-                          << (modal ? modal->windowTitle().toStdString() : std::string("(none active)"));
+            ADD_FAILURE() << "a window ran modally in a test: \""
+                          << (modal ? modal->windowTitle().toStdString() : std::string()) << "\"";
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
         });
         guard->start(200);
@@ -244,7 +244,10 @@ TEST_F(QtMainWindow, AModalBoxFailsTheTestInsteadOfHanging) {
     QtKit kit;
     guarded_kit = &kit;
     EXPECT_NONFATAL_FAILURE(guarded_kit->message_box(BoxKind::Error, "x", "Error Message"),
-                            "a window ran modally in a test: Error Message");
+                            "a window ran modally in a test: \"Error Message\"");
+    // The viewer's title is the one the editor gives, nothing added.
+    EXPECT_NONFATAL_FAILURE(guarded_kit->view_text_file("/nonexistent/a.prt", "KolvexGUI Editor"),
+                            "a window ran modally in a test: \"KolvexGUI Editor\"");
     guarded_kit = nullptr;
 }
 
