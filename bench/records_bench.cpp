@@ -64,13 +64,3 @@ void ReadShelxLineKept(benchmark::State& state) {
 BENCHMARK(ReadShelxLineKept);
 
 }  // namespace
-
-// The benchmarks of all bench/ files link into one program; another file may
-// bring its own main, which then takes the place of this one.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
