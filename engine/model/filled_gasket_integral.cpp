@@ -21,6 +21,7 @@ CrystalFactors integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
     };
     for (int i = 0; i < m.NPT[0]; ++i) {
         for (int j = 0; j < m.NPT[1]; ++j) {
+            StepLadder ladder(g.YPT[i][j], 0.01 * cell.thickness);   // shared by the chord's points
             for (int k = 0; k < m.NPT[2]; ++k) {
                 const std::size_t z = Griddata::zindex(i, j, k);
                 const double w = g.XW[i] * g.YW[i][j] * g.ZW[z];
@@ -31,7 +32,7 @@ CrystalFactors integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
                 if (s.status == kGrazing) continue;   // adds nothing to any sum
                 const double to_faces = s.DIST_I + s.DIST_D;
 
-                const GasketTransmission gt = GASKETABS(cell, beams, p);
+                const GasketTransmission gt = GASKETABS(cell, beams, p, &ladder);
                 r.DIST_I = gt.DIST_I, r.DIST_D = gt.DIST_D, r.GPATH_I = gt.GPATH_I, r.GPATH_D = gt.GPATH_D;
                 if (gt.faulted) {
                     r.fault = gt.fault;

@@ -93,7 +93,7 @@ PathResult step_through_gasket(const GasketCell& c, const Vec3& x, const PathToS
 // confirmed clear at step n and clearly (beyond rounding) shadowed at step
 // n - 1, every earlier step is shadowed too.
 bool shortcut_through_gasket(const GasketCell& c, const Vec3& x, const PathToStep& p, double step,
-                             PathResult& r) {
+                             StepLadder& ladder, PathResult& r) {
     const Vec3& b = *p.beam;
     const double h = step / std::abs(b[1]);              // change of the face distance per step
     const double d0 = distance_to_face(x, b, p.face);    // grows by h at every step
@@ -108,12 +108,10 @@ bool shortcut_through_gasket(const GasketCell& c, const Vec3& x, const PathToSte
     const long n = long(n_real);
 
     const StepBand band = step_band(c, x[1], step);
+    if (!band.holds(ladder.height(p.direction, 1))) return false;
     Vec3 before = x, at = x;
-    for (long s = 0; s < n; ++s) {   // the same additions as the stepping
-        before[1] = at[1];
-        at[1] = at[1] + p.direction * step;
-        if (s == 0 && !band.holds(at[1])) return false;
-    }
+    before[1] = ladder.height(p.direction, n - 1);
+    at[1] = ladder.height(p.direction, n);
     if (!band.holds(at[1])) return false;
     if (path_shadowed(c, at, b, p.face)) return false;
     if (n > 1) {
@@ -127,15 +125,16 @@ bool shortcut_through_gasket(const GasketCell& c, const Vec3& x, const PathToSte
 }
 
 PathResult path_in_gasket(const GasketCell& c, const Vec3& x, const PathToStep& p, double step,
-                          bool allow_shortcut) {
+                          StepLadder* ladder) {
     PathResult r;
     if (beyond_face(c, x[1], p.direction)) return r;
-    if (allow_shortcut && shortcut_through_gasket(c, x, p, step, r)) return r;
+    if (ladder && shortcut_through_gasket(c, x, p, step, *ladder, r)) return r;
     return step_through_gasket(c, x, p, step);
 }
 
+// Without a ladder the paths are found by stepping alone.
 GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beams, const Vec3& x,
-                                       bool allow_shortcut) {
+                                       StepLadder* ladder) {
     GasketTransmission g;
     const ShadowTest shadow = ISHADOW(c, beams, x);
     g.DIST_I = shadow.DIST_I;
@@ -155,13 +154,13 @@ GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beam
     };
     if (s == kIncidentShadowed || s == kBothShadowed) {
         const PathToStep p{&beams.COSP, incident_face(c, beams.COSP), beams.COSP[1] < 0 ? -1 : 1, true};
-        const PathResult r = path_in_gasket(c, x, p, step, allow_shortcut);
+        const PathResult r = path_in_gasket(c, x, p, step, ladder);
         if (r.faulted) return fail(true, r, p.direction);
         g.GPATH_I = r.path;
     }
     if (s == kDiffractedShadowed || s == kBothShadowed) {
         const PathToStep p{&beams.COSD, diffracted_face(c, beams.COSD), beams.COSD[1] > 0 ? 1 : -1, false};
-        const PathResult r = path_in_gasket(c, x, p, step, allow_shortcut);
+        const PathResult r = path_in_gasket(c, x, p, step, ladder);
         if (r.faulted) return fail(false, r, p.direction);
         g.GPATH_D = r.path;
     }
@@ -196,12 +195,15 @@ int corner_shadow_status(const GasketCell& c, const BeamPair& beams, const Cryst
     return status;
 }
 
-GasketTransmission GASKETABS(const GasketCell& c, const BeamPair& beams, const Vec3& x) {
-    return gasket_transmission(c, beams, x, true);
+GasketTransmission GASKETABS(const GasketCell& c, const BeamPair& beams, const Vec3& x, StepLadder* ladder) {
+    const double step = 0.01 * c.thickness;
+    if (ladder && ladder->start() == x[1] && ladder->step() == step) return gasket_transmission(c, beams, x, ladder);
+    StepLadder own(x[1], step);
+    return gasket_transmission(c, beams, x, &own);
 }
 
 GasketTransmission gasketabs_stepped(const GasketCell& c, const BeamPair& beams, const Vec3& x) {
-    return gasket_transmission(c, beams, x, false);
+    return gasket_transmission(c, beams, x, nullptr);
 }
 
 MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const Vec3& x,
@@ -220,6 +222,23 @@ MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const V
     }
     m.factor = std::exp(-c.mu_medium * m.path);
     return m;
+}
+
+double StepLadder::height(int direction, long n) {
+    if (n <= 0) return start_;
+    std::array<double, kKept>& kept = direction > 0 ? up_ : down_;
+    int& known = direction > 0 ? n_up_ : n_down_;
+    const double increment = direction * step_;
+    const long reach = std::min<long>(n, kKept);
+    double y = known > 0 ? kept[std::size_t(known - 1)] : start_;
+    for (; known < reach; ++known) {
+        y = y + increment;
+        kept[std::size_t(known)] = y;
+    }
+    y = kept[std::size_t(reach - 1)];
+    // beyond the kept heights: go on adding from the last one kept
+    for (long m = reach; m < n; ++m) y = y + increment;
+    return y;
 }
 
 }  // namespace kolvex

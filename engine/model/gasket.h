@@ -62,11 +62,32 @@ struct GasketTransmission {
     GasketFault fault;
 };
 
+// The heights a point visits when it is stepped along the cell axis from one
+// start height, each the previous plus or minus the step (so with the rounding
+// of the stepping itself). All points of a grid chord share their height, so
+// an integral keeps one ladder per chord and the heights are summed once.
+class StepLadder {
+public:
+    StepLadder(double start_y, double step) : start_(start_y), step_(step) {}
+    double start() const { return start_; }
+    double step() const { return step_; }
+    // The height after n steps towards +y (direction +1) or -y (-1).
+    double height(int direction, long n);
+
+private:
+    static constexpr int kKept = 256;
+    double start_, step_;
+    std::array<double, kKept> up_, down_;   // filled as far as asked
+    int n_up_ = 0, n_down_ = 0;
+};
+
 // Gasket transmission of both paths from x. The path inside the gasket is the
 // distance the point must move along the cell axis, in steps of 1 % of the
 // gasket thickness, until the path from the moved point passes the hole,
 // divided by |cos y| of the beam.
-GasketTransmission GASKETABS(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
+// A ladder for x's height may be handed in to share the heights between calls.
+GasketTransmission GASKETABS(const GasketCell& cell, const BeamPair& beams, const Vec3& x,
+                             StepLadder* ladder = nullptr);
 
 // The same stepping, one step at a time (the reference the fast path must equal).
 GasketTransmission gasketabs_stepped(const GasketCell& cell, const BeamPair& beams, const Vec3& x);

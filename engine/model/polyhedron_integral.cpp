@@ -21,11 +21,20 @@ constexpr double kMinExitDistance = 1.0e-5;  // planes through the point itself 
 
 constexpr int kColumn = kMaxGrid * kMaxGrid;   // points of one grid column (i fixed)
 
-// Faces that each beam can leave through, with the beam's denominators.
+// Faces that a beam can leave through, with the beam's denominators. A face
+// whose normal makes a positive product with a beam lies behind it: at points
+// inside the crystal its plane value NUMER is not positive, so the distance
+// along the beam is not positive either and the face is no exit. Such faces
+// are passed over wherever the values of a grid row confirm it.
 struct ExitFaces {
-    struct Face { int f; double denom_p, denom_d; };
-    std::array<Face, kMaxFaces> both{}, only_p{}, only_d{};
-    int n_both = 0, n_only_p = 0, n_only_d = 0;
+    struct Face {
+        int f;
+        double denom_p, denom_d;
+        bool use_p, use_d;       // the beam is not parallel to the face
+        bool behind_p, behind_d; // the face lies behind the beam
+    };
+    std::array<Face, kMaxFaces> faces{};
+    int n = 0;
 };
 
 ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
@@ -35,9 +44,7 @@ ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
         const double dp = b[0] * beams.COSP[0] + b[1] * beams.COSP[1] + b[2] * beams.COSP[2];
         const double dd = b[0] * beams.COSD[0] + b[1] * beams.COSD[1] + b[2] * beams.COSD[2];
         const bool p = std::abs(dp) > kParallelDenom, d = std::abs(dd) > kParallelDenom;
-        if (p && d) x.both[x.n_both++] = {f, dp, dd};
-        else if (p) x.only_p[x.n_only_p++] = {f, dp, 0.0};
-        else if (d) x.only_d[x.n_only_d++] = {f, 0.0, dd};
+        if (p || d) x.faces[x.n++] = {f, dp, dd, p, d, dp > 0, dd > 0};
     }
     return x;
 }
@@ -46,15 +53,30 @@ inline double nearer_exit(double t, double current) {
     return (t > kMinExitDistance && t < current) ? t : current;
 }
 
-// One face over one column: rows of NZ points (a constant trip count, so the
-// compiler vectorises the row).
 template <int NZ>
-void face_pass(const double* __restrict numer, double* __restrict tp, double* __restrict td,
-               int ny, double dp, double dd, bool use_p, bool use_d) {
+bool row_outside(const double* __restrict n) {
+    long long outside = 0;
+    for (int k = 0; k < NZ; ++k) outside += n[k] > 0.0;
+    return outside != 0;
+}
+
+// One face over one column: rows of NZ points (a constant trip count, so the
+// compiler vectorises the row). A row that lies wholly inside the face's plane
+// skips the beams the face lies behind.
+template <int NZ>
+void face_pass(const double* __restrict numer, double* __restrict tp, double* __restrict td, int ny,
+               const ExitFaces::Face& face) {
+    const bool check_rows = (face.use_p && face.behind_p) || (face.use_d && face.behind_d);
+    const double dp = face.denom_p, dd = face.denom_d;
     for (int j = 0; j < ny; ++j) {
         const double* n = numer + j * kMaxGrid;
         double* rp = tp + j * kMaxGrid;
         double* rd = td + j * kMaxGrid;
+        bool use_p = face.use_p, use_d = face.use_d;
+        if (check_rows && !row_outside<NZ>(n)) {
+            use_p = use_p && !face.behind_p;
+            use_d = use_d && !face.behind_d;
+        }
         if (use_p && use_d) {
             for (int k = 0; k < NZ; ++k) {
                 rp[k] = nearer_exit(n[k] / dp, rp[k]);
@@ -62,13 +84,13 @@ void face_pass(const double* __restrict numer, double* __restrict tp, double* __
             }
         } else if (use_p) {
             for (int k = 0; k < NZ; ++k) rp[k] = nearer_exit(n[k] / dp, rp[k]);
-        } else {
+        } else if (use_d) {
             for (int k = 0; k < NZ; ++k) rd[k] = nearer_exit(n[k] / dd, rd[k]);
         }
     }
 }
 
-using FacePass = void (*)(const double*, double*, double*, int, double, double, bool, bool);
+using FacePass = void (*)(const double*, double*, double*, int, const ExitFaces::Face&);
 
 FacePass face_pass_for(int nz) {
     switch (nz) {
@@ -87,13 +109,10 @@ void column_paths(const Crystalmodel& m, const ExitFaces& faces, int i, int ny, 
     tp.fill(kNoExit);
     td.fill(kNoExit);
     const FacePass pass = face_pass_for(nz);
-    auto run = [&](const ExitFaces::Face& face, bool use_p, bool use_d) {
-        const double* numer = &m.NUMER[Crystalmodel::numer_index(i, 0, 0, face.f)];
-        pass(numer, tp.data(), td.data(), ny, face.denom_p, face.denom_d, use_p, use_d);
-    };
-    for (int n = 0; n < faces.n_both; ++n) run(faces.both[n], true, true);
-    for (int n = 0; n < faces.n_only_p; ++n) run(faces.only_p[n], true, false);
-    for (int n = 0; n < faces.n_only_d; ++n) run(faces.only_d[n], false, true);
+    for (int n = 0; n < faces.n; ++n) {
+        const ExitFaces::Face& face = faces.faces[n];
+        pass(&m.NUMER[Crystalmodel::numer_index(i, 0, 0, face.f)], tp.data(), td.data(), ny, face);
+    }
 }
 
 }  // namespace
@@ -115,6 +134,7 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     for (int i = 0; i < nx; ++i) {
         column_paths(m, faces, i, ny, nz, tp, td);
         for (int j = 0; j < ny; ++j) {
+            StepLadder ladder(g.YPT[i][j], 0.01 * cell.thickness);   // shared by the chord's points
             for (int k = 0; k < nz; ++k) {
                 const std::size_t z = Griddata::zindex(i, j, k);
                 const double w = g.XW[i] * g.YW[i][j] * g.ZW[z];
@@ -130,7 +150,7 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                 // gasket
                 double gas = 1.0;
                 if (ishad != 1) {
-                    const GasketTransmission gt = GASKETABS(cell, beams, p);
+                    const GasketTransmission gt = GASKETABS(cell, beams, p, &ladder);
                     r.DIST_I = gt.DIST_I;
                     r.DIST_D = gt.DIST_D;
                     r.GPATH_I = gt.GPATH_I;

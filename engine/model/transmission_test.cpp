@@ -179,7 +179,9 @@ TEST(Gasket, PathByStepsBracketsTheExactPathAndTheShortcutEqualsTheSteps) {
         const double r = 58 * std::sqrt(0.5 + 0.5 * u(rng)), phi = 3.2 * u(rng);
         const Vec3 p{r * std::cos(phi), 20 + 19.9 * u(rng), r * std::sin(phi)};
         const BeamPair beams{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
-        const GasketTransmission fast = GASKETABS(cell, beams, p), slow = gasketabs_stepped(cell, beams, p);
+        StepLadder ladder(p[1], 0.01 * cell.thickness);
+        const GasketTransmission fast = GASKETABS(cell, beams, p, n % 2 ? &ladder : nullptr);
+        const GasketTransmission slow = gasketabs_stepped(cell, beams, p);
         ASSERT_EQ(fast.faulted, slow.faulted);
         ASSERT_EQ(fast.GPATH_I, slow.GPATH_I);   // exactly the stepped values
         ASSERT_EQ(fast.GPATH_D, slow.GPATH_D);
