@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "include/routines.h"
+#include "model/gasket.h"
 #include "model/grid_fixture.h"
 
 namespace kolvex {
@@ -89,11 +90,41 @@ void BM_FilledGasket_Grid16(benchmark::State& state) {
     run(state, e, 0.45);
 }
 
+// Gasket paths of shadowed points: ray-cylinder step count against stepping.
+struct ShadowedPoint { Vec3 x; BeamPair beams; };
+std::vector<ShadowedPoint> shadowed_points(const GasketCell& cell) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<ShadowedPoint> out;
+    while (out.size() < 256) {
+        const Vec3 x{cell.radius * 0.7 * u(rng), cell.thickness * (0.5 + 0.45 * u(rng)), cell.radius * 0.7 * u(rng)};
+        const BeamPair b{fixture::unit({u(rng), u(rng), u(rng)}), fixture::unit({u(rng), u(rng), u(rng)})};
+        const int s = ISHADOW(cell, b, x).status;
+        if (s < 0 && s != kGrazing) out.push_back({x, b});
+    }
+    return out;
+}
+
+template <bool kStepped>
+void BM_GasketPath(benchmark::State& state) {
+    const GasketCell cell{120.0, 75.0, 0.05, false, 0.0};
+    const auto points = shadowed_points(cell);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const ShadowedPoint& p = points[n++ % points.size()];
+        const GasketTransmission g = kStepped ? gasketabs_stepped(cell, p.beams, p.x) : GASKETABS(cell, p.beams, p.x);
+        benchmark::DoNotOptimize(g.factor);
+    }
+    state.counters["points/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Faces12_Grid16_NoCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Faces12_Grid16_GasketAndMedium)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Faces60_Grid32_NoCell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sphere_Grid16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilledGasket_Grid16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GasketPath<false>)->Name("BM_GasketPath_RayCylinder");
+BENCHMARK(BM_GasketPath<true>)->Name("BM_GasketPath_Stepped");
 
 }  // namespace
 }  // namespace kolvex
