@@ -67,6 +67,44 @@ TEST(PolyhedronTransmission, DerivativeInMuMatchesCentralDifference) {
     EXPECT_LT(f.TXTL, 1.0);
 }
 
+// The crystal transmission point by point over every face, as plainly as it reads.
+double plain_txtl(const Engine& e, const BeamPair& b) {
+    const Crystalmodel& m = e.model;
+    const Griddata& g = e.grid;
+    double sum = 0.0;
+    for (int i = 0; i < m.NPT[0]; ++i)
+        for (int j = 0; j < m.NPT[1]; ++j)
+            for (int k = 0; k < m.NPT[2]; ++k) {
+                double tp = 10000.0, td = 10000.0;
+                for (int f = 0; f < m.NFACE; ++f) {
+                    const double n = m.NUMER[Crystalmodel::numer_index(i, j, k, f)];
+                    const double dp = m.B[f][0] * b.COSP[0] + m.B[f][1] * b.COSP[1] + m.B[f][2] * b.COSP[2];
+                    const double dd = m.B[f][0] * b.COSD[0] + m.B[f][1] * b.COSD[1] + m.B[f][2] * b.COSD[2];
+                    if (std::abs(dp) > 1e-6 && n / dp > 1e-5 && n / dp < tp) tp = n / dp;
+                    if (std::abs(dd) > 1e-6 && n / dd > 1e-5 && n / dd < td) td = n / dd;
+                }
+                const std::size_t z = Griddata::zindex(i, j, k);
+                sum = sum + g.XW[i] * g.YW[i][j] * g.ZW[z] * std::exp(-m.MU * (td + tp));
+            }
+    return sum / m.XTAL_VOLUME;
+}
+
+TEST(PolyhedronTransmission, EqualsThePlainLoopOverAllFacesAlsoForPointsJustOutsideAFace) {
+    for (int ng : {1, 3, 4}) {
+        Engine e;
+        fixture::lay_polyhedron(e, fixture::facetted_sphere(24, 40.0), {ng, ng + 1, ng}, 0.03);
+        // a few points lying just beyond a plane, as rounding of the grid limits may leave them
+        for (int k = 0; k < e.model.NPT[2]; k += 2) e.model.NUMER[Crystalmodel::numer_index(0, 0, k, 3)] = 2e-3;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int n = 0; n < 20; ++n) {
+            BeamPair b{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+            if (n == 0) b = {{1, 0, 0}, {0, 0, -1}};   // parallel to some faces
+            EXPECT_DOUBLE_EQ(integrate_polyhedron(e, b).TXTL, plain_txtl(e, b)) << ng << " " << n;
+        }
+    }
+}
+
 // A plate of thickness t, wide enough that no grid point's beams reach its edges.
 struct Plate {
     double t = 20.0, half_width = 1.0e5, mu = 0.03;
@@ -301,3 +339,4 @@ TEST(SphereTransmission, ClosedFormsAt0And180DegreesWithErrorShrinkingWithTheGri
 
 }  // namespace
 }  // namespace kolvex
+
