@@ -1,30 +1,142 @@
+// ASA carriage control turned into plain text as the POSIX asa utility
+// prints it: every record ends with a newline at once, and a "+" record
+// takes that newline back and returns the carriage instead.
 #include "asa_file.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace rec {
+namespace {
+
+// Records are collected and handed to the system in blocks of about this size.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+bool write_all(int fd, const char* data, std::size_t n, long long offset, bool positioned) {
+    while (n > 0) {
+        ssize_t done = positioned ? ::pwrite(fd, data, n, offset) : ::write(fd, data, n);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += done;
+        n -= static_cast<std::size_t>(done);
+        offset += done;
+    }
+    return true;
+}
+
+}  // namespace
 
 AsaFile::~AsaFile() { close(); }
+
 bool AsaFile::open(const std::string& path, Mode mode) {
     close();
-    fp_ = std::fopen(path.c_str(), mode == Mode::Append ? "a" : "w");
     path_ = path;
-    at_line_start_ = true;
-    return fp_ != nullptr;
+    pending_.clear();
+    stored_ = 0;
+    line_open_ = false;
+    failed_ = false;
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : 0);
+    fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        close();
+        return false;
+    }
+    seekable_ = S_ISREG(st.st_mode);
+    if (!seekable_ || mode == Mode::Replace) return true;
+
+    // Append: carry on after what earlier runs wrote, on a line of our own.
+    stored_ = st.st_size;
+    if (stored_ > 0) {
+        char last = 0;
+        if (::pread(fd_, &last, 1, stored_ - 1) != 1) {
+            close();
+            return false;
+        }
+        if (last != '\n') pending_.push_back('\n');
+        line_open_ = true;
+    }
+    return true;
 }
+
 bool AsaFile::write(std::string_view record) {
-    if (!fp_) return false;
+    if (!good()) return false;
+    char control = record.empty() ? ' ' : record.front();
     std::string_view text = record.empty() ? record : record.substr(1);
-    return std::fprintf(fp_, "%.*s\n", int(text.size()), text.data()) >= 0;
+    switch (control) {
+        case '+':  // overprint: back over the line end to the start of the line
+            if (line_open_) {
+                if (!pending_.empty()) pending_.pop_back();
+                else --stored_;  // the newline is on disk; the next block overwrites it
+                pending_ += '\r';
+            }
+            break;
+        case '0':
+            pending_ += '\n';
+            break;
+        case '1':
+            pending_ += '\f';
+            break;
+        default:
+            break;
+    }
+    pending_ += text;
+    pending_ += '\n';
+    line_open_ = true;
+    return pending_.size() < kBlockSize || store(!seekable_);
 }
+
 bool AsaFile::write(const std::vector<std::string>& records) {
-    bool ok = true;
-    for (const auto& r : records) ok = write(r) && ok;
-    return ok;
+    for (const auto& r : records)
+        if (!write(r)) return false;
+    return true;
 }
-bool AsaFile::rewind_truncate() { return false; }
-bool AsaFile::flush() { return fp_ && std::fflush(fp_) == 0; }
-void AsaFile::close() {
-    if (fp_) std::fclose(fp_);
-    fp_ = nullptr;
+
+// Hands pending_ to the system. A pipe or device cannot take a newline
+// back, so there the last one waits in pending_ until the next record or
+// the close decides about it.
+bool AsaFile::store(bool keep_last_newline) {
+    if (!good()) return false;
+    std::size_t n = pending_.size();
+    if (keep_last_newline && n > 0 && pending_.back() == '\n') --n;
+    if (n == 0) return true;
+    if (!write_all(fd_, pending_.data(), n, stored_, seekable_)) {
+        failed_ = true;
+        return false;
+    }
+    stored_ += static_cast<long long>(n);
+    if (n == pending_.size()) pending_.clear();
+    else pending_.assign(1, '\n');  // only the held-back newline stays
+    return true;
+}
+
+bool AsaFile::flush() { return store(!seekable_); }
+
+bool AsaFile::rewind_truncate() {
+    if (!is_open() || !seekable_) return false;
+    pending_.clear();
+    if (::ftruncate(fd_, 0) != 0) {
+        failed_ = true;
+        return false;
+    }
+    stored_ = 0;
+    line_open_ = false;
+    failed_ = false;
+    return true;
+}
+
+bool AsaFile::close() {
+    if (fd_ < 0) return true;
+    bool ok = store(false);
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    pending_.clear();
+    return ok && !failed_;
 }
 
 }  // namespace rec

@@ -5,7 +5,6 @@
 // after later runs append to it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,22 +20,36 @@ public:
     AsaFile(const AsaFile&) = delete;
     AsaFile& operator=(const AsaFile&) = delete;
 
+    // Replace empties the file; Append keeps what it holds (and ends it
+    // with a newline first if a writer before us did not).
     bool open(const std::string& path, Mode mode);
-    bool is_open() const { return fp_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
     // Writes one record (control character first; an empty record is a blank line).
-    // Returns false when the write failed.
+    // Returns false when the write failed; after a failure every later write
+    // fails too, so a damaged file is never passed off as complete.
     bool write(std::string_view record);
     bool write(const std::vector<std::string>& records);
     // Empties the file and starts again at its beginning (a rewound output pass).
     bool rewind_truncate();
+    // Hands everything written so far to the system. Records reach the disk
+    // whole and newline-terminated also between flushes.
     bool flush();
-    void close();
+    // Flushes and closes; false when anything written could not be stored.
+    bool close();
+    // No write has failed since the file was opened.
+    bool good() const { return is_open() && !failed_; }
     const std::string& path() const { return path_; }
 
 private:
-    std::FILE* fp_ = nullptr;
+    bool store(bool keep_last_newline);
+
+    int fd_ = -1;
     std::string path_;
-    bool at_line_start_ = true;
+    std::string pending_;        // whole records not yet handed to the system
+    long long stored_ = 0;       // bytes of the file up to where pending_ goes
+    bool seekable_ = true;       // a regular file: a stored newline can be overwritten
+    bool line_open_ = false;     // the file ends with the newline of a record that "+" may overprint
+    bool failed_ = false;
 };
 
 }  // namespace rec

@@ -1,13 +1,19 @@
 // Fixed-width records in the notation of Fortran formatted I/O (Iw, Iw.m, Fw.d,
-// Aw, A, nX, quoted literals, "/", repeat counts and n(...) groups).
+// Ew.d, Aw, A, nX, quoted literals, "/", repeat counts and n(...) groups).
 //
 // Every formatted text the engine and the editor write or read goes through
 // here, with the layout quoted exactly as the record is defined, e.g.
 //   rec::format("(/5X,'INPUT DATA FILE: ',A)", {name})
 // returns the records {"", "     INPUT DATA FILE: " + name}.
+//
+// A layout is parsed once and kept in a small cache keyed by its text, so
+// quoting it at the call site costs a lookup; a hot loop can also keep a
+//   static const rec::Layout kLine("(3I4,1X,F7.2)");
+// and pass that instead of the text.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,21 +21,45 @@
 
 namespace rec {
 
-// One value handed to a layout: integers go to I fields, reals to F fields,
-// texts to A fields.
+// One value handed to a layout: integers go to I fields, reals to F and E
+// fields (an integer is accepted there too), texts to A fields. Any other
+// pairing is a fault of the calling code and throws std::invalid_argument.
 using Value = std::variant<long long, double, std::string>;
+
+namespace detail {
+struct Program;
+}
+
+// A parsed layout. Blanks outside quotes are ignored, the surrounding
+// parentheses are optional, and descriptor letters may be of either case.
+// A malformed layout throws std::invalid_argument.
+class Layout {
+public:
+    explicit Layout(std::string_view text);
+    const std::string& text() const;
+    const detail::Program& program() const { return *program_; }
+
+private:
+    std::shared_ptr<const detail::Program> program_;
+};
 
 // Writes the values through the layout and returns the records produced
 // (without line ends and without any carriage-control interpretation).
 // Output rules: right-aligned numbers; the 0 before the point of a value
 // below 1 only where the field has room; Fw.0 keeps the point; a value that
-// does not fit its field is w asterisks; when the values outlast the layout
-// it starts again on a new record. A malformed layout throws
+// does not fit its field is w asterisks; a negative value that rounds to
+// zero keeps its sign ("-0.00"); when the values outlast the layout it
+// starts again on a new record at its last top-level group (or at its start
+// when it has none); when the values run out, writing stops at the next
+// data descriptor or at the end of the layout. A malformed layout throws
 // std::invalid_argument (layouts are constants of the program).
 std::vector<std::string> format(std::string_view layout, const std::vector<Value>& values);
+std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values);
 
 // The same, for a layout that yields exactly one record (the common case).
+// More than one record is a fault of the calling code (std::invalid_argument).
 std::string format1(std::string_view layout, const std::vector<Value>& values);
+std::string format1(const Layout& layout, const std::vector<Value>& values);
 
 // One field read from a fixed-column record.
 struct Field {
@@ -47,9 +77,14 @@ struct ReadResult {
 
 // Reads one record through the layout. Input rules: blanks inside a numeric
 // field are ignored, a blank field is 0, a number without a point takes the
-// d implied decimals of Fw.d, a record shorter than the layout reads as if
-// blank-padded. NaN and Inf are unreadable. A trailing carriage return is
-// stripped before the columns are counted.
+// d implied decimals of Fw.d, an exponent (E, D or a bare sign) is accepted,
+// a record shorter than the layout reads as if blank-padded. NaN, Inf, an
+// integer outside the 32-bit range, a real out of range and any other text
+// in a numeric field are unreadable. A trailing line end (carriage return
+// included) is stripped before the columns are counted. Aw returns exactly
+// w characters; A alone returns the rest of the record. Literals and nX
+// skip their width; "/" throws std::invalid_argument (one record only).
 ReadResult read(std::string_view layout, std::string_view record);
+ReadResult read(const Layout& layout, std::string_view record);
 
 }  // namespace rec

@@ -23,7 +23,8 @@ void WRITE_CRYSTAL_SPECIAL(Engine& e);                  // edition hook: nothing
 void READ_CRYSTAL_DATA(Engine& e);
 double GETCELLVOL(const std::array<double, 6>& cell, int irad);
 void DC_TOSHELX(const Engine& e, std::array<double, 6>& dc);
-// Inverse of a 3x3 matrix; ierr = 1 when |det| < dmin (b then unchanged).
+// Inverse of a 3x3 matrix by cofactors (b may be a itself); det is the
+// determinant. ierr = 1 when |det| < dmin: b and det are then all zero.
 void MINV3(const Mat3& a, Mat3& b, double dmin, double& det, int& ierr);
 void MINV38(const Mat3& a, Mat3& b, double dmin, double& det, int& ierr);
 // run/ (echo of the experiment input, written with the input folder's reader).

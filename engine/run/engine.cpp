@@ -1,21 +1,12 @@
 // Construction of the engine state.
 #include "include/state.h"
 
-#include <iostream>
-
+#include "run/boxes.h"
 #include "run/streams.h"
 
 namespace kolvex {
 
-namespace {
-// Without a display the boxes' texts go to standard error.
-class StderrBoxes : public MessageBoxes {
-public:
-    void warning(const std::string& text) override { std::cerr << "Kolvex 7 warning: " << text << '\n'; }
-    void error(const std::string& text) override { std::cerr << "Kolvex 7 fatal error: " << text << '\n'; }
-};
-}  // namespace
-
+// Boxes default to standard error; the program installs windows when there is a display.
 Engine::Engine() : io(std::make_unique<Streams>()), boxes(std::make_unique<StderrBoxes>()) {}
 Engine::~Engine() = default;
 

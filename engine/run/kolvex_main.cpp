@@ -1,7 +1,147 @@
+// The engine's main program: one run, from taking the lock file to closing down.
 #include "run/kolvex_main.h"
+
+#include <exception>
+#include <iostream>
+
+#include "include/routines.h"
+#include "run/boxes.h"
+#include "run/config.h"
+#include "run/frame.h"
+#include "run/messages.h"
+#include "run/streams.h"
 
 namespace kolvex {
 
-int run_engine() { return 0; }
+namespace {
+
+const std::string kStars(25, '*');
+
+// Reads the configuration; false when the run cannot go on (reported).
+bool configure(Engine& e) {
+    int ierr = 0;
+    READ_CONFIG_FILE(e, ierr);
+    switch (ierr) {
+        case 0: return true;
+        case 3:
+        case 4:
+            FIX_FILEFORMAT(e, ierr);   // reports itself
+            return ierr == 0;
+        case -1: ERROR(e, "Cannot open Kolvex_config.dat file"); return false;
+        case 1: ERROR(e, "Kolvex_config.dat file not found"); return false;
+        default: ERROR(e, "Error reading Kolvex_config.dat file"); return false;
+    }
+}
+
+bool open_data_files(Engine& e) {
+    CHECK_DATA_FILES(e);
+    if (e.flags.IABORT == 1) return false;
+    int ierr = 0;
+    OPEN_KOLVEX_FILES(e, ierr);
+    static const char* const kOpenErrors[] = {"Error opening exp file", "Error opening print file",
+                                              "Error opening input data file", "Error opening output data file"};
+    if (ierr >= 1 && ierr <= 4) ERROR(e, kOpenErrors[ierr - 1]);
+    return ierr == 0;
+}
+
+void write_data_files_block(Engine& e) {
+    const Files& f = e.files;
+    print(e, "(/A25,'****** DATA FILES*********',A25/)", {kStars, kStars});
+    print(e, "(/5X,'INPUT DATA FILE: ',A)", {f.FNAME[2]});
+    print(e, "(/5X,'OUTPUT DATA FILE: ',A)", {f.FNAME[3]});
+    print(e, "(/A25,'**** REFLECTION DATA *****',A25/)", {kStars, kStars});
+}
+
+// The steps between taking the lock and closing down; returns at the first
+// fatal error.
+void run_steps(Engine& e) {
+    Files& f = e.files;
+    SET_CONFIG(e);
+    if (!configure(e)) return;
+    if (!open_data_files(e)) return;
+    WRITE_HEADER(e, e.io->prt);
+
+    READ_CRYSTAL_DATA(e);
+    if (e.flags.IABORT == 1) return;
+    PRE_PROCESS(e);
+    if (f.IGRID != 0) OPEN_GRID(e);
+
+    BUILD_MODEL(e);
+    if (e.flags.IABORT == 1) return;
+    if (e.flags.IMODEL != 1) {
+        ERROR(e, "CRYSTAL MODEL WAS NOT BUILT");
+        return;
+    }
+
+    write_data_files_block(e);
+    // Direction cosines in the reflection file are turned into beam vectors
+    // through the orientation matrix, so formats 2 and 3 need all of it.
+    if ((f.INFORM == 2 || f.INFORM == 3) && e.cell.NUB != 3) {
+        ERROR(e, "UB MISSING FROM EXP FILE - NEEDED TO CONVERT DIRECTION COSINES IN HKL FILE");
+        return;
+    }
+
+    PROCESS_DATA(e);
+    if (e.flags.IABORT == 1) return;
+    WRITE_CIF_KOLVEX(e);
+}
+
+// A failure the steps did not foresee still ends the run in order: reported
+// as a fatal error, then the close-down removes the lock file.
+template <class Step>
+void guarded(Engine& e, Step step) {
+    try {
+        step();
+    } catch (const std::exception& x) {
+        try {
+            ERROR(e, std::string("INTERNAL ERROR: ") + x.what());
+        } catch (...) {
+            e.flags.IABORT = 1;
+            std::cerr << "kolvex: internal error: " << x.what() << '\n';
+        }
+    }
+}
+
+int exit_status(const Engine& e) { return e.flags.IABORT == 1 || e.io->errlog_failed ? 1 : 0; }
+
+}  // namespace
+
+int run_engine(Engine& e) {
+    Files& f = e.files;
+    f.VERSION_DATE = "14-FEB-2024";
+    f.VERSION_NO = 7.3;
+    e.flags.IABORT = 0;
+    e.flags.IMODEL = 0;
+    f.INFORM = 0;
+    f.OFORM = 0;
+    f.IRUN = 1;   // until the configuration says otherwise, every failure is shown
+
+    if (e.engine_dir.empty()) {
+        guarded(e, [&] { ERROR(e, "Kolvex cannot find its own directory: no lock file can be taken"); });
+        e.flags.IABORT = 1;
+        return 1;
+    }
+
+    int ierr = 0;
+    LOCK(e, 1, ierr);
+    DELETE_ERROR_LOG(e);
+    if (ierr != 0) {
+        // The lock found belongs to another run (or to one that ended
+        // abnormally); it stays where it is.
+        guarded(e, [&] { ERROR(e, "Kolvex lock file exists: another version of the program may be running"); });
+        return exit_status(e);
+    }
+
+    guarded(e, [&] { run_steps(e); });
+    guarded(e, [&] { CLOSE_PROGRAM(e); });
+    return exit_status(e);
+}
+
+int run_engine() {
+    Engine e;
+    e.engine_dir = engine_directory();
+    e.boxes = make_message_boxes();
+    return run_engine(e);
+}
 
 }  // namespace kolvex

@@ -1,11 +1,83 @@
+// Warnings and fatal errors: message blocks in the print file and the error
+// log, and the boxes.
+//
+// The error log is also the run's outcome signal to the editor: it exists
+// after a run exactly when the run raised a warning or an error. A message
+// that cannot be written to the log is therefore noted (errlog_failed), so
+// that the exit status still tells that the run did not end cleanly.
 #include "run/messages.h"
+
+#include <iostream>
+
+#include "include/routines.h"
+#include "run/boxes.h"
+#include "run/streams.h"
 
 namespace kolvex {
 
-void WARNING(Engine& e, const std::string& text) { e.boxes->warning(text); }
+namespace {
+
+constexpr const char* kWarningBlock = "(//'*****WARNING:'/5X,A//'*****PROGRAM WILL CONTINUE'/)";
+constexpr const char* kErrorBlock = "(//'*****FATAL ERROR:'/5X,A//'*****PROGRAM WILL HALT'/)";
+
+// The message as it goes into the files: trailing blanks removed, cut to 100.
+std::string block_text(const std::string& text) {
+    auto end = text.find_last_not_of(' ');
+    std::string t = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    if (t.size() > kMessageWidth) t.resize(kMessageWidth);
+    return t;
+}
+
+void log_failure(Engine& e, const std::string& what) {
+    e.io->errlog_failed = true;
+    std::cerr << "kolvex: " << what << '\n';
+}
+
+void write_block(Engine& e, const char* layout, const std::string& text) {
+    std::vector<std::string> block = rec::format(layout, {block_text(text)});
+    if (e.files.IOPEN[1] == 1 && !e.io->prt.write(block)) e.io->prt_failed = true;
+
+    OPEN_ERROR_LOG(e);
+    rec::AsaFile& log = e.io->errlog;
+    if (!log.is_open()) return;
+    bool written = log.write(block);
+    written = log.flush() && written;
+    log.close();
+    if (!written) log_failure(e, "cannot write the error log " + e.io->errlog_path);
+}
+
+}  // namespace
+
+void OPEN_ERROR_LOG(Engine& e) {
+    Streams& io = *e.io;
+    if (e.engine_dir.empty()) {
+        log_failure(e, "no engine directory: the error log cannot be located");
+        return;
+    }
+    if (io.errlog_calls == 0) {
+        // The first message of the run creates the log with the banner.
+        io.errlog_path = e.engine_dir + kErrorLogName;
+        if (!io.errlog.open(io.errlog_path, rec::AsaFile::Mode::Replace)) {
+            log_failure(e, "cannot create the error log " + io.errlog_path);
+            return;
+        }
+        WRITE_HEADER(e, io.errlog);
+    } else if (!io.errlog.open(io.errlog_path, rec::AsaFile::Mode::Append)) {
+        log_failure(e, "cannot open the error log " + io.errlog_path);
+        return;
+    }
+    ++io.errlog_calls;
+}
+
+void WARNING(Engine& e, const std::string& text) {
+    write_block(e, kWarningBlock, text);
+    if (e.files.IRUN == 1) WARNINGBOX(e, text);
+}
+
 void ERROR(Engine& e, const std::string& text) {
+    write_block(e, kErrorBlock, text);
     e.flags.IABORT = 1;
-    e.boxes->error(text);
+    if (e.files.IRUN == 1) ERRORBOX(e, text);
 }
 
 }  // namespace kolvex

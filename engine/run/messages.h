@@ -14,4 +14,17 @@ void WARNING(Engine& e, const std::string& text);
 // closes down in order.
 void ERROR(Engine& e, const std::string& text);
 
+// Opens the error log kolvex_error.log of the engine directory on
+// e.io->errlog: the first call of a run creates it and writes the banner into
+// it, later calls append. Leaves the log closed when it cannot be located or
+// opened (e.io->errlog_failed is then set).
+void OPEN_ERROR_LOG(Engine& e);
+
+// Name of the error log in the engine directory.
+inline constexpr const char* kErrorLogName = "kolvex_error.log";
+
+// At most this many characters of a message reach the print file and the log;
+// the box shows it whole.
+inline constexpr std::size_t kMessageWidth = 100;
+
 }  // namespace kolvex

@@ -1,0 +1,77 @@
+// The experiment being edited: the title, the experiment record and the
+// diamond-anvil-cell record, as the pages, the file reader and writer and
+// the importers share them. Reals in double, text fields as strings.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace kolvex::gui {
+
+inline constexpr int max_face_cards = 50;
+inline constexpr int max_psi_rows = 100;
+
+struct ExperimentRecord {
+    int IWAVEL = 0;
+    int DIFFRACTOMETER_CHOICE = 0;             // 1 Rigaku/Agilent, 2 Bruker, 3 Varn, 4 custom
+    std::array<int, 4> PARITY{1, 1, 1, 1};     // 2theta, omega, chi, phi
+    std::array<int, 3> IBL{1, 2, 3};
+    double WAVEL = 0.0;
+    bool UB_GIVEN = false;
+    bool UBL_GIVEN = false;
+    bool INTREJ_KEEP = false;
+    int NEGINT_CHOICE = 1;
+    int NEGSIG_CHOICE = 1;
+    double SCALE = 1.0;
+    double LESSTHAN = 0.0;
+    double TWOTHETA_MIN = 0.0;
+    double TWOTHETA_MAX = 180.0;
+    std::array<double, 6> CELL{};
+    std::array<std::array<double, 3>, 3> UB{};  // UB[n-1][*]: the n-th UB card
+    bool DAC_CRYSTAL_ACTIVE = false;
+    bool MU_GIVEN = false;
+    bool CRYSTAL_ACTIVE = false;
+    std::string CONTENTS;                      // 80 characters at most
+    std::array<int, 3> NGRID{};
+    int IGRID = 0;
+    int Z_UNITS = 0;
+    int MODEL_CHOICE = 0;                      // 1 small beam, 2 corners, 3 hkl, 4 points, 5 gasket, 6 sphere
+    int DAC_CRYSTAL_ANVIL = 0;
+    double MU = 0.0;
+    double SPHERE_RADIUS = 0.0;
+    std::array<double, 3> MODEL_ORIGIN{};
+    double DAC_CRYSTAL_THICKNESS = 0.0;
+    int NFACE_CARDS = 0;
+    std::array<std::array<std::string, max_face_cards>, 3> FACE_POINTS{};  // [point][face]
+    std::array<std::array<int, max_face_cards>, 3> FACE_HKL{};            // [index][face]
+    std::array<double, max_face_cards> FACE_DIST{};
+};
+
+struct DacRecord {
+    bool DAC_ACTIVE = false;
+    bool ANVILS_IDENTICAL = false;
+    bool PLATES_ACTIVE = false;
+    bool PLATES_IDENTICAL = false;
+    bool OPEN_IDENTICAL = false;
+    bool GASKET_ACTIVE = false;
+    bool MEDIUM_ACTIVE = false;
+    bool SMALLBEAM = false;
+    int DAC_TYPE_CHOICE = 0;                   // 1 general, 2 user-supplied curve
+    std::array<std::array<double, 2>, 2> ANVIL{};  // [0 thickness | 1 coefficient][side]
+    std::array<std::array<double, 2>, 2> PLATE{};
+    std::array<double, 2> OPEN_ANGLE{};
+    double GASKET_THICKNESS = 0.0;
+    double GASKET_RADIUS = 0.0;
+    double GASKET_MU = 0.0;
+    double GASKET_FRACTION = 0.0;
+    double MUMEDIA = 0.0;
+    double PHIZERO = 0.0;
+    bool ABSPSI_ACTIVE = false;
+    bool EPSILON_IDENTICAL = false;
+    bool ABSPSI_IDENTICAL = false;
+    int NPSI = 0;
+    std::array<double, 2> ABSPSI_PAR{};
+    std::array<std::array<double, max_psi_rows>, 3> PSIABS{};  // [psi | factor I | factor D][row]
+};
+
+}  // namespace kolvex::gui

@@ -1,0 +1,211 @@
+// The real Qt main window, drawn off screen: title, menu, toolbar and status
+// bar, the events its widgets raise, and a screenshot kept as an artefact.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/qt_kit.h"
+#include "shell/resource_ids.h"
+#include "shell/shell.h"
+
+namespace kolvex::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& application() {
+    // Off screen: no display is needed, and nothing may reach a real modal box.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "editor_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: destroying it among the static objects at exit is unsafe.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::vector<std::string> texts_of(const QList<QAction*>& actions) {
+    std::vector<std::string> texts;
+    for (QAction* a : actions) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return texts;
+}
+
+QMenu* menu_titled(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
+std::string save_screenshot(QWidget* w, const std::string& name) {
+    fs::create_directories(KOLVEX_EDITOR_ARTEFACT_DIR);
+    const std::string path = std::string(KOLVEX_EDITOR_ARTEFACT_DIR) + "/" + name;
+    w->grab().save(QString::fromStdString(path));
+    return path;
+}
+
+class QtMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        install = fs::temp_directory_path() / ("kolvex_qt_" + std::to_string(::getpid()));
+        fs::create_directories(install);
+        setenv("KOLVEX", install.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(install); }
+    fs::path install;
+};
+
+TEST_F(QtMainWindow, OpensWithTitleMenuToolbarAndStatusBar) {
+    QtKit kit;
+    Editor ed(kit);
+    GET_INSTALL_DIRECTORY(ed);
+    OPEN_MAIN_WINDOW(ed);
+    QMainWindow* window = kit.main_window();
+    ASSERT_NE(window, nullptr);
+
+    // The user closes the window once the loop runs; the loop then returns.
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    EVENT_LOOP(ed);
+    EXPECT_EQ(ed.state.EVENT_TYPE, static_cast<int>(EventType::CloseRequest));
+    EXPECT_TRUE(window->isVisible());  // closing is the editor's decision, not the window's
+
+    EXPECT_EQ(window->windowTitle(), "KolvexGUI Program");
+    EXPECT_EQ(texts_of(window->menuBar()->actions()), (std::vector<std::string>{"File", "Run", "Help"}));
+    QMenu* file = menu_titled(window->menuBar(), "File");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(texts_of(file->actions()),
+              (std::vector<std::string>{"New", "Open...", "Close", "-", "Save", "Save As...", "-", "Import...",
+                                        "-", "Print", "-", "Exit"}));
+    QMenu* import = menu_titled(window->menuBar(), "File")->actions()[7]->menu();
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(texts_of(import->actions()), (std::vector<std::string>{"...Rigaku", "... Bruker", "... Varn"}));
+    EXPECT_EQ(import->actions()[0]->statusTip(), "Import files form Rigaku Systems");
+    EXPECT_EQ(texts_of(menu_titled(window->menuBar(), "Help")->actions()),
+              (std::vector<std::string>{"Kolvex GUI Help", "About..."}));
+
+    // Menu item and toolbar button are one action: enabled and disabled together.
+    QToolBar* toolbar = window->findChild<QToolBar*>();
+    ASSERT_NE(toolbar, nullptr);
+    std::vector<std::string> tips;
+    for (QAction* a : toolbar->actions()) tips.push_back(a->isSeparator() ? "-" : a->toolTip().toStdString());
+    EXPECT_EQ(tips, (std::vector<std::string>{"New experiment file", "Close experiment file", "Open experiment file",
+                                              "Save experiment file", "Print experiment file", "-", "View files",
+                                              "-", "Run Kolvex program", "-", "Help for Kolvex program", "-",
+                                              "Close GUI"}));
+    EXPECT_FALSE(toolbar->actions()[3]->isEnabled());  // Save
+    EXPECT_FALSE(file->actions()[4]->isEnabled());
+    EXPECT_TRUE(toolbar->actions()[0]->isEnabled());   // New
+    EXPECT_FALSE(toolbar->actions()[6]->isEnabled());  // View files
+    kit.set_command_enabled(cmd::save, true);
+    EXPECT_TRUE(toolbar->actions()[3]->isEnabled());
+    EXPECT_TRUE(file->actions()[4]->isEnabled());
+    kit.set_command_enabled(cmd::save, false);
+    QAction* run_item = window->menuBar()->actions()[1];
+    EXPECT_EQ(run_item->statusTip(), "Run Kolvex program");
+    kit.set_command_enabled(cmd::run, false);  // the menu bar's own item and the button
+    EXPECT_FALSE(run_item->isEnabled());
+    EXPECT_FALSE(toolbar->actions()[8]->isEnabled());
+    kit.set_command_enabled(cmd::run, true);
+
+    std::vector<std::string> parts;
+    for (QLabel* l : window->statusBar()->findChildren<QLabel*>()) parts.push_back(l->text().toStdString());
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0], " File:");
+    EXPECT_EQ(parts[2], " Date:");
+    EXPECT_EQ(parts[3], today_text());
+
+    // No experiment open: the picture shows, the tab control does not.
+    EXPECT_FALSE(kit.control_widget(dlg::main, main_dialog::tab_control)->isVisible());
+    EXPECT_TRUE(kit.control_widget(dlg::main, main_dialog::picture)->isVisible());
+    const std::string shot = save_screenshot(window, "main_window.png");
+    EXPECT_TRUE(fs::file_size(shot) > 1000) << shot;
+
+    kit.close_main_window();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
+    QtKit kit;
+    Editor ed(kit);
+    GET_INSTALL_DIRECTORY(ed);
+    OPEN_MAIN_WINDOW(ed);
+    kit.set_field_state(dlg::main, main_dialog::picture, FieldState::Hidden);
+    kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Enabled);
+    kit.set_current_tab(dlg::main, main_dialog::tab_control, dlg::dac);
+    kit.put_check(dlg::dac, 1095, true);
+    kit.put_real(dlg::dac, 1112, 45.0);
+    kit.put_option(dlg::dac, 1020, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(kit.get_text(dlg::dac, 1112), "45.00");
+    EXPECT_EQ(kit.get_option(dlg::dac, 1020), 2);
+
+    // The user clicks the check box and types into a reported field.
+    static_cast<QCheckBox*>(kit.control_widget(dlg::dac, 1095))->click();
+    kit.report_edits(dlg::dac, 1112);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+    QApplication::sendEvent(kit.control_widget(dlg::dac, 1112), &key);
+    // The user picks another page.
+    static_cast<QTabWidget*>(kit.control_widget(dlg::main, main_dialog::tab_control))->setCurrentIndex(0);
+    QTimer::singleShot(0, kit.main_window(), [&kit] { kit.main_window()->close(); });
+
+    std::vector<KitEvent> edits;
+    KitEvent tab{};
+    for (KitEvent e = kit.next_event(); e.type != EventType::CloseRequest; e = kit.next_event()) {
+        if (e.type == EventType::FieldChanged && e.first == e.second) edits.push_back(e);
+        if (e.type == EventType::TabChanged) tab = e;
+    }
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0].first, 1095);
+    EXPECT_EQ(edits[1].first, 1112);
+    EXPECT_FALSE(kit.get_check(dlg::dac, 1095));
+    EXPECT_EQ(tab.dialog, dlg::main);
+    EXPECT_EQ(tab.first, dlg::dac);
+    EXPECT_EQ(tab.second, dlg::diffractometer);
+
+    kit.set_current_tab(dlg::main, main_dialog::tab_control, dlg::dac);
+    kit.main_window()->resize(1150, 820);  // a desktop-sized window; the off-screen display is small
+    QApplication::processEvents();
+    save_screenshot(kit.main_window(), "dac_page.png");
+    kit.close_main_window();
+}
+
+TEST_F(QtMainWindow, DialogsBuildFromTheirTemplates) {
+    QtKit kit;
+    Editor ed(kit);
+    OPEN_MAIN_WINDOW(ed);
+    for (int dialog : {dlg::run, dlg::psi_curve, dlg::about}) {
+        kit.load_dialog(dialog);
+        kit.show_dialog(dialog);
+        QApplication::processEvents();
+        QWidget* window = kit.dialog_widget(dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle().toStdString(), find_dialog_template(dialog)->title);
+        save_screenshot(window, "dialog_" + std::to_string(dialog) + ".png");
+        kit.unload_dialog(dialog);
+        EXPECT_EQ(kit.dialog_widget(dialog), nullptr);
+    }
+    kit.set_field_state(dlg::main, main_dialog::picture, FieldState::Hidden);
+    kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Enabled);
+    for (int page : {dlg::diffractometer, dlg::experiment, dlg::crystal_model}) {
+        kit.set_current_tab(dlg::main, main_dialog::tab_control, page);
+        kit.main_window()->resize(1150, 820);
+        QApplication::processEvents();
+        save_screenshot(kit.main_window(), "page_" + std::to_string(page) + ".png");
+    }
+    kit.close_main_window();
+}
+
+}  // namespace
+}  // namespace kolvex::gui

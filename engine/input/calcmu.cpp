@@ -1,0 +1,143 @@
+// Linear absorption coefficient and density from the unit-cell contents:
+// mu = (sum of n_i A_i (mu/rho)_i) * rho / (sum of n_i A_i), with the density
+// rho = Z * formula weight / (N_A * V) for the formula given on the CONTENTS card.
+#include <string>
+#include <string_view>
+
+#include "fixed_format.h"
+#include "input/elements.h"
+#include "input/free_format.h"
+#include "input/input.h"
+#include "run/messages.h"
+
+namespace kolvex {
+
+namespace {
+
+constexpr std::size_t kChemistryLength = 60;
+// Avogadro's number times 1e-24 (cm^3 per A^3): g/cm3 from g/mol and A^3.
+constexpr double kAvogadroPerA3 = 0.6023;
+// Counts below this are absent elements.
+constexpr double kNoAtoms = 0.00001;
+// A coefficient below this (cm-1) is taken as none at all.
+constexpr double kSmallestMu = 0.01;
+constexpr double kCmToMicrometre = 10000.0;
+
+bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
+
+void fatal_contents(Engine& e, const std::string& what, const std::string& chemistry) {
+    ERROR(e, rec::format1("(A,' ON CONTENTS CARD:  ',A)", {what, chemistry}));
+}
+
+// "Z=4" or "Z = 4": formula units per cell. The value ends at the first blank
+// or comma, so that the element after it is left alone. False after a fatal error.
+bool read_z(Engine& e, std::string& work, const std::string& chemistry) {
+    std::size_t at = work.find("Z=");
+    std::size_t marker = 2;
+    if (at == std::string::npos) {
+        at = work.find("Z =");
+        marker = 3;
+    }
+    if (at == std::string::npos) return true;
+    const std::size_t start = work.find_first_not_of(' ', at + marker);
+    if (start == std::string::npos) {
+        fatal_contents(e, "Z MISSING", chemistry);
+        return false;
+    }
+    std::size_t end = work.find_first_of(" ,", start);
+    if (end == std::string::npos) end = work.size();
+    double z = 0.0;
+    if (!input::parse_real(std::string_view(work).substr(start, end - start), z)) {
+        fatal_contents(e, "Z IS NOT A NUMBER", chemistry);
+        return false;
+    }
+    e.chemistry.Z_UNITS = z;
+    work.replace(at, end - at, end - at, ' ');
+    return true;
+}
+
+// The count of element z (1..92) found at `at`; its symbol and count are
+// blanked so that a one-letter symbol is not found inside a taken one.
+bool take_element(Engine& e, std::string& work, int z, std::size_t at, std::size_t symbol_length,
+                  const std::string& chemistry) {
+    const std::size_t from = at + symbol_length;
+    // The count runs to the next capital, or through the first comma before
+    // it (a comma straight after the symbol does not end it).
+    std::size_t end = from;
+    while (end < work.size() && !is_capital(work[end])) ++end;
+    const std::size_t comma = from + 1 < end ? work.find(',', from + 1) : std::string::npos;
+    if (comma != std::string::npos && comma < end) end = comma + 1;
+
+    double count = 1.0;
+    input::FreeFormat ff(std::string_view(work).substr(from, end - from));
+    const std::string symbol(element_symbol(z).substr(0, symbol_length));
+    if (ff.real(count) == input::Item::Malformed) {
+        fatal_contents(e, "ATOM COUNT OF " + symbol + " IS NOT A NUMBER", chemistry);
+        return false;
+    }
+    if (count < 0.0) {
+        fatal_contents(e, "NEGATIVE ATOM COUNT OF " + symbol, chemistry);
+        return false;
+    }
+    e.chemistry.NE[z - 1] = count;
+    work.replace(at, end - at, end - at, ' ');
+    return true;
+}
+
+// Two-letter symbols first (CO is cobalt), then the one-letter ones.
+bool read_elements(Engine& e, std::string& work, const std::string& chemistry) {
+    for (int pass = 2; pass >= 1; --pass)
+        for (int z = 1; z <= kElements; ++z) {
+            const std::string_view symbol = element_symbol(z);
+            const std::size_t length = symbol[1] == ' ' ? 1 : 2;
+            if (length != std::size_t(pass)) continue;
+            const std::size_t at = work.find(symbol.substr(0, length));
+            if (at == std::string::npos) {
+                e.chemistry.NE[z - 1] = 0.0;
+                continue;
+            }
+            if (!take_element(e, work, z, at, length, chemistry)) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+void CALCMU(Engine& e, const std::string& chemistry) {
+    auto& ch = e.chemistry;
+    auto& m = e.model;
+    if (e.cell.IANODE == 0) {
+        WARNING(e, "NO WAVELENGTH SELECTED:  ABS COEFF CANNOT BE CALCULATED");
+        m.IMU = 0;
+        m.MU = 0.0;
+        return;
+    }
+    std::string work = chemistry.substr(0, kChemistryLength);
+    work.resize(kChemistryLength, ' ');
+    ch.Z_UNITS = 1.0;
+    if (!read_z(e, work, chemistry)) return;
+    if (!read_elements(e, work, chemistry)) return;
+    for (char c : work)
+        if (c != ' ' && c != ',' && c != '.' && !(c >= '0' && c <= '9'))
+            WARNING(e, "UNINTERPRETED CHARACTER ON CELL CONTENTS CARD");
+
+    // Formula weight and the weight-averaged mass attenuation.
+    double w = 0.0, s = 0.0;
+    for (int i = 0; i < kElements; ++i) {
+        if (!(ch.NE[i] > kNoAtoms)) continue;
+        w += ch.NE[i] * ATOMICWEIGHT[i];
+        s += ch.NE[i] * ATOMICWEIGHT[i] * MASSABS[e.cell.IANODE - 1][i];
+    }
+    ch.CALC_DENSITY = w * ch.Z_UNITS / (kAvogadroPerA3 * m.CELLVOL);
+    const double mu = w > 0.0 ? s * ch.CALC_DENSITY / w : 0.0;   // cm-1
+    if (!(w > 0.0) || mu < kSmallestMu) {
+        m.MU = 0.0;
+        m.IMU = 0;
+        WARNING(e, "ABSCO CALCULATED NEGATIVE OR ZERO - SET TO ZERO");
+        return;
+    }
+    m.MU = mu / kCmToMicrometre;
+    m.IMU = 1;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,63 @@
+// Experiment-file lines as 80-column cards.
+#include "input/card_text.h"
+
+#include "fixed_format.h"
+#include "run/messages.h"
+
+namespace kolvex::input {
+
+bool next_card(std::istream& in, std::string& card, bool& overlong) {
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();   // files written on Windows
+    for (char& c : line)
+        if (c == '\t') c = ' ';
+    overlong = line.size() > kCardColumns && !is_blank(std::string_view(line).substr(kCardColumns));
+    card = pad_to_card(line);
+    return true;
+}
+
+void upper_columns(std::string& card, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < card.size(); ++i)
+        if (card[i] >= 'a' && card[i] <= 'z') card[i] = char(card[i] - 'a' + 'A');
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string_view columns_from(const std::string& card, std::size_t from) {
+    if (from >= card.size()) return {};
+    return std::string_view(card).substr(from);
+}
+
+std::string pad_to_card(std::string_view text) {
+    std::string s(text.substr(0, kCardColumns));
+    s.resize(kCardColumns, ' ');
+    return s;
+}
+
+void read_error(Engine& e, const std::string& card) {
+    ERROR(e, rec::format1("('  ERROR READING EXPERIMENT DATA FILE','  STRING WAS: ',A80)", {card}));
+}
+
+void missing_error(Engine& e, const std::string& card) {
+    ERROR(e, rec::format1("('DATA MISSING FROM CARD:  ',A80)", {card}));
+}
+
+void overlong_error(Engine& e, const std::string& card) {
+    ERROR(e, rec::format1("('EXP FILE LINE LONGER THAN 80 COLUMNS:  ',A80)", {card}));
+}
+
+bool required(Engine& e, const std::string& card, Item item) {
+    if (item == Item::Malformed) read_error(e, card);
+    else if (item == Item::Missing) missing_error(e, card);
+    else return true;
+    return false;
+}
+
+bool optional(Engine& e, const std::string& card, Item item) {
+    if (item != Item::Malformed) return true;
+    read_error(e, card);
+    return false;
+}
+
+}  // namespace kolvex::input

@@ -1,0 +1,44 @@
+// Experiment-file lines as 80-column cards, and the fatal messages that name
+// a card which cannot be read.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "include/state.h"
+#include "input/free_format.h"
+
+namespace kolvex::input {
+
+constexpr std::size_t kCardColumns = 80;
+
+// The next line of the file as a card: cut at column 80 or padded with blanks
+// to it. `overlong` tells whether anything but blanks stood beyond column 80
+// (that text would be lost). Returns false at the end of the file.
+bool next_card(std::istream& in, std::string& card, bool& overlong);
+
+// Letters a-z of columns [from, to) turned to capitals.
+void upper_columns(std::string& card, std::size_t from, std::size_t to);
+
+bool is_blank(std::string_view text);
+
+// Columns from 0-based position `from` to column 80 (empty past the end).
+std::string_view columns_from(const std::string& card, std::size_t from);
+
+// The text padded with blanks (or cut) to 80 characters.
+std::string pad_to_card(std::string_view text);
+
+// Fatal errors that name the card.
+void read_error(Engine& e, const std::string& card);      // a number that does not convert
+void missing_error(Engine& e, const std::string& card);   // the card ends too early
+void overlong_error(Engine& e, const std::string& card);  // text beyond column 80
+
+// Reads a required value of a KOLVEX or DAC card: true when read (or null);
+// otherwise raises the fitting fatal error and returns false.
+bool required(Engine& e, const std::string& card, Item item);
+// Reads an optional value: a missing one is fine, a malformed one is fatal.
+bool optional(Engine& e, const std::string& card, Item item);
+
+}  // namespace kolvex::input

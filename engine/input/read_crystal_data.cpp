@@ -1,0 +1,533 @@
+// The experiment-file reader: the general cards (radiation, axes, cell and
+// orientation matrix, options), then the derived cell, the absorption
+// coefficient and the consistency checks of the whole experiment.
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "fixed_format.h"
+#include "include/routines.h"
+#include "input/card_text.h"
+#include "input/free_format.h"
+#include "input/input.h"
+#include "run/messages.h"
+#include "run/streams.h"
+
+namespace kolvex {
+
+using input::FreeFormat;
+using input::Item;
+
+namespace {
+
+// Kalpha wavelengths (angstrom) of the anodes Cr, Fe, Co, Cu, Mo, Ag.
+constexpr std::array<double, 6> WAVELENGTHS = {2.29, 1.90, 1.79, 1.54, 0.71, 0.56};
+// A wavelength names an anode when it lies this close to its Kalpha line.
+constexpr double kAnodeMatch = 0.1;
+constexpr std::array<const char*, 6> ANODE_SYMBOLS = {"CR", "FE", "CO", "CU", "MO", "AG"};
+// Default linear absorption coefficients (mm-1) of a diamond anvil and a
+// beryllium backing plate for each anode.
+constexpr std::array<double, 6> MU_DIAMOND = {5.273, 3.16, 2.485, 1.585, 0.202, 0.131};
+constexpr std::array<double, 6> MU_BERYLLIUM = {0.635, 0.386, 0.308, 0.205, 0.047, 0.039};
+constexpr int kMolybdenum = 5;
+
+constexpr double kDefaultWavelength = 0.7093;
+constexpr double kDefaultOpening = 80.0;          // degrees
+constexpr double kDefaultCrystalThickness = 30.0; // micrometres
+// A card volume below this is no volume at all.
+constexpr double kNoVolume = 0.1;
+// Card cell and UB cell agree when every parameter is within 1 %.
+constexpr double kCellAgreement = 0.01;
+// Rotations of the cell about phi smaller than this (degrees) count as none.
+constexpr double kPhiZeroTolerance = 0.1;
+// mu*t above 3 lets less than 5 % through (exp(-3) = 0.0498).
+constexpr double kOpaqueMuT = 3.0;
+// Anvil and plate values below these were not given (mm-1, mm).
+constexpr double kNoCoefficient = 0.001;
+constexpr double kNoAnvil = 0.1;
+constexpr double kNoPlate = 0.001;
+// Anvils thinner than this (mm), or absorbing less than this (mm-1), are suspect.
+constexpr double kThinAnvil = 0.5;
+constexpr double kLowAnvilMu = 0.01;
+constexpr int kChemistryLength = 60;
+constexpr int kMaxUbRows = 3;
+
+// What the reader keeps between lines.
+struct ReaderState {
+    bool ubl = false;            // the matrix carries the wavelength
+    std::string chemistry;       // the CONTENTS text
+};
+
+std::string_view head(const std::string& card, std::size_t n) { return std::string_view(card).substr(0, n); }
+
+// The numbers of a six-letter card start in column 7.
+std::string_view columns_from_7(const std::string& card) { return input::columns_from(card, 6); }
+
+Mat3 identity() { return Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+
+void set_defaults(Engine& e) {
+    auto& c = e.cell;
+    auto& m = e.model;
+    auto& d = e.dac;
+    m.TITLE.clear();
+    c.WAVEL = kDefaultWavelength;
+    c.IANODE = 0;
+    c.PARITY = {1, 1, 1, 1};
+    c.IBL = {1, 2, 3};
+    c.NUB = 0;
+    c.ICELL = 0;
+    m.SCALE = 1.0;
+    m.TWOTHETA_MIN = 0.0;
+    m.TWOTHETA_MAX = 180.0;
+    m.IMU = 0;
+    m.ICONTENTS = 0;
+    m.INTREJ = 1;
+    m.NEGSIG = 1;
+    m.NEGINT = 1;
+    m.MODEL_TYPE = 0;
+    m.NFACE = 0;
+    m.NGRID = {3, 3, 3};
+    e.files.IGRID = 0;
+    m.MODEL_ORIGIN = {0, 0, 0};
+    m.IORIGIN = 0;
+    d.DAC_TYPE = 0;
+    m.IGASKET = 0;
+    d.SMALLBEAM = 0;
+    d.PSIMAX = {kDefaultOpening * std::numbers::pi / 180.0, kDefaultOpening * std::numbers::pi / 180.0};
+    d.MUMEDIA = 0.0;
+    d.IMUMEDIA = 0;
+    d.PHIZERO = 0.0;
+    d.TPHIDAC = identity();
+    d.TDACPHI = identity();
+    d.DAC_CRYSTAL_ANVIL = 0;
+    d.DAC_CRYSTAL_THICKNESS = kDefaultCrystalThickness;
+}
+
+// ---- the general cards ----------------------------------------------------
+
+void blaxes_card(Engine& e, ReaderState&, std::string& card) {
+    FreeFormat ff(columns_from_7(card));
+    std::array<int, 3> ibl = e.cell.IBL;
+    for (int& v : ibl)
+        if (ff.integer(v) != Item::Value) return input::read_error(e, card);
+    e.cell.IBL = ibl;
+}
+
+void anode_not_recognised(Engine& e) {
+    e.model.IMU = 0;
+    e.model.MU = 0.0;
+}
+
+void wavel_card(Engine& e, ReaderState&, std::string& card) {
+    FreeFormat ff(columns_from_7(card));
+    int unused = 0;
+    double wavel = 0.0;
+    if (ff.integer(unused) != Item::Value || ff.real(wavel) != Item::Value) return input::read_error(e, card);
+    if (!(wavel > 0.0)) {
+        ERROR(e, rec::format1("('WAVELENGTH MUST BE POSITIVE:  ',A80)", {card}));
+        return;
+    }
+    e.cell.WAVEL = wavel;
+    // The last anode within reach wins (1.85 A is Co, 0.64 A is Ag).
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(e.cell.WAVEL - WAVELENGTHS[i]) < kAnodeMatch) e.cell.IANODE = i + 1;
+    if (e.cell.IANODE == 0) {
+        WARNING(e, rec::format1("('WAVELENGTH = ',F6.3,' NOT RECOGNISED:','  ABS COEFF CANNOT BE CALCULATED')",
+                                {e.cell.WAVEL}));
+        anode_not_recognised(e);
+    }
+}
+
+void wave_card(Engine& e, ReaderState&, std::string& card) {
+    const std::string after = card.substr(card.find("WAVE") + 4);
+    for (int i = 0; i < 6; ++i)
+        if (after.find(ANODE_SYMBOLS[i]) != std::string::npos) e.cell.IANODE = i + 1;
+    if (e.cell.IANODE != 0) {
+        e.cell.WAVEL = WAVELENGTHS[e.cell.IANODE - 1];
+    } else {
+        WARNING(e, "TARGET MATERIAL FOR XRAY SOURCE NOT RECOGNISED: ABS COEFF CANNOT BE CALCULATED");
+        anode_not_recognised(e);
+    }
+}
+
+void parity_card(Engine& e, ReaderState&, std::string& card) {
+    FreeFormat ff(columns_from_7(card));
+    std::array<int, 4> parity{};
+    for (int& v : parity)
+        if (ff.integer(v) != Item::Value) return input::read_error(e, card);
+    for (int i = 0; i < 4; ++i) e.cell.PARITY[i] = parity[i];
+}
+
+void kolvex_card(Engine& e, ReaderState&, std::string& card) { READ_MODEL(e, card); }
+
+void dac_card(Engine& e, ReaderState&, std::string& card) { READ_DAC(e, card); }
+
+// The six cell parameters describe a cell: positive lengths, and angles whose
+// volume radicand is positive. Angles that close the cell exactly (90 90 180,
+// 120 120 120) leave a radicand of rounding size, so a cell thinner than a
+// thousandth of a*b*c counts as flat.
+constexpr double kFlattestCell = 1e-3;
+bool cell_is_possible(const std::array<double, 7>& acell) {
+    if (!(acell[0] > 0.0 && acell[1] > 0.0 && acell[2] > 0.0)) return false;
+    std::array<double, 6> unit = {1.0, 1.0, 1.0, acell[3], acell[4], acell[5]};
+    return GETCELLVOL(unit, 0) > kFlattestCell;   // NaN for a negative radicand fails too
+}
+
+void cell_card(Engine& e, ReaderState&, std::string& card) {
+    // Numbers are read from column 7; when column 5 is blank they start there,
+    // so that "CELL 5.431 ..." keeps the first digit of a in column 6.
+    const std::size_t from = card[4] == ' ' ? 4 : 6;
+    double values[8];
+    for (int i = 0; i < 7; ++i) values[i] = e.cell.ACELL[i];
+    values[7] = e.model.CELLVOL;
+    if (input::read_reals(input::columns_from(card, from), values, 8) == Item::Malformed)
+        return input::read_error(e, card);
+    for (int i = 0; i < 7; ++i) e.cell.ACELL[i] = values[i];
+    e.model.CELLVOL = values[7];
+    if (!cell_is_possible(e.cell.ACELL)) {
+        ERROR(e, rec::format1("('CELL CARD DESCRIBES NO UNIT CELL:  ',A80)", {card}));
+        return;
+    }
+    if (e.model.CELLVOL < kNoVolume) {
+        std::array<double, 6> six;
+        for (int i = 0; i < 6; ++i) six[i] = e.cell.ACELL[i];
+        e.model.CELLVOL = GETCELLVOL(six, 0);
+    }
+    e.cell.ICELL = 1;
+}
+
+void ub_card(Engine& e, ReaderState& r, std::string& card) {
+    if (head(card, 3) == "UBL") r.ubl = true;
+    if (++e.cell.NUB > kMaxUbRows) {
+        ERROR(e, "*****ERROR: TOO MANY UB LINES");
+        return;
+    }
+    double row[3];
+    for (int j = 0; j < 3; ++j) row[j] = e.cell.UB[e.cell.NUB - 1][j];
+    if (input::read_reals(input::columns_from(card, r.ubl ? 3 : 2), row, 3) != Item::Value)
+        return input::read_error(e, card);
+    for (int j = 0; j < 3; ++j) e.cell.UB[e.cell.NUB - 1][j] = row[j];
+}
+
+// A 2theta limit stands in the ten columns after its word.
+bool twotheta_limit(Engine& e, const std::string& card, const char* word, double& limit) {
+    const std::size_t at = card.find(word);
+    if (at == std::string::npos) return true;
+    std::string field = std::string(input::columns_from(card, at + 3)).substr(0, 10);
+    double v = limit;
+    if (input::read_reals(field, &v, 1) != Item::Value) {
+        input::read_error(e, card);
+        return false;
+    }
+    limit = v;
+    return true;
+}
+
+void twotheta_card(Engine& e, ReaderState&, std::string& card) {
+    if (!twotheta_limit(e, card, "MAX", e.model.TWOTHETA_MAX)) return;
+    twotheta_limit(e, card, "MIN", e.model.TWOTHETA_MIN);
+}
+
+void scale_card(Engine& e, ReaderState&, std::string& card) {
+    double v = e.model.SCALE;
+    if (input::read_reals(columns_from_7(card), &v, 1) != Item::Value) return input::read_error(e, card);
+    e.model.SCALE = v;
+}
+
+void contents_card(Engine& e, ReaderState& r, std::string& card) {
+    if (e.model.IMU == 1) {
+        WARNING(e, "BOTH CELL CONTENTS AND ABSORPTION COEFFICIENT GIVEN IN EXP FILE: "
+                   "VALUE ON KOLVEX MU CARD WILL BE USED");
+        return;
+    }
+    const std::string after = std::string(input::columns_from(card, card.find("CONTENTS") + 8));
+    // Only 60 characters are read: a formula (or its Z) beyond them would be
+    // lost and the coefficient would be wrong.
+    if (after.size() > kChemistryLength && !input::is_blank(std::string_view(after).substr(kChemistryLength))) {
+        ERROR(e, rec::format1("('CELL CONTENTS LONGER THAN 60 CHARACTERS:  ',A80)", {card}));
+        return;
+    }
+    r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), kChemistryLength));
+    r.chemistry.resize(kChemistryLength, ' ');
+    e.model.ICONTENTS = 1;
+}
+
+struct Card {
+    bool (*matches)(const std::string& card);
+    void (*apply)(Engine& e, ReaderState& r, std::string& card);
+};
+
+// The cards in the order every line is tested against them.
+const std::array<Card, 11> kCards = {{
+    {[](const std::string& c) { return head(c, 6) == "BLAXES"; }, blaxes_card},
+    {[](const std::string& c) { return head(c, 6).find("WAVEL") != std::string_view::npos; }, wavel_card},
+    {[](const std::string& c) {
+         return head(c, 6).find("WAVE") != std::string_view::npos && head(c, 6).find("WAVEL") == std::string_view::npos;
+     },
+     wave_card},
+    {[](const std::string& c) { return head(c, 6) == "PARITY"; }, parity_card},
+    {[](const std::string& c) { return head(c, 6) == "KOLVEX"; }, kolvex_card},
+    {[](const std::string& c) { return head(c, 3) == "DAC"; }, dac_card},
+    {[](const std::string& c) { return head(c, 4) == "CELL"; }, cell_card},
+    {[](const std::string& c) { return head(c, 2) == "UB"; }, ub_card},
+    {[](const std::string& c) { return head(c, 6) == "2THETA"; }, twotheta_card},
+    {[](const std::string& c) { return head(c, 6) == "SCALE "; }, scale_card},
+    {[](const std::string& c) { return c.find("CONTENTS") != std::string::npos; }, contents_card},
+}};
+
+// Reads every line; false when a fatal error stopped the reading.
+bool read_cards(Engine& e, ReaderState& r) {
+    auto& in = e.io->exp;
+    in.clear();
+    in.seekg(0);
+    std::string card;
+    bool overlong = false;
+    while (input::next_card(in, card, overlong)) {
+        if (input::is_blank(head(card, 6))) continue;
+        if (card.find('#') != std::string::npos) continue;   // comment line
+        input::upper_columns(card, 0, 6);
+        if (head(card, 5) == "TITLE") {
+            e.model.TITLE = input::pad_to_card(card.substr(6));
+            continue;
+        }
+        input::upper_columns(card, 6, input::kCardColumns);
+        bool is_card = false;
+        for (const auto& c : kCards) is_card = is_card || c.matches(card);
+        if (is_card && overlong) {
+            input::overlong_error(e, card);
+            return false;
+        }
+        // Every card is tried in turn: a line may be more than one card.
+        for (const auto& c : kCards) {
+            if (!c.matches(card)) continue;
+            c.apply(e, r, card);
+            if (e.flags.IABORT == 1) return false;
+        }
+    }
+    // The end of the file, not a failed read, must end the loop.
+    if (in.bad()) {
+        input::read_error(e, card);
+        return false;
+    }
+    return true;
+}
+
+// ---- after the last line --------------------------------------------------
+
+bool derive_cell(Engine& e, const ReaderState& r) {
+    auto& c = e.cell;
+    if (r.ubl)
+        for (auto& row : c.UB)
+            for (double& v : row) v /= c.WAVEL;
+    if (c.NUB == 3) {
+        ROTATE_UB(e);
+        RECIP_CELL(e);
+        if (e.flags.IABORT == 1) return false;
+        REAL_CELL(e);
+        if (e.flags.IABORT == 1) return false;
+    } else if (c.NUB != 0) {
+        ERROR(e, "ERROR IN READ_HKL: ONLY PART OF UB MATRIX PRESENT");
+        return false;
+    }
+    if (e.model.CELLVOL < kNoVolume) {
+        if (c.NUB != 3) {
+            ERROR(e, "NO UNIT CELL OR UB IN EXP FILE");
+            return false;
+        }
+        for (int i = 0; i < 6; ++i) c.ACELL[i] = c.AUB[i];
+        e.model.CELLVOL = c.AUB[6];
+    } else if (c.NUB == 3) {
+        bool differs = false;
+        for (int i = 0; i < 6; ++i)
+            if (std::fabs(c.AUB[i] - c.ACELL[i]) > kCellAgreement * c.AUB[i]) differs = true;
+        if (differs) {
+            std::vector<rec::Value> v;
+            for (double x : c.AUB) v.emplace_back(x);
+            for (double x : c.ACELL) v.emplace_back(x);
+            WARNING(e, rec::format1("('UNIT CELL IN EXP FILE ','DIFFERENT FROM CALCULATED FROM UB MATRIX:',"
+                                    "'   FROM UB:',7F10.4,'  FROM EXP:',7F10.4)",
+                                    v));
+        }
+    }
+    return true;
+}
+
+bool fatal(Engine& e, const std::string& text) {
+    ERROR(e, text);
+    return false;
+}
+
+// The model against the absorption coefficient and its own cards.
+bool check_model(Engine& e) {
+    auto& m = e.model;
+    auto& d = e.dac;
+    if (m.MODEL_TYPE == 0 && m.IMU != 0) {
+        WARNING(e, "NO MODEL LOADED BUT ABS COEFF > 0  : NO CRYSTAL ABSORPTION CORRECTIONS WILL BE MADE");
+        m.IMU = 0;
+    } else if (m.MODEL_TYPE != 0 && m.IMU == 0) {
+        WARNING(e, "MODEL LOADED BUT ABS COEFF = 0  :NO CRYSTAL ABSORPTION CORRECTIONS WILL BE MADE");
+        m.MU = 0.0;
+    }
+    const bool dac_crystal = d.DAC_CRYSTAL_ANVIL != 0;
+    switch (m.MODEL_TYPE) {
+    case 1:
+    case 2: {
+        if (m.NFACE == 0) return fatal(e, "NO CRYSTAL FACES LOADED FROM EXP FILE");
+        // The face table holds 100 planes; the HKL model adds two slab planes
+        // for a crystal lying on an anvil.
+        const int planes = m.NFACE + (m.MODEL_TYPE == 1 && dac_crystal ? 2 : 0);
+        if (planes > kMaxFaces) {
+            if (m.MODEL_TYPE == 1 && dac_crystal)
+                return fatal(e, "TOO MANY FACES IN CRYSTAL MODEL: LIMIT IS 98 WITH DAC CRYSTAL");
+            return fatal(e, "TOO MANY FACES IN CRYSTAL MODEL: LIMIT IS 100");
+        }
+        if (m.MODEL_TYPE == 2 && dac_crystal)
+            WARNING(e, "CRYSTAL MODEL SPECIFIED BY XYZFACES - DAC CRYSTAL CARD WILL BE IGNORED");
+        break;
+    }
+    case 3:
+        if (m.NCORNER == 0) return fatal(e, "NO CRYSTAL CORNERS LOADED FROM EXP FILE");
+        // On an anvil every corner gets a twin on the other side of the slab.
+        if (dac_crystal && 2 * m.NCORNER > kMaxCorners)
+            return fatal(e, "TOO MANY CORNERS IN CRYSTAL MODEL: LIMIT IS 100 WITH DAC CRYSTAL");
+        break;
+    case 4:
+        if (m.NFACE != 0 || m.NCORNER != 0)
+            WARNING(e, "SPHERICAL MODEL SELECTED, SO OTHER CRYSTAL INFO WILL BE IGNORED");
+        break;
+    case 5:
+        if (d.DAC_TYPE == 0) return fatal(e, "FILLED GASKET MODEL SELECTED, BUT NO DAC INFORMATION LOADED");
+        if (m.IGASKET == 0) return fatal(e, "FILLED GASKET MODEL SELECTED, BUT NO GASKET INFORMATION LOADED");
+        if (d.MUMEDIA > 0.0) {
+            WARNING(e, "FILLED GASKET MODEL SELECTED, REQUEST FOR ABSORPTION BY PRESSURE MEDIUM IGNORED");
+            d.IMUMEDIA = 0;
+        }
+        if (m.IORIGIN == 1) {
+            WARNING(e, "FILLED GASKET MODEL SELECTED, REQUEST FOR ORIGIN OFFSET IGNORED");
+            m.IORIGIN = 0;
+            m.MODEL_ORIGIN = {0, 0, 0};
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void no_model_no_gasket(Engine& e) {
+    WARNING(e, "NO CRYSTAL MODEL LOADED, SO SHADOWING BY GASKET CANNOT BE CALCULATED");
+    e.model.IGASKET = 0;
+}
+
+// The crystal model against the diamond-anvil cell. A crystal on anvil 2
+// without a gasket is fatal, yet the remaining checks still run.
+bool check_dac(Engine& e) {
+    auto& m = e.model;
+    auto& d = e.dac;
+    if (d.DAC_TYPE == 0) return true;
+    if (m.MODEL_TYPE == 1 && std::fabs(d.PHIZERO) > kPhiZeroTolerance)
+        return fatal(e, "HKL MODEL FOR CRYSTAL IS NOT COMPATIBLE WITH PHIZERO - "
+                        "EITHER SET PHIZERO TO 0 OR USE MODEL SPECIFIED BY XYZ OF CORNERS");
+    const bool dac_crystal = d.DAC_CRYSTAL_ANVIL != 0 && m.MODEL_TYPE != 2;
+    if (m.MODEL_TYPE == 1 && !dac_crystal) {
+        WARNING(e, "INPUT BY HKL MODEL ALONE NOT RECOMMENDED USE DAC CRYSTAL TO SUPPLY CRYSTAL THICKNESS AND LOCATION");
+    } else if (m.MODEL_TYPE == 4) {
+        WARNING(e, "SPHERICAL CRYSTAL NOT COMPATIBLE WITH DAC. CALCULATIONS WILL PROCEED WITH NON-ABSORBING CRYSTAL");
+        m.IMU = 0;
+        m.MU = 0.0;
+        m.MODEL_TYPE = 0;
+        if (m.IGASKET == 1) no_model_no_gasket(e);
+    } else if (m.MODEL_TYPE == 0 && m.IGASKET == 1) {
+        no_model_no_gasket(e);
+    } else if (dac_crystal) {
+        if (m.IGASKET == 1) {
+            if (d.DAC_CRYSTAL_THICKNESS > d.GASKET_THICKNESS)
+                return fatal(e, "CRYSTAL IS THICKER THAN THE GASKET - CHECK DAC CRYSTAL AND GASKET CARDS");
+        } else if (d.DAC_CRYSTAL_ANVIL == 2) {
+            ERROR(e, "DAC CRYSTAL USED BUT NO GASKET INFORMATION -ADD A DAC GASKET CARD");
+        }
+    }
+    return true;
+}
+
+// Sizes the chosen model or the gasket cannot do without.
+bool check_sizes(Engine& e) {
+    if (e.model.MODEL_TYPE == 4 && !(e.model.SPHERE_RADIUS > 0.0))
+        return fatal(e, rec::format1("('SPHERE RADIUS MUST BE POSITIVE: ',F12.2,' MICRONS')", {e.model.SPHERE_RADIUS}));
+    if (e.model.IGASKET == 1 && !(e.dac.GASKET_THICKNESS > 0.0 && e.dac.GASKET_RADIUS > 0.0))
+        return fatal(e, rec::format1("('GASKET THICKNESS AND HOLE RADIUS MUST BE POSITIVE: ',F10.2,' AND ',F10.2,"
+                                     "' MICRONS')",
+                                     {e.dac.GASKET_THICKNESS, e.dac.GASKET_RADIUS}));
+    return true;
+}
+
+void dac_defaults(Engine& e) {
+    auto& d = e.dac;
+    const int k = (e.cell.IANODE >= 1 && e.cell.IANODE <= 6 ? e.cell.IANODE : kMolybdenum) - 1;
+    if (d.MU_DIA[0] < kNoCoefficient) d.MU_DIA[0] = MU_DIAMOND[k];
+    if (d.MU_DIA[1] < kNoCoefficient) d.MU_DIA[1] = d.MU_DIA[0];
+    if (d.TDIAMOND[1] < kNoAnvil) d.TDIAMOND[1] = d.TDIAMOND[0];
+    if (d.MU_BE[0] < kNoCoefficient) d.MU_BE[0] = MU_BERYLLIUM[k];
+    if (d.TBERYL[0] < kNoPlate) d.MU_BE[0] = 0.0;   // no plate on the incident side
+    if (d.MU_BE[1] < kNoCoefficient) d.MU_BE[1] = d.MU_BE[0];
+    if (d.TBERYL[1] < kNoPlate) d.TBERYL[1] = d.TBERYL[0];
+}
+
+void check_anvils_and_plates(Engine& e) {
+    auto& d = e.dac;
+    if (d.TDIAMOND[0] < kThinAnvil || d.TDIAMOND[1] < kThinAnvil)
+        WARNING(e, rec::format1("('ANVILS LOOK TOO THIN: ',F5.2,' AND ',F5.2,' MM')", {d.TDIAMOND[0], d.TDIAMOND[1]}));
+    const double anvil1 = d.TDIAMOND[0] * d.MU_DIA[0], anvil2 = d.TDIAMOND[1] * d.MU_DIA[1];
+    if (anvil1 > kOpaqueMuT || anvil2 > kOpaqueMuT) {
+        ERROR(e, rec::format1("('MU*T FOR ANVILS ARE ',F6.2,' AND ',F6.2,' AND ALLOW LESS THAN 5% TRANSMISSION')",
+                              {anvil1, anvil2}));
+        return;
+    }
+    if (d.MU_DIA[0] < kLowAnvilMu || d.MU_DIA[1] < kLowAnvilMu)
+        WARNING(e, rec::format1("('ANVIL ABSORPTION COEFFS LOOK TOO LOW: ',F5.2,' AND ',F5.2,' MM-1')",
+                                {d.MU_DIA[0], d.MU_DIA[1]}));
+    const double plate1 = d.TBERYL[0] * d.MU_BE[0], plate2 = d.TBERYL[1] * d.MU_BE[1];
+    if (plate1 > kOpaqueMuT || plate2 > kOpaqueMuT) {
+        ERROR(e, rec::format1("('MU*T FOR BACKING PLATES ARE ',F6.2,' AND ',F6.2,"
+                              "' AND ALLOW LESS THAN 5% TRANSMISSION')",
+                              {plate1, plate2}));
+    } else if (d.MU_BE[0] > kOpaqueMuT || d.MU_BE[1] > kOpaqueMuT) {
+        ERROR(e, rec::format1("('BACKING PLATE ABSORPTION COEFFS ARE TOO HIGH TO ALLOW',"
+                              "' ANY TRANSMITTED INTENSITY:',F7.1,' AND ',F7.1,' MM-1')",
+                              {d.MU_BE[0], d.MU_BE[1]}));
+    }
+}
+
+}  // namespace
+
+void READ_CRYSTAL_DATA(Engine& e) {
+    set_defaults(e);
+    ReaderState r;
+    if (!read_cards(e, r)) return;
+    if (!derive_cell(e, r)) return;
+    if (e.model.ICONTENTS == 1) {
+        CALCMU(e, r.chemistry);
+        if (e.flags.IABORT == 1) return;
+    }
+    if (e.dac.SMALLBEAM == 1) {
+        SETUP_SMALL(e);
+        if (e.flags.IABORT == 1) return;
+    }
+    if (!check_model(e)) return;
+    if (!check_dac(e)) return;
+    if (!check_sizes(e)) return;
+    if (std::fabs(e.dac.PHIZERO) > kPhiZeroTolerance && e.dac.DAC_TYPE == 0)
+        WARNING(e, "PHIZERO SET BUT NO DAC - PHIZERO WILL BE IGNORED");
+    if (e.dac.DAC_TYPE == 0) return;
+    dac_defaults(e);
+    if (e.dac.DAC_TYPE == 5) {
+        // The user type has nothing else to go on.
+        if (e.dac.NPSI == 0) ERROR(e, "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE");
+        return;
+    }
+    check_anvils_and_plates(e);
+}
+
+}  // namespace kolvex

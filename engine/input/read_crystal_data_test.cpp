@@ -1,0 +1,200 @@
+// The experiment-file reader: line rules, general cards, the derived cell and
+// the refusal of input that cannot be read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "input/input_test_support.h"
+
+namespace kolvex {
+namespace {
+
+using testing::ExperimentRun;
+using testing::kCubicCell;
+
+const std::string kUb = "UB 0.1 0 0\nUB 0 0.1 0\nUB 0 0 0.1\n";
+
+TEST(ExperimentFile, CellComesFromTheCardOrTheMatrix) {
+    {
+        ExperimentRun run;
+        run.read("");
+        EXPECT_EQ(run.first_error(), "NO UNIT CELL OR UB IN EXP FILE");
+    }
+    {   // three UB lines and no CELL card: the matrix's cell is used
+        ExperimentRun run;
+        run.read("UB 0.1 0 0\nUB 0 0.125 0\nUB 0 0 0.2\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_NEAR(run.e.cell.ACELL[1], 8.0, 1e-9);
+        EXPECT_NEAR(run.e.model.CELLVOL, 400.0, 1e-9);
+    }
+    {   // six numbers: the volume from the parameters; a later six-number card keeps it
+        ExperimentRun run;
+        run.read("CELL   4 5 6 90 90 90\nCELL   8 5 6 90 90 90\n");
+        EXPECT_NEAR(run.e.model.CELLVOL, 120.0, 1e-9);
+        EXPECT_EQ(run.e.cell.ACELL[0], 8.0);
+        EXPECT_EQ(run.e.cell.ICELL, 1);
+    }
+    {   // an eighth number is the volume
+        ExperimentRun run;
+        run.read("CELL   4 5 6 90 90 90 0 123.4\n");
+        EXPECT_EQ(run.e.model.CELLVOL, 123.4);
+    }
+    {   // card and matrix 2 % apart: one warning, the card's cell in use
+        ExperimentRun run;
+        run.read("CELL   10.2 10 10 90 90 90\n" + kUb);
+        ASSERT_EQ(run.messages.warnings.size(), 1u);
+        const std::string warning =
+            "UNIT CELL IN EXP FILE DIFFERENT FROM CALCULATED FROM UB MATRIX:   FROM UB:   10.0000   10.0000";
+        EXPECT_EQ(run.messages.warnings[0].substr(0, warning.size()), warning);
+        EXPECT_NEAR(run.e.model.CELLVOL, 1020.0, 1e-9);
+    }
+}
+
+TEST(ExperimentFile, OrientationMatrixLines) {
+    {   // UBL lines are divided by the wavelength in force at the end
+        ExperimentRun run;
+        run.read("UBL 0.071 0 0\nUBL 0 0.071 0\nUBL 0 0 0.071\nWAVEL  1  0.71\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_NEAR(run.e.cell.UB[1][1], 0.1, 1e-12);
+        EXPECT_NEAR(run.e.model.CELLVOL, 1000.0, 1e-6);
+    }
+    {   // after the first UBL line every row is read from column 4 and divided
+        ExperimentRun run;
+        run.read("WAVEL  1  0.5\nUB 0.05 0 0\nUBL 0 0.05 0\nUB90 0 0.05\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_NEAR(run.e.cell.UB[0][0], 0.1, 1e-12);
+        EXPECT_NEAR(run.e.cell.UB[2][2], 0.1, 1e-12);
+        EXPECT_NEAR(run.e.cell.UB[2][0], 0.0, 1e-12);   // "9" stood in column 3
+    }
+    {
+        ExperimentRun run;
+        run.read(kUb + "UB 1 0 0\n");
+        EXPECT_EQ(run.first_error(), "*****ERROR: TOO MANY UB LINES");
+    }
+    {
+        ExperimentRun run;
+        run.read("UB 0.1 0 0\nUB 0 0.1 0\n");
+        EXPECT_EQ(run.first_error(), "ERROR IN READ_HKL: ONLY PART OF UB MATRIX PRESENT");
+    }
+}
+
+TEST(ExperimentFile, WavelengthNamesTheAnode) {
+    struct Case {
+        const char* card;
+        int anode;
+        double wavel;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"WAVEL  1  1.85\n", 3, 1.85, false},                 // the last anode within 0.1 wins: Co, not Fe
+        {"WAVEL  1  0.64\n", 6, 0.64, false},                 // Ag, not Mo
+        {"WAVEL  1  1.0\n", 0, 1.0, true},                    // no anode
+        {"WAVE CU\n", 4, 1.54, false},
+        {"WAVEL  1  0.71073\nWAVE XX\n", 5, 0.71, false},     // the anode survives, its wavelength is taken
+        {"WAVE XX\n", 0, 0.7093, true},
+        {" WAVEL 1 2.29\n", 1, 2.29, false},                  // WAVEL may be indented
+    };
+    for (const auto& k : cases) {
+        ExperimentRun run;
+        run.read(std::string("KOLVEX MU 1.0\n") + k.card + kCubicCell);
+        EXPECT_EQ(run.e.cell.IANODE, k.anode) << k.card;
+        EXPECT_DOUBLE_EQ(run.e.cell.WAVEL, k.wavel) << k.card;
+        // An unrecognised wavelength also drops the crystal's coefficient.
+        EXPECT_EQ(run.e.model.MU == 0.0, k.warned) << k.card;
+    }
+    ExperimentRun run;
+    run.read(std::string("WAVEL  1  1.0\n") + kCubicCell);
+    ASSERT_FALSE(run.messages.warnings.empty());
+    EXPECT_EQ(run.messages.warnings[0], "WAVELENGTH =  1.000 NOT RECOGNISED:  ABS COEFF CANNOT BE CALCULATED");
+}
+
+TEST(ExperimentFile, LineRulesAndOptions) {
+    ExperimentRun run;
+    run.read("# a comment\n"
+             "TITLE Quartz at 3 GPa, run 2\n"
+             "TITLE  # a title holding a hash is a comment\n"
+             " CELL 1 1 1 90 90 90\n"          // indented: ignored
+             "cell   5 5 5 90 90 90\r\n"       // lower case and a Windows line end
+             "scale7 2.0\n"                    // column 6 must be blank
+             "SCALE  1.5\n"
+             "2THETA MIN 5.0 MAX 160\n"
+             "PARITY  1 -1 1 -1\n"
+             "BLAXES  -2 1 3\n"
+             "        \n"
+             "UNKNOWN CARD 1 2 3\n");
+    ASSERT_FALSE(run.aborted()) << run.first_error();
+    EXPECT_EQ(run.e.model.TITLE.substr(0, 22), "Quartz at 3 GPa, run 2");
+    EXPECT_EQ(run.e.model.TITLE.size(), 80u);
+    EXPECT_EQ(run.e.cell.ACELL[0], 5.0);
+    EXPECT_EQ(run.e.model.SCALE, 1.5);
+    EXPECT_EQ(run.e.model.TWOTHETA_MIN, 5.0);
+    EXPECT_EQ(run.e.model.TWOTHETA_MAX, 160.0);
+    EXPECT_EQ(run.e.cell.PARITY, (std::array<double, 4>{1, -1, 1, -1}));
+    EXPECT_EQ(run.e.cell.IBL, (std::array<int, 3>{-2, 1, 3}));
+    EXPECT_TRUE(run.messages.warnings.empty());
+    // defaults of what no card set
+    EXPECT_EQ(run.e.model.NGRID, (std::array<int, 3>{3, 3, 3}));
+    EXPECT_NEAR(run.e.dac.PSIMAX[1], 80 * 3.14159265358979 / 180, 1e-12);
+    EXPECT_EQ(run.e.dac.DAC_CRYSTAL_THICKNESS, 30.0);
+    EXPECT_EQ(run.e.dac.TPHIDAC[2][2], 1.0);
+}
+
+TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
+    const char* lines[] = {
+        "WAVEL  0.71073",                 // the first number must be an integer
+        "BLAXES  1 2",                    // too few
+        "PARITY  1 1 1 1.0",
+        "UB 0.1 0 NaN",
+        "CELL   5 5 5 90 90 ninety",
+        "SCALE  Inf",
+        "2THETA MAX",
+        "2THETA MIN 3..0",
+    };
+    for (const char* line : lines) {
+        ExperimentRun run;
+        run.read(std::string(kCubicCell) + line + "\n");
+        EXPECT_TRUE(run.aborted()) << line;
+        std::string card = line;
+        for (char& ch : card) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: " + card) << line;
+    }
+}
+
+TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::string long_face = "KOLVEX FACE    10.000   0.000   0.000    0.000  10.000   0.000    0.000   0.000  12.345";
+    const Case cases[] = {
+        {"CELL   5 5 5 90 90 180\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 90 90 180"},
+        {"CELL   5 5 5 60 60 150\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 60 60 150"},
+        {"CELL   5 5 5 120 120 120\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 120 120 120"},
+        {"CELL   5 0 5 90 90 90\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 0 5 90 90 90"},
+        {"WAVEL  1  -0.71\n" + std::string(kCubicCell), "WAVELENGTH MUST BE POSITIVE:  WAVEL  1  -0.71"},
+        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS:  " + long_face.substr(0, 79)},
+        {std::string(kCubicCell) + "CONTENTS C6 H12 O6                                                   Z=4\n",
+         "CELL CONTENTS LONGER THAN 60 CHARACTERS:  CONTENTS C6 H12 O6"},
+    };
+    ASSERT_GT(long_face.size(), 80u);
+    for (const auto& k : cases) {
+        ExperimentRun run;
+        run.read(k.text);
+        EXPECT_TRUE(run.aborted()) << k.text;
+        EXPECT_EQ(run.first_error().substr(0, k.error.size()), k.error) << k.text;
+    }
+    {   // the first digit of a cell length standing in column 6 is read
+        ExperimentRun run;
+        run.read("CELL 5.431 5.431 5.431 90 90 90\n");
+        EXPECT_EQ(run.e.cell.ACELL[0], 5.431);
+    }
+    {   // a long comment or title is harmless
+        ExperimentRun run;
+        run.read(std::string(kCubicCell) + "# " + std::string(100, 'x') + "\nTITLE " + std::string(100, 'y') + "\n");
+        EXPECT_FALSE(run.aborted()) << run.first_error();
+    }
+}
+
+}  // namespace
+}  // namespace kolvex

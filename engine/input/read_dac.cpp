@@ -1,0 +1,185 @@
+// DAC cards: the diamond-anvil cell's type, anvils and backing plates,
+// opening angles, gasket, crystal placement, rotation about phi, pressure
+// medium, and the user's anvil transmission as a curve or a table of psi.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "fixed_format.h"
+#include "input/card_text.h"
+#include "input/free_format.h"
+#include "input/input.h"
+#include "run/messages.h"
+#include "run/streams.h"
+
+namespace kolvex {
+
+using input::FreeFormat;
+using input::Item;
+
+namespace {
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr int kLastDacType = 5;
+// Below these a second value is taken as not given and copies the first.
+constexpr double kNoSecondEpsilon = 0.01;
+constexpr double kNoSecondOpening = 1.0;        // degrees
+constexpr double kNoSecondTransmission = 0.001;
+constexpr double kThinnestCrystal = 1.0;        // micrometres
+constexpr double kDefaultCrystalThickness = 30.0;
+
+bool has(const std::string& card, const char* word) { return card.find(word) != std::string::npos; }
+
+std::string_view after(const std::string& card, const char* word) {
+    return input::columns_from(card, card.find(word) + std::char_traits<char>::length(word));
+}
+
+// Up to `count` reals into the targets; values not given keep theirs.
+bool read_optional(Engine& e, const std::string& card, std::string_view text, double* const* targets, int count) {
+    FreeFormat ff(text);
+    for (int i = 0; i < count; ++i) {
+        double v = *targets[i];
+        const Item it = ff.real(v);
+        if (!input::optional(e, card, it)) return false;
+        if (it == Item::Missing) break;
+        *targets[i] = v;
+    }
+    return true;
+}
+
+void type_card(Engine& e, const std::string& card) {
+    FreeFormat ff(after(card, "TYPE"));
+    int type = e.dac.DAC_TYPE;
+    if (!input::required(e, card, ff.integer(type))) return;
+    e.dac.DAC_TYPE = (type >= 0 && type <= kLastDacType) ? type : 0;
+}
+
+void curve_card(Engine& e, const std::string& card) {
+    auto& d = e.dac;
+    double* targets[] = {&d.ABSPSI_PAR[0], &d.ABSPSI_PAR[1]};
+    if (!read_optional(e, card, after(card, "CURVE"), targets, 2)) return;
+    d.NPSI = -1;
+    if (d.ABSPSI_PAR[1] < kNoSecondEpsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
+}
+
+// The table rows follow the ABSPSI card, read as written, up to a line that
+// holds END. Rows with a negative angle or transmission are dropped.
+void table_rows(Engine& e, std::string& card) {
+    auto& d = e.dac;
+    int n = 1;   // the row being filled
+    std::string line;
+    bool overlong = false;
+    while (true) {
+        if (!input::next_card(e.io->exp, line, overlong)) {
+            ERROR(e, "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END");
+            return;
+        }
+        card = line;
+        if (line.find("END") != std::string::npos) break;
+        if (overlong) return input::overlong_error(e, line);
+        // Values missing at the end of a line keep what the row holds.
+        std::array<double, 3> row{};
+        if (n <= kMaxPsiRows) row = d.PSIABS[n - 1];
+        if (input::read_reals(line, row.data(), 3) == Item::Malformed) return input::read_error(e, line);
+        if (n <= kMaxPsiRows) d.PSIABS[n - 1] = row;
+        if (row[0] < 0.0 || row[1] < 0.0) continue;
+        if (n > kMaxPsiRows) {
+            ERROR(e, rec::format1("('TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS ',I3,':  ',A80)",
+                                  {static_cast<long long>(kMaxPsiRows), line}));
+            return;
+        }
+        if (d.PSIABS[n - 1][2] < kNoSecondTransmission) d.PSIABS[n - 1][2] = d.PSIABS[n - 1][1];
+        ++n;
+    }
+    d.NPSI = n - 1;
+}
+
+void abspsi_card(Engine& e, std::string& card) {
+    if (has(card, "CURVE")) return curve_card(e, card);
+    table_rows(e, card);
+}
+
+void pair_card(Engine& e, const std::string& card, const char* word, std::array<double, 2>& thickness,
+               std::array<double, 2>& mu) {
+    double* targets[] = {&thickness[0], &mu[0], &thickness[1], &mu[1]};
+    read_optional(e, card, after(card, word), targets, 4);
+}
+
+void open_card(Engine& e, const std::string& card) {
+    auto& d = e.dac;
+    double open[2] = {0.0, 0.0};
+    double* targets[] = {&open[0], &open[1]};
+    if (!read_optional(e, card, after(card, "OPEN"), targets, 2)) return;
+    if (open[1] < kNoSecondOpening) open[1] = open[0];
+    d.PSIMAX = {open[0] * kDegree, open[1] * kDegree};
+}
+
+void gasket_card(Engine& e, const std::string& card) {
+    auto& d = e.dac;
+    double mu = std::nan("");
+    double* targets[] = {&d.GASKET_THICKNESS, &d.GASKET_RADIUS, &mu, &d.GASKET_FRACTION};
+    if (!read_optional(e, card, after(card, "GASKET"), targets, 4)) return;
+    // Only a coefficient given on this card is converted (mm-1 to per
+    // micrometre); one kept from an earlier card has been converted already.
+    if (!std::isnan(mu)) d.GASKET_MU = mu / 1000.0;
+    d.IOPAQUE = d.GASKET_MU < 0.0 ? 1 : 0;
+    e.model.IGASKET = 1;
+}
+
+void mumedia_card(Engine& e, const std::string& card) {
+    FreeFormat ff(after(card, "MUMEDIA"));
+    double mu = 0.0;
+    if (!input::required(e, card, ff.real(mu))) return;
+    e.dac.MUMEDIA = mu / 1000.0;
+    e.dac.IMUMEDIA = 1;
+}
+
+void phizero_card(Engine& e, const std::string& card) {
+    auto& d = e.dac;
+    FreeFormat ff(after(card, "PHIZERO"));
+    double phi = d.PHIZERO;
+    if (!input::required(e, card, ff.real(phi))) return;
+    d.PHIZERO = phi;
+    // Rotation of the cell about the phi (z) axis and its inverse.
+    const double p = d.PHIZERO * kDegree, c = std::cos(p), s = std::sin(p);
+    d.TPHIDAC[0][0] = c;
+    d.TPHIDAC[0][1] = -s;
+    d.TPHIDAC[1][0] = s;
+    d.TPHIDAC[1][1] = c;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) d.TDACPHI[i][j] = d.TPHIDAC[j][i];
+}
+
+void crystal_card(Engine& e, const std::string& card) {
+    auto& d = e.dac;
+    FreeFormat ff(after(card, "CRYSTAL"));
+    int anvil = 0;
+    double thickness = d.DAC_CRYSTAL_THICKNESS;
+    if (!input::required(e, card, ff.integer(anvil))) return;
+    if (!input::required(e, card, ff.real(thickness))) return;
+    d.DAC_CRYSTAL_ANVIL = (anvil == 1 || anvil == 2) ? anvil : 1;
+    d.DAC_CRYSTAL_THICKNESS = thickness < kThinnestCrystal ? kDefaultCrystalThickness : thickness;
+}
+
+}  // namespace
+
+void READ_DAC(Engine& e, std::string& card) {
+    auto& d = e.dac;
+    // The first sub-label found anywhere on the card decides.
+    if (has(card, "TYPE")) return type_card(e, card);
+    if (has(card, "ABSPSI")) return abspsi_card(e, card);
+    if (has(card, "ANVIL")) return pair_card(e, card, "ANVIL", d.TDIAMOND, d.MU_DIA);
+    if (has(card, "PLATE")) return pair_card(e, card, "PLATE", d.TBERYL, d.MU_BE);
+    if (has(card, "OPEN")) return open_card(e, card);
+    if (has(card, "GASKET")) return gasket_card(e, card);
+    if (has(card, "MUMEDIA")) return mumedia_card(e, card);
+    if (has(card, "PHIZERO")) return phizero_card(e, card);
+    if (has(card, "CRYSTAL")) return crystal_card(e, card);
+    if (has(card, "SMALLBEAM")) {
+        d.SMALLBEAM = 1;
+        return;
+    }
+    ERROR(e, rec::format1("('UNRECOGNISED LABEL ON A DAC CARD: ',A80)", {card}));
+}
+
+}  // namespace kolvex

@@ -1,0 +1,212 @@
+// DAC cards, the psi table, the cell's defaults and the checks of the whole
+// diamond-anvil-cell description.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "input/input_test_support.h"
+
+namespace kolvex {
+namespace {
+
+using testing::ExperimentRun;
+using testing::kCubicCell;
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+ExperimentRun& read(ExperimentRun& run, const std::string& cards, const char* wavel = "WAVEL  1  0.71073\n") {
+    return run.read(std::string(wavel) + kCubicCell + cards);
+}
+
+TEST(DacCards, ValuesAndTheirSilentRepairs) {
+    ExperimentRun run;
+    read(run, "DAC TYPE 7\nDAC OPEN 40 0.5\nDAC GASKET 100 150 -1 0.5\nDAC GASKET 90\nDAC CRYSTAL 3 0.5\n"
+              "DAC PHIZERO 90\nDAC MUMEDIA 2.5\nDAC ANVIL 2.0\nDAC PLATE 1.0 0.1 1.5\n");
+    ASSERT_FALSE(run.aborted()) << run.first_error();
+    const auto& d = run.e.dac;
+    EXPECT_EQ(d.DAC_TYPE, 0);                    // 7 is no cell type
+    EXPECT_NEAR(d.PSIMAX[0], 40 * kDeg, 1e-12);  // a second angle below 1 copies the first
+    EXPECT_NEAR(d.PSIMAX[1], 40 * kDeg, 1e-12);
+    EXPECT_EQ(d.IOPAQUE, 1);
+    EXPECT_EQ(d.GASKET_MU, -0.001);              // the second card gives no coefficient: not divided again
+    EXPECT_EQ(d.GASKET_THICKNESS, 90.0);
+    EXPECT_EQ(d.GASKET_RADIUS, 150.0);
+    EXPECT_EQ(d.GASKET_FRACTION, 0.5);
+    EXPECT_EQ(run.e.model.IGASKET, 1);
+    EXPECT_EQ(d.DAC_CRYSTAL_ANVIL, 1);
+    EXPECT_EQ(d.DAC_CRYSTAL_THICKNESS, 30.0);
+    EXPECT_NEAR(d.TPHIDAC[0][1], -1.0, 1e-12);
+    EXPECT_NEAR(d.TPHIDAC[1][0], 1.0, 1e-12);
+    EXPECT_NEAR(d.TPHIDAC[0][0], 0.0, 1e-12);
+    EXPECT_NEAR(d.TDACPHI[0][1], 1.0, 1e-12);
+    EXPECT_EQ(d.MUMEDIA, 0.0025);
+    EXPECT_EQ(d.TDIAMOND[0], 2.0);
+    EXPECT_EQ(d.TBERYL, (std::array<double, 2>{1.0, 1.5}));
+    EXPECT_EQ(d.MU_BE[0], 0.1);
+    // PHIZERO without a cell type is ignored with a warning.
+    EXPECT_EQ(run.messages.warnings.back(), "PHIZERO SET BUT NO DAC - PHIZERO WILL BE IGNORED");
+
+    ExperimentRun open;
+    read(open, "DAC OPEN 40 35\n");
+    EXPECT_NEAR(open.e.dac.PSIMAX[1], 35 * kDeg, 1e-12);
+    ExperimentRun closed;
+    read(closed, "DAC OPEN\n");
+    EXPECT_EQ(closed.e.dac.PSIMAX, (std::array<double, 2>{0, 0}));
+}
+
+TEST(DacCards, UserTransmissionCurveOrTable) {
+    {
+        ExperimentRun run;
+        read(run, "DAC TYPE 5\nDAC ABSPSI CURVE 0.5\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.dac.NPSI, -1);
+        EXPECT_EQ(run.e.dac.ABSPSI_PAR, (std::array<double, 2>{0.5, 0.5}));
+    }
+    {   // a dropped row is overwritten by the next; a single column serves both anvils
+        ExperimentRun run;
+        read(run, "DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n30, 0.9, 0\n-5 0.8\n60 0.7 0.65\nDAC ABSPSI END\n"
+                  "SCALE  2.0\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        const auto& d = run.e.dac;
+        ASSERT_EQ(d.NPSI, 3);
+        EXPECT_EQ(d.PSIABS[0], (std::array<double, 3>{0, 1.0, 1.0}));
+        EXPECT_EQ(d.PSIABS[1], (std::array<double, 3>{30, 0.9, 0.9}));
+        EXPECT_EQ(d.PSIABS[2], (std::array<double, 3>{60, 0.7, 0.65}));
+        EXPECT_EQ(run.e.model.SCALE, 2.0);   // reading goes on after the table
+    }
+    std::string rows;
+    for (int i = 0; i < 101; ++i) rows += std::to_string(i * 0.5) + " 0.9\n";
+    struct Case {
+        std::string cards, error;
+    };
+    const Case cases[] = {
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\n", "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END"},
+        // only capitals close the table: "end" is read as a row
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\nend\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: end"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n" + rows + "END\n", "TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS 100:  50.000000 0.9"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 O.9\nEND\n",
+         "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: 10 O.9"},
+        {"DAC TYPE 5\n", "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\nEND\n", "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE"},
+        {"DAC MEDIUM 2\n", "UNRECOGNISED LABEL ON A DAC CARD: DAC MEDIUM 2"},
+        {"DAC TYPE\n", "DATA MISSING FROM CARD:  DAC TYPE"},
+        {"DAC CRYSTAL 1\n", "DATA MISSING FROM CARD:  DAC CRYSTAL 1"},
+        {"DAC PHIZERO\n", "DATA MISSING FROM CARD:  DAC PHIZERO"},
+        {"DAC MUMEDIA\n", "DATA MISSING FROM CARD:  DAC MUMEDIA"},
+        {"DAC TYPE 1.5\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: DAC TYPE 1.5"},
+        {"DAC ANVIL 2.0 0.2 1.9mm\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: DAC ANVIL 2.0 0.2 1.9MM"},
+    };
+    for (const auto& k : cases) {
+        ExperimentRun run;
+        read(run, k.cards);
+        EXPECT_TRUE(run.aborted()) << k.cards;
+        EXPECT_EQ(run.first_error(), k.error) << k.cards;
+    }
+}
+
+TEST(DacCards, AnvilAndPlateDefaultsFollowTheAnode) {
+    {   // one anvil thickness for both, coefficients of diamond and beryllium for Cu
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 1.5\nDAC PLATE 1.0\n", "WAVE CU\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        const auto& d = run.e.dac;
+        EXPECT_EQ(d.TDIAMOND, (std::array<double, 2>{1.5, 1.5}));
+        EXPECT_EQ(d.MU_DIA, (std::array<double, 2>{1.585, 1.585}));
+        EXPECT_EQ(d.TBERYL, (std::array<double, 2>{1.0, 1.0}));
+        EXPECT_EQ(d.MU_BE, (std::array<double, 2>{0.205, 0.205}));
+    }
+    {   // no anode: the Mo row; no incident-side plate: no plate absorption
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 1.5\nDAC PLATE 0 0 2.0\n", "WAVEL  1  1.0\n");
+        const auto& d = run.e.dac;
+        EXPECT_EQ(d.MU_DIA[1], 0.202);
+        EXPECT_EQ(d.MU_BE, (std::array<double, 2>{0.0, 0.0}));
+        EXPECT_EQ(d.TBERYL[1], 2.0);
+    }
+    {   // 2 mm of diamond at the Cu coefficient lets less than 5 % through
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 2.0\n", "WAVE CU\n");
+        EXPECT_EQ(run.first_error(), "MU*T FOR ANVILS ARE   3.17 AND   3.17 AND ALLOW LESS THAN 5% TRANSMISSION");
+    }
+    {
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 0.4 0.01 0.3 0.004\nDAC PLATE 1 3.5\n");
+        ASSERT_EQ(run.messages.warnings.size(), 2u);
+        EXPECT_EQ(run.messages.warnings[0], "ANVILS LOOK TOO THIN:  0.40 AND  0.30 MM");
+        EXPECT_EQ(run.messages.warnings[1], "ANVIL ABSORPTION COEFFS LOOK TOO LOW:  0.01 AND  0.00 MM-1");
+        EXPECT_EQ(run.first_error(), "MU*T FOR BACKING PLATES ARE   3.50 AND   3.50 AND ALLOW LESS THAN 5% TRANSMISSION");
+    }
+    {
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 2.0\nDAC PLATE 0.5 4\n");
+        EXPECT_EQ(run.first_error(),
+                  "BACKING PLATE ABSORPTION COEFFS ARE TOO HIGH TO ALLOW ANY TRANSMITTED INTENSITY:    4.0 AND     4.0 MM-1");
+    }
+}
+
+TEST(DacCards, ModelAndCellMustFitTogether) {
+    struct Case {
+        std::string cards;
+        std::vector<std::string> warnings;
+        std::string error;
+    };
+    const std::string hkl = "KOLVEX MU 1\nKOLVEX MODEL HKL 3 3 3 0\nKOLVEX FACE 1 0 0 50\n";
+    const std::string corners = "KOLVEX MU 1\nKOLVEX MODEL XYZCORNER 3 3 3 0\nKOLVEX CORNER 0 0 0\n";
+    const Case cases[] = {
+        {"KOLVEX MU 1\nKOLVEX MODEL SPHERE 50 3 0\nDAC TYPE 1\nDAC ANVIL 2\nDAC GASKET 100 150 -1 0.5\n",
+         {"SPHERICAL CRYSTAL NOT COMPATIBLE WITH DAC. CALCULATIONS WILL PROCEED WITH NON-ABSORBING CRYSTAL",
+          "NO CRYSTAL MODEL LOADED, SO SHADOWING BY GASKET CANNOT BE CALCULATED"},
+         ""},
+        {hkl + "DAC TYPE 1\nDAC ANVIL 2\n",
+         {"INPUT BY HKL MODEL ALONE NOT RECOMMENDED USE DAC CRYSTAL TO SUPPLY CRYSTAL THICKNESS AND LOCATION"}, ""},
+        {hkl + "DAC TYPE 1\nDAC ANVIL 2\nDAC PHIZERO 0.2\n", {},
+         "HKL MODEL FOR CRYSTAL IS NOT COMPATIBLE WITH PHIZERO - EITHER SET PHIZERO TO 0 OR USE MODEL SPECIFIED BY XYZ "
+         "OF CORNERS"},
+        {corners + "DAC TYPE 1\nDAC ANVIL 2\nDAC CRYSTAL 1 50\nDAC GASKET 40 100 -1 0.5\n", {},
+         "CRYSTAL IS THICKER THAN THE GASKET - CHECK DAC CRYSTAL AND GASKET CARDS"},
+        {"KOLVEX MU 1\nKOLVEX MODEL FILLED GASKET 3 3 3 0\n", {},
+         "FILLED GASKET MODEL SELECTED, BUT NO DAC INFORMATION LOADED"},
+        {"KOLVEX MU 1\nKOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC TYPE 1\n", {},
+         "FILLED GASKET MODEL SELECTED, BUT NO GASKET INFORMATION LOADED"},
+        {"KOLVEX MU 1\nKOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC TYPE 1\nDAC ANVIL 2\nDAC GASKET 0 100 -1 0.5\n", {},
+         "GASKET THICKNESS AND HOLE RADIUS MUST BE POSITIVE:       0.00 AND     100.00 MICRONS"},
+        {"KOLVEX MU 1\nKOLVEX MODEL FILLED GASKET 3 3 3 0\nKOLVEX ORIGIN 1 1 1\nDAC TYPE 1\nDAC ANVIL 2\n"
+         "DAC GASKET 40 100 -1 0.5\nDAC MUMEDIA 1\n",
+         {"FILLED GASKET MODEL SELECTED, REQUEST FOR ABSORPTION BY PRESSURE MEDIUM IGNORED",
+          "FILLED GASKET MODEL SELECTED, REQUEST FOR ORIGIN OFFSET IGNORED"},
+         ""},
+        {"KOLVEX MU 1\nKOLVEX MODEL XYZFACE 3 3 3 0\nKOLVEX FACE 0 0 0 1 0 0 0 1 0\nDAC TYPE 1\nDAC ANVIL 2\n"
+         "DAC CRYSTAL 2 50\n",
+         {"CRYSTAL MODEL SPECIFIED BY XYZFACES - DAC CRYSTAL CARD WILL BE IGNORED"}, ""},
+    };
+    for (const auto& k : cases) {
+        ExperimentRun run;
+        read(run, k.cards);
+        EXPECT_EQ(run.messages.warnings, k.warnings) << k.cards;
+        EXPECT_EQ(run.first_error(), k.error) << k.cards;
+    }
+    {   // a sphere in a cell runs on without a model and without shadowing
+        ExperimentRun run;
+        read(run, cases[0].cards);
+        EXPECT_EQ(run.e.model.MODEL_TYPE, 0);
+        EXPECT_EQ(run.e.model.MU, 0.0);
+        EXPECT_EQ(run.e.model.IGASKET, 0);
+    }
+    {   // a crystal on anvil 2 without a gasket is fatal, and the remaining checks still speak
+        ExperimentRun run;
+        read(run, corners + "DAC TYPE 1\nDAC ANVIL 0.4\nDAC CRYSTAL 2 20\n");
+        EXPECT_EQ(run.first_error(), "DAC CRYSTAL USED BUT NO GASKET INFORMATION -ADD A DAC GASKET CARD");
+        EXPECT_EQ(run.messages.warnings, (std::vector<std::string>{"ANVILS LOOK TOO THIN:  0.40 AND  0.40 MM"}));
+    }
+    {   // a corner model on an anvil doubles its corners
+        std::string many = "KOLVEX MU 1\nKOLVEX MODEL XYZCORNER 3 3 3 0\n";
+        for (int i = 0; i < 101; ++i) many += "KOLVEX CORNER 1 2 3\n";
+        ExperimentRun run;
+        read(run, many + "DAC TYPE 1\nDAC ANVIL 2\nDAC CRYSTAL 1 20\nDAC GASKET 40 100 -1 0.5\n");
+        EXPECT_EQ(run.first_error(), "TOO MANY CORNERS IN CRYSTAL MODEL: LIMIT IS 100 WITH DAC CRYSTAL");
+    }
+}
+
+}  // namespace
+}  // namespace kolvex

@@ -1,0 +1,57 @@
+// Choice of the message boxes and their plain-text form on standard error.
+#include "run/boxes.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace kolvex {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    auto end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+void to_stderr(const BoxTexts& kind, const std::string& text) {
+    std::cerr << kBoxTitle << ": " << kind.heading << "\n    " << text << "\n    " << kind.footer << '\n';
+    std::cerr.flush();
+}
+
+#ifdef KOLVEX_HAVE_QT
+// Modal windows; a box that cannot be shown leaves its text on standard error.
+class WindowBoxes : public MessageBoxes {
+public:
+    void warning(const std::string& text) override { show(kWarningBox, text); }
+    void error(const std::string& text) override { show(kErrorBox, text); }
+
+private:
+    static void show(const BoxTexts& kind, const std::string& text) {
+        if (!show_modal_box(kind, text)) to_stderr(kind, text);
+    }
+};
+#endif
+
+bool set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+void StderrBoxes::warning(const std::string& text) { to_stderr(kWarningBox, text); }
+void StderrBoxes::error(const std::string& text) { to_stderr(kErrorBox, text); }
+
+bool display_available() { return set("DISPLAY") || set("WAYLAND_DISPLAY"); }
+
+std::unique_ptr<MessageBoxes> make_message_boxes() {
+#ifdef KOLVEX_HAVE_QT
+    if (display_available()) return std::make_unique<WindowBoxes>();
+#endif
+    return std::make_unique<StderrBoxes>();
+}
+
+void ERRORBOX(Engine& e, const std::string& text) { e.boxes->error(trimmed(text)); }
+void WARNINGBOX(Engine& e, const std::string& text) { e.boxes->warning(trimmed(text)); }
+
+}  // namespace kolvex

@@ -1,0 +1,196 @@
+// Reading (and writing) the configuration file kolvex_config.dat.
+#include "run/config.h"
+
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+
+#include "asa_file.h"
+#include "fixed_format.h"
+#include "run/messages.h"
+#include "run/streams.h"
+
+namespace kolvex {
+
+namespace {
+
+constexpr std::size_t kKeywordColumns = 6;   // columns 1-6 hold the keyword, the value starts in 7
+
+std::string trim_blanks(const std::string& s) {
+    auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    auto last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+std::string config_path(const Engine& e) { return e.engine_dir + kConfigName; }
+
+// Applies one line of the file; false when its value cannot be read.
+bool apply_line(Engine& e, const std::string& line) {
+    ConfigKey key = config_keyword(line);
+    std::string value = line.size() > kKeywordColumns ? line.substr(kKeywordColumns) : std::string();
+    Files& f = e.files;
+    switch (key) {
+        case ConfigKey::None: return true;
+        case ConfigKey::EXP: f.FNAME[0] = value; return true;
+        case ConfigKey::PRINT: f.FNAME[1] = value; return true;
+        case ConfigKey::INPUT: f.FNAME[2] = value; return true;
+        case ConfigKey::OUTPUT: f.FNAME[3] = value; return true;
+        case ConfigKey::INFORM: return read_free_integer(value, f.INFORM) != FreeInt::Bad;
+        case ConfigKey::OFORM: return read_free_integer(value, f.OFORM) != FreeInt::Bad;
+        case ConfigKey::RUN: return read_free_integer(value, f.IRUN) != FreeInt::Bad;
+    }
+    return true;
+}
+
+// Left-adjusted names, their lengths and directory parts.
+void settle_names(Files& f) {
+    for (int k = 0; k < 4; ++k) {
+        f.FNAME[k] = trim_blanks(f.FNAME[k]);
+        f.ILEN[k] = int(f.FNAME[k].size());
+        f.DIR[k] = directory_part(f.FNAME[k]);
+    }
+}
+
+bool repair_format(Engine& e, int& code, int lowest, int highest, const std::string& name,
+                   const char* repaired_layout, const char* fatal_layout, int hkl_code) {
+    if (code >= lowest && code <= highest) return true;
+    if (name.find("hkl") != std::string::npos) {
+        WARNING(e, rec::format1(repaired_layout, {static_cast<long long>(code)}));
+        code = hkl_code;
+        return true;
+    }
+    ERROR(e, rec::format1(fatal_layout, {static_cast<long long>(code)}));
+    return false;
+}
+
+}  // namespace
+
+ConfigKey config_keyword(std::string_view line) {
+    std::string cols(line.substr(0, kKeywordColumns));
+    for (char& c : cols)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    static constexpr std::pair<const char*, ConfigKey> kKeys[] = {
+        {"EXP", ConfigKey::EXP},       {"PRINT", ConfigKey::PRINT}, {"INPUT", ConfigKey::INPUT},
+        {"OUTPUT", ConfigKey::OUTPUT}, {"INFORM", ConfigKey::INFORM}, {"OFORM", ConfigKey::OFORM},
+        {"RUN", ConfigKey::RUN}};
+    for (auto [word, key] : kKeys)
+        if (cols.find(word) != std::string::npos) return key;
+    return ConfigKey::None;
+}
+
+FreeInt read_free_integer(std::string_view text, int& value) {
+    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    // Nothing, or an empty item before a comma or the end-of-input slash: no value.
+    if (i == text.size() || text[i] == ',' || text[i] == '/') return FreeInt::Blank;
+    std::size_t end = i;
+    while (end < text.size() && !is_blank(text[end]) && text[end] != ',' && text[end] != '/') ++end;
+    std::string_view item = text.substr(i, end - i);
+    if (item.front() == '+') item.remove_prefix(1);
+    int v = 0;
+    auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
+    if (item.empty() || ec != std::errc() || ptr != item.data() + item.size()) return FreeInt::Bad;
+    value = v;
+    return FreeInt::Ok;
+}
+
+std::string directory_part(const std::string& name) {
+    auto sep = name.rfind('\\');
+    if (sep == std::string::npos) sep = name.rfind('/');
+    if (sep == std::string::npos || sep + 1 >= name.size()) return {};
+    return name.substr(0, sep + 1);
+}
+
+void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr) {
+    ierr = -1;
+    if (e.engine_dir.empty()) return;
+    const std::string path = config_path(e);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return;
+    config.open(path);
+    if (config.is_open()) {
+        ierr = 0;
+        return;
+    }
+    if (std::filesystem::exists(path, ec)) return;   // there, but not readable
+    std::ofstream created(path);
+    if (created.is_open()) ierr = 1;
+}
+
+void READ_CONFIG_FILE(Engine& e, int& ierr) {
+    Files& f = e.files;
+    f.FNAME.fill(std::string());
+    f.ILEN.fill(0);
+    f.DIR.fill(std::string());
+    f.IOPEN.fill(0);
+    ierr = 0;
+
+    std::ifstream config;
+    OPEN_DEFAULT(e, config, ierr);
+    if (ierr == 1 || ierr == -1) return;
+
+    std::string line;
+    while (read_record(config, line)) {
+        // A longer line would lose the end of its file name: unreadable.
+        if (line.size() > kConfigLineWidth || !apply_line(e, line)) ierr = 2;
+    }
+    if (config.bad()) ierr = 2;
+    config.close();
+
+    settle_names(f);
+    if (f.IRUN != 0 && f.IRUN != 1) f.IRUN = 0;
+    if (f.INFORM < 1 || f.INFORM > 3) ierr = 3;
+    if (f.OFORM < 1 || f.OFORM > 4) ierr = 4;
+}
+
+void FIX_FILEFORMAT(Engine& e, int& ierr) {
+    Files& f = e.files;
+    bool input_ok = repair_format(e, f.INFORM, 1, 3, f.FNAME[2],
+                                  "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED - SET TO HKL FILE')",
+                                  "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", 2);
+    // An hkl output file gets the hkl layout with the transmission factors.
+    bool output_ok = repair_format(e, f.OFORM, 1, 4, f.FNAME[3],
+                                   "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED - SET TO HKL FILE')",
+                                   "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", 4);
+    if (input_ok && output_ok) ierr = 0;
+}
+
+void WRITE_CONFIG_FILE(Engine& e, int& ierr) {
+    {
+        std::ifstream probe;
+        OPEN_DEFAULT(e, probe, ierr);
+        if (ierr == -1) return;
+    }
+    rec::AsaFile config;
+    if (!config.open(config_path(e), rec::AsaFile::Mode::Replace)) {
+        ierr = -1;
+        return;
+    }
+    static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char date[16], clock[16];
+    std::snprintf(date, sizeof date, "%d-%s-%02d", t.tm_mday, kMonths[t.tm_mon % 12], t.tm_year % 100);
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    std::string date_text = date;
+    date_text.resize(11, ' ');
+
+    const Files& f = e.files;
+    static constexpr const char* kLabels[] = {"EXP   ", "PRINT ", "INPUT ", "OUTPUT"};
+    bool ok = config.write(rec::format("(7X,'This is the configuration file for Kolvex'/7X,'Created on: ',A11,' at ',A8/)",
+                                       {date_text, std::string(clock)}));
+    ok = config.write(rec::format("(1X,A6,I2)", {std::string("RUN   "), static_cast<long long>(f.IRUN)})) && ok;
+    for (int k = 0; k < 4; ++k)
+        ok = config.write(rec::format("(1X,A6,1X,A)", {std::string(kLabels[k]), trim_blanks(f.FNAME[k])})) && ok;
+    ok = config.write(rec::format("(1X,A6,I2)", {std::string("INFORM"), static_cast<long long>(f.INFORM)})) && ok;
+    ok = config.write(rec::format("(1X,A6,I2)", {std::string("OFORM "), static_cast<long long>(f.OFORM)})) && ok;
+    ok = config.flush() && ok;
+    config.close();
+    ierr = ok ? 0 : 2;
+}
+
+}  // namespace kolvex

@@ -1,0 +1,189 @@
+// Frame steps in-process: lock file, identity of the data files, the grid
+// listing, close-down and the output file's rewind.
+#include "run/frame.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "run/kolvex_main.h"
+#include "run/streams.h"
+#include "support/engine_dir.h"
+#include "support/recording_boxes.h"
+
+namespace kolvex {
+namespace {
+
+struct Frame : ::testing::Test {
+    test::EngineDir dir{false};
+    Engine e;
+    test::RecordingBoxes& boxes = test::install_recording_boxes(e);
+    Frame() {
+        e.engine_dir = dir.path().string() + "/";
+        e.files.IRUN = 1;
+    }
+    std::string path(const std::string& name) { return dir.file(name).string(); }
+};
+
+TEST_F(Frame, EngineDirectoryIsThatOfTheRunningProgram) {
+    std::string d = engine_directory();
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back(), '/');
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(self, std::size_t(n)).rfind(d, 0), 0u);
+}
+
+TEST_F(Frame, LockIsTakenOnceAndRemovedAtCloseDown) {
+    int ierr = -1;
+    LOCK(e, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(dir.exists("kolvex.lck"));
+    Engine second;
+    second.engine_dir = e.engine_dir;
+    LOCK(second, 1, ierr);
+    EXPECT_EQ(ierr, 1);   // a second engine in the same directory
+    CLOSE_PROGRAM(e);
+    EXPECT_FALSE(dir.exists("kolvex.lck"));
+    EXPECT_EQ(e.flags.IABORT, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(Frame, LockDeletedDuringTheRunIsAFatalError) {
+    int ierr = -1;
+    LOCK(e, 1, ierr);
+    dir.remove("kolvex.lck");
+    CLOSE_PROGRAM(e);
+    EXPECT_EQ(e.flags.IABORT, 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Lock file deleted during Kolvex run: your results may be corrupted");
+}
+
+TEST_F(Frame, SameFileUnderTwoNamesIsFatalAndNothingIsEmptied) {
+    dir.write("a.exp", "CELL 5 5 5 90 90 90\n");
+    dir.write("in.int", "data\n");
+    std::filesystem::create_symlink(path("a.exp"), path("link.exp"));
+    struct Case { std::array<std::string, 4> names; const char* roles; int a, b; };
+    const Case cases[] = {
+        {{path("a.exp"), path("a.exp"), path("in.int"), path("out.abs")}, "exp file and the print file", 0, 1},
+        {{path("a.exp"), path("run.prt"), path("in.int"), path("link.exp")}, "exp file and the output data file", 0, 3},
+        {{path("a.exp"), path("in.int"), path("in.int"), path("out.abs")}, "print file and the input data file", 1, 2},
+        {{path("a.exp"), path("x.prt"), path("in.int"), dir.path().string() + "/./x.prt"},
+         "print file and the output data file", 1, 3},   // neither exists yet
+    };
+    for (const Case& c : cases) {
+        e.flags.IABORT = 0;
+        boxes.shown.clear();
+        e.files.FNAME = c.names;
+        CHECK_DATA_FILES(e);
+        EXPECT_EQ(e.flags.IABORT, 1) << c.roles;
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].text.find(c.roles), std::string::npos) << boxes.shown[0].text;
+        EXPECT_NE(boxes.shown[0].text.find(c.names[c.a] + " and " + c.names[c.b]), std::string::npos);
+    }
+    EXPECT_EQ(dir.read("a.exp"), "CELL 5 5 5 90 90 90\n");
+    EXPECT_EQ(dir.read("in.int"), "data\n");
+
+    e.flags.IABORT = 0;
+    e.files.FNAME = {path("a.exp"), path("run.prt"), path("in.int"), path("out.abs")};
+    CHECK_DATA_FILES(e);
+    EXPECT_EQ(e.flags.IABORT, 0);
+}
+
+TEST_F(Frame, OpeningStopsAtTheFirstFileThatFails) {
+    dir.write("a.exp", "x\n");
+    dir.write("in.int", "y\n");
+    dir.write("out.abs", "old content\n");
+    struct Case { std::array<std::string, 4> names; int ierr; };
+    const Case cases[] = {
+        {{path("none.exp"), path("run.prt"), path("in.int"), path("out.abs")}, 1},
+        {{dir.path().string(), path("run.prt"), path("in.int"), path("out.abs")}, 1},   // a directory
+        {{path("a.exp"), path("no/such/dir/run.prt"), path("in.int"), path("out.abs")}, 2},
+        {{path("a.exp"), path("run.prt"), path("none.int"), path("out.abs")}, 3},
+        {{path("a.exp"), path("run.prt"), path("in.int"), ""}, 4},
+        {{path("a.exp"), path("run.prt"), path("in.int"), path("out.abs")}, 0},
+    };
+    for (const Case& c : cases) {
+        Engine run;
+        run.files.FNAME = c.names;
+        int ierr = -1;
+        OPEN_KOLVEX_FILES(run, ierr);
+        EXPECT_EQ(ierr, c.ierr) << c.names[0] << ' ' << c.names[1];
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(run.files.IOPEN[k], (c.ierr == 0 || k < c.ierr - 1) ? 1 : 0);
+    }
+    EXPECT_EQ(dir.read("out.abs"), "");   // replaced by the last, successful opening
+}
+
+TEST_F(Frame, OutputRewindEmptiesTheFile) {
+    e.io->out = std::fopen(path("out.hkl").c_str(), "w");
+    ASSERT_NE(e.io->out, nullptr);
+    EXPECT_TRUE(write_output(e, "first pass, a long record"));
+    EXPECT_TRUE(write_output(e, "second record"));
+    EXPECT_TRUE(rewind_output(e));
+    EXPECT_TRUE(write_output(e, "again"));
+    std::fflush(e.io->out);
+    EXPECT_EQ(dir.read("out.hkl"), "again\n");
+}
+
+TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
+    for (bool output : {true, false}) {
+        Engine run;
+        auto& shown = test::install_recording_boxes(run).shown;
+        run.files.IRUN = 1;
+        if (output) {
+            run.io->out = std::fopen("/dev/full", "w");
+            ASSERT_NE(run.io->out, nullptr);
+            write_output(run, "   1   0   0  123.45    1.23");
+        } else {
+            ASSERT_TRUE(run.io->prt.open("/dev/full", rec::AsaFile::Mode::Append));
+            run.files.IOPEN[1] = 1;
+            print(run, "(/5X,'INPUT DATA FILE: ',A)", {std::string("in.hkl")});
+        }
+        CLOSE_PROGRAM(run);
+        EXPECT_EQ(run.flags.IABORT, 1);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().text, output ? "Error writing output data file" : "Error writing print file");
+    }
+}
+
+TEST_F(Frame, ReaderDropsTheCarriageReturnOfWindowsLines) {
+    std::istringstream in("A  1\r\nB  2\n\r\n");
+    std::string line;
+    ASSERT_TRUE(read_record(in, line));
+    EXPECT_EQ(line, "A  1");
+    ASSERT_TRUE(read_record(in, line));
+    EXPECT_EQ(line, "B  2");
+    ASSERT_TRUE(read_record(in, line));
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(read_record(in, line));
+}
+
+TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
+    e.files.IGRID = 3;
+    e.files.DIR[1] = dir.path().string() + "/";
+    OPEN_GRID(e);
+    EXPECT_TRUE(e.io->grid.is_open());
+    EXPECT_TRUE(dir.exists("KOLVEX_GRID.LST"));
+    EXPECT_EQ(e.files.IGRID, 3);
+
+    e.io->grid.close();
+    e.files.DIR[1] = dir.path().string() + "/missing/";
+    OPEN_GRID(e);
+    EXPECT_EQ(e.files.IGRID, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file");
+    EXPECT_EQ(e.flags.IABORT, 0);
+}
+
+TEST_F(Frame, UnknownEngineDirectoryEndsTheRunWithAFatalError) {
+    e.engine_dir.clear();
+    EXPECT_EQ(run_engine(e), 1);
+    EXPECT_EQ(e.flags.IABORT, 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);   // boxes are on until the configuration is read
+    EXPECT_TRUE(boxes.shown[0].fatal);
+    EXPECT_FALSE(dir.exists("kolvex.lck"));
+}
+
+}  // namespace
+}  // namespace kolvex

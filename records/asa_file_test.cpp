@@ -1,0 +1,143 @@
+// ASA carriage control on disk: each control character, appending runs,
+// rewinding, and failures that must not pass for success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "asa_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rec::AsaFile;
+
+class AsaFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "records_asa_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        path_ = (dir_ / "print.lst").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string on_disk() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void put(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(AsaFileTest, EachControlCharacter) {
+    AsaFile f;
+    ASSERT_TRUE(f.open(path_, AsaFile::Mode::Replace));
+    EXPECT_TRUE(f.write(std::vector<std::string>{" first", "0second", "1third", "+over", "xfourth", ""}));
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(on_disk(), "first\n\nsecond\n\fthird\rover\nfourth\n\n");
+}
+
+TEST_F(AsaFileTest, FirstRecordOfAnEmptyFile) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"+text", "text\n"},  // nothing to overprint yet
+        {"0text", "\ntext\n"},
+        {"1text", "\ftext\n"},
+    };
+    for (const auto& [record, expected] : cases) {
+        AsaFile f;
+        ASSERT_TRUE(f.open(path_, AsaFile::Mode::Replace));
+        f.write(record);
+        f.close();
+        EXPECT_EQ(on_disk(), expected) << record;
+    }
+}
+
+TEST_F(AsaFileTest, CompleteAfterFlushAndOverprintAcrossIt) {
+    AsaFile f;
+    ASSERT_TRUE(f.open(path_, AsaFile::Mode::Replace));
+    f.write(" progress 10%");
+    ASSERT_TRUE(f.flush());
+    EXPECT_EQ(on_disk(), "progress 10%\n");
+    f.write("+progress 100%");
+    ASSERT_TRUE(f.flush());
+    EXPECT_EQ(on_disk(), "progress 10%\rprogress 100%\n");
+}
+
+TEST_F(AsaFileTest, LargeOutputStaysWholeRecords) {
+    AsaFile f;
+    ASSERT_TRUE(f.open(path_, AsaFile::Mode::Replace));
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = "reflection " + std::to_string(i);
+        f.write(" " + text);
+        expected += text + "\n";
+        if (i % 3 == 0) {
+            f.write("+*");
+            expected.back() = '\r';
+            expected += "*\n";
+        }
+        if (i == 10000) {  // whatever has been handed over so far ends a line
+            std::string partial = on_disk();
+            EXPECT_FALSE(partial.empty());
+            EXPECT_EQ(partial.back(), '\n');
+        }
+    }
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(on_disk(), expected);
+}
+
+TEST_F(AsaFileTest, AppendingRunsKeepTheFileNewlineTerminated) {
+    put("old listing");  // left without a line end by some other writer
+    for (int run = 0; run < 2; ++run) {
+        AsaFile f;
+        ASSERT_TRUE(f.open(path_, AsaFile::Mode::Append));
+        f.write(" run " + std::to_string(run));
+        ASSERT_TRUE(f.close());
+    }
+    EXPECT_EQ(on_disk(), "old listing\nrun 0\nrun 1\n");
+
+    fs::remove(path_);
+    AsaFile fresh;
+    ASSERT_TRUE(fresh.open(path_, AsaFile::Mode::Append));
+    fresh.write("1page");
+    fresh.close();
+    EXPECT_EQ(on_disk(), "\fpage\n");
+}
+
+TEST_F(AsaFileTest, ReplaceEmptiesAndRewindTruncates) {
+    put("stale\n");
+    AsaFile f;
+    ASSERT_TRUE(f.open(path_, AsaFile::Mode::Replace));
+    f.write(" pass 1");
+    f.flush();
+    f.write(" pass 1 unflushed");
+    ASSERT_TRUE(f.rewind_truncate());
+    f.write("+pass 2");  // nothing left to overprint
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(on_disk(), "pass 2\n");
+}
+
+TEST_F(AsaFileTest, FailuresAreReported) {
+    AsaFile f;
+    EXPECT_FALSE(f.write(" not open"));
+    EXPECT_FALSE(f.open((dir_ / "no/such/dir/x.lst").string(), AsaFile::Mode::Replace));
+    EXPECT_FALSE(f.is_open());
+    if (fs::exists("/dev/full")) {  // a device that refuses every write
+        ASSERT_TRUE(f.open("/dev/full", AsaFile::Mode::Append));
+        f.write(" lost");
+        EXPECT_FALSE(f.close());
+        ASSERT_TRUE(f.open("/dev/full", AsaFile::Mode::Replace));
+        f.write(" lost");
+        EXPECT_FALSE(f.flush());
+        EXPECT_FALSE(f.write(" after a failure"));
+        EXPECT_FALSE(f.good());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Writing values through a parsed layout: the field rules of Fortran
+// formatted output (right-aligned numbers, optional leading zero, asterisks
+// for a value that does not fit) and the record rules ("/", reversion, stop
+// at the first data descriptor without a value).
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "fixed_format.h"
+#include "layout_program.h"
+
+namespace rec {
+namespace {
+
+using detail::Op;
+using detail::Step;
+
+// Room for the longest fixed-point text a field of the widest allowed width
+// can need: up to 255 digits before the point and 255 after.
+constexpr std::size_t kNumberBuffer = 600;
+
+double power_of_ten(int n) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return n < 23 ? kPowers[n] : std::pow(10.0, n);
+}
+
+void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+
+void right_aligned(std::string& out, int w, std::string_view sign, std::string_view body) {
+    out.append(static_cast<std::size_t>(w) - sign.size() - body.size(), ' ');
+    out.append(sign);
+    out.append(body);
+}
+
+// Places sign and digits in w columns; a leading "0" before the point is
+// dropped when only that makes the value fit, else the field is asterisks.
+void place_number(std::string& out, int w, bool negative, std::string_view body, bool zero_optional) {
+    std::string_view sign = negative ? "-" : "";
+    std::size_t need = sign.size() + body.size();
+    if (need <= static_cast<std::size_t>(w)) return right_aligned(out, w, sign, body);
+    if (zero_optional && need - 1 <= static_cast<std::size_t>(w)) return right_aligned(out, w, sign, body.substr(1));
+    stars(out, w);
+}
+
+// NaN and infinities as gfortran writes them: "NaN", "Inf" or "Infinity"
+// with a minus for negative infinity, asterisks where even that does not fit.
+void put_special(std::string& out, int w, double x) {
+    std::string_view text;
+    if (std::isnan(x)) text = "NaN";
+    else if (x > 0) text = w >= 8 ? "Infinity" : "Inf";
+    else text = w >= 9 ? "-Infinity" : "-Inf";
+    if (text.size() > static_cast<std::size_t>(w)) return stars(out, w);
+    right_aligned(out, w, "", text);
+}
+
+void put_integer(std::string& out, const Step& st, long long v) {
+    char digits[24];
+    unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    std::string body(digits, end);
+    if (st.min_digits >= 0) {
+        // Iw.m: at least m digits with leading zeros; Iw.0 writes zero as blanks.
+        if (v == 0 && st.min_digits == 0) body.clear();
+        else if (static_cast<int>(body.size()) < st.min_digits) body.insert(0, st.min_digits - body.size(), '0');
+    }
+    place_number(out, st.width, v < 0, body, false);
+}
+
+// Fw.d. The digits are the correctly rounded decimal expansion of the
+// binary value (ties of exact binary values go to even, as gfortran does),
+// and the sign is that of the value, so -0.001 in F5.2 is "-0.00".
+void put_fixed(std::string& out, const Step& st, double x) {
+    if (!std::isfinite(x)) return put_special(out, st.width, x);
+    double magnitude = std::fabs(x);
+    // As many integer digits as the field has columns cannot fit beside
+    // the point; this also keeps the digits within the buffer.
+    if (magnitude >= power_of_ten(st.width)) return stars(out, st.width);
+    char buf[kNumberBuffer];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
+    if (r.ec != std::errc()) return stars(out, st.width);
+    if (st.decimals == 0) *r.ptr++ = '.';  // Fw.0 keeps its point
+    std::string_view body(buf, static_cast<std::size_t>(r.ptr - buf));
+    // The 0 before the point is optional only when digits follow the point.
+    bool zero_optional = st.decimals > 0 && body[0] == '0';
+    place_number(out, st.width, std::signbit(x), body, zero_optional);
+}
+
+// Ew.d: 0.ddddE+xx, with the exponent as +xxx (no letter) beyond 99.
+void put_exponent(std::string& out, const Step& st, double x) {
+    if (!std::isfinite(x)) return put_special(out, st.width, x);
+    double magnitude = std::fabs(x);
+    std::string digits;
+    int exponent = 0;
+    if (magnitude == 0) {
+        digits.assign(static_cast<std::size_t>(st.decimals), '0');
+    } else {
+        char buf[kNumberBuffer];
+        auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, st.decimals - 1);
+        std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));  // d.ddde+xx
+        std::size_t e = sci.find('e');
+        for (char c : sci.substr(0, e))
+            if (c != '.') digits += c;
+        exponent = std::atoi(std::string(sci.substr(e + 1)).c_str()) + 1;
+    }
+    char expo[8];
+    int a = std::abs(exponent);
+    if (a > 999) return stars(out, st.width);
+    if (a <= 99) std::snprintf(expo, sizeof expo, "E%c%02d", exponent < 0 ? '-' : '+', a);
+    else std::snprintf(expo, sizeof expo, "%c%03d", exponent < 0 ? '-' : '+', a);
+    std::string body = "0." + digits + expo;
+    place_number(out, st.width, std::signbit(x), body, true);
+}
+
+// Aw: a shorter text is right-aligned, a longer one keeps its leftmost w
+// characters; A alone writes the text as it is.
+void put_text(std::string& out, const Step& st, const std::string& s) {
+    if (st.width == 0) {
+        out += s;
+    } else if (s.size() >= static_cast<std::size_t>(st.width)) {
+        out.append(s, 0, static_cast<std::size_t>(st.width));
+    } else {
+        out.append(st.width - s.size(), ' ');
+        out += s;
+    }
+}
+
+[[noreturn]] void wrong_type(const std::string& layout, std::size_t index, const char* what) {
+    throw std::invalid_argument("record layout \"" + layout + "\": value " + std::to_string(index + 1) +
+                                " is " + what);
+}
+
+void put_value(std::string& out, const Step& st, const Value& v, const std::string& layout, std::size_t index) {
+    switch (st.op) {
+        case Op::Integer:
+            if (auto p = std::get_if<long long>(&v)) return put_integer(out, st, *p);
+            wrong_type(layout, index, "not an integer for an I field");
+        case Op::Fixed:
+        case Op::Exponent: {
+            double x;
+            if (auto p = std::get_if<double>(&v)) x = *p;
+            else if (auto q = std::get_if<long long>(&v)) x = static_cast<double>(*q);
+            else wrong_type(layout, index, "a text for a numeric field");
+            return st.op == Op::Fixed ? put_fixed(out, st, x) : put_exponent(out, st, x);
+        }
+        case Op::Text:
+            if (auto p = std::get_if<std::string>(&v)) return put_text(out, st, *p);
+            wrong_type(layout, index, "a number for an A field");
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values) {
+    const detail::Program& prog = layout.program();
+    std::vector<std::string> records;
+    std::string line;
+    std::size_t column = 0;  // where the next item starts; nX only moves it
+    std::size_t next_value = 0;
+    std::size_t i = 0;
+    auto move_to_column = [&] {
+        if (line.size() < column) line.append(column - line.size(), ' ');
+    };
+    for (;;) {
+        if (i == prog.steps.size()) {
+            if (next_value == values.size()) break;
+            // Values left over: a new record, from the last top-level group.
+            if (!prog.reversion_has_data)
+                throw std::invalid_argument("record layout \"" + prog.text + "\" takes no further values");
+            records.push_back(std::move(line));
+            line.clear();
+            column = 0;
+            i = prog.reversion;
+            continue;
+        }
+        const Step& st = prog.steps[i++];
+        switch (st.op) {
+            case Op::Skip:
+                column += static_cast<std::size_t>(st.width);
+                break;
+            case Op::Slash:
+                records.push_back(std::move(line));
+                line.clear();
+                column = 0;
+                break;
+            case Op::Literal:
+                move_to_column();
+                line += st.literal;
+                column = line.size();
+                break;
+            default:
+                if (next_value == values.size()) {  // out of values: the record ends here
+                    records.push_back(std::move(line));
+                    return records;
+                }
+                move_to_column();
+                put_value(line, st, values[next_value], prog.text, next_value);
+                ++next_value;
+                column = line.size();
+                break;
+        }
+    }
+    records.push_back(std::move(line));
+    return records;
+}
+
+}  // namespace rec

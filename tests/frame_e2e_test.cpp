@@ -1,0 +1,185 @@
+// The engine's frame end to end: lock file, configuration, data files,
+// banner, message blocks, exit status and the boxes' fallback to standard
+// error, run on the real binary in a temporary directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "support/engine_dir.h"
+
+namespace kolvex::test {
+namespace {
+
+const std::string kStars24(24, '*');
+const std::string kBannerDate = "         KOLVEX RUN ON: ";
+
+int count_lines_starting(const std::vector<std::string>& lines, const std::string& start) {
+    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; }));
+}
+
+std::size_t index_of(const std::vector<std::string>& lines, const std::string& line) {
+    return std::size_t(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+// The lines of a message block as they read in the print file and the log.
+std::vector<std::string> block(bool fatal, const std::string& text) {
+    return {"", "", fatal ? "****FATAL ERROR:" : "****WARNING:", "    " + text, "",
+            fatal ? "****PROGRAM WILL HALT" : "****PROGRAM WILL CONTINUE", ""};
+}
+
+bool ends_with_block(const std::vector<std::string>& lines, const std::vector<std::string>& b) {
+    return lines.size() >= b.size() && std::equal(b.begin(), b.end(), lines.end() - long(b.size()));
+}
+
+// A directory with an experiment file and an empty input file, configured for
+// a run that raises nothing.
+struct FrameRun : ::testing::Test {
+    EngineDir dir;
+    Config config{.exp = "frame_minimal.exp", .print = "frame.prt", .input = "in.int",
+                  .output = "out.abs", .inform = 1, .oform = 1};
+    FrameRun() {
+        dir.copy_fixture("frame_minimal.exp");
+        dir.write("in.int", "");
+    }
+    EngineRun run() {
+        dir.write_config(config);
+        return dir.run();
+    }
+};
+
+TEST_F(FrameRun, CleanRunsLeaveNoLogNoLockAndOneBannerEach) {
+    config.output = dir.file("sub dir/out.abs").string();   // a name with a directory (and a blank)
+    std::filesystem::create_directory(dir.file("sub dir"));
+    for (int pass = 1; pass <= 2; ++pass) {
+        EngineRun r = run();
+        EXPECT_EQ(r.status, 0) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text, "");
+        EXPECT_FALSE(dir.exists("kolvex_error.log"));
+        EXPECT_FALSE(dir.exists("kolvex.lck"));
+        EXPECT_TRUE(dir.exists("sub dir/out.abs"));
+        EXPECT_TRUE(dir.exists("kolvex_config.dat"));   // the editor deletes it, not the engine
+        auto prt = dir.lines("frame.prt");
+        EXPECT_EQ(count_lines_starting(prt, kBannerDate), pass);   // the print file grows by one run
+    }
+    auto prt = dir.lines("frame.prt");
+    EXPECT_EQ(prt[index_of(prt, kBannerDate.substr(0, 9) + "EXPERIMENT FILE IS: frame_minimal.exp") - 1]
+                  .substr(0, kBannerDate.size()), kBannerDate);
+    std::size_t files = index_of(prt, kStars24 + "****** DATA FILES*********" + std::string(25, '*'));
+    ASSERT_LT(files + 6, prt.size());
+    EXPECT_EQ(prt[files + 3], "    INPUT DATA FILE: in.int");
+    EXPECT_EQ(prt[files + 5], "    OUTPUT DATA FILE: " + config.output);
+    EXPECT_EQ(prt[files + 7], kStars24 + "**** REFLECTION DATA *****" + std::string(25, '*'));
+}
+
+TEST_F(FrameRun, LockLeftBehindBlocksTheRunAndStays) {
+    dir.write("kolvex.lck", "");
+    dir.write("kolvex_error.log", "log of an earlier run\n");
+    EngineRun r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(dir.exists("kolvex.lck"));
+    EXPECT_FALSE(dir.exists("frame.prt"));
+    EXPECT_FALSE(dir.exists("out.abs"));
+    auto log = dir.lines("kolvex_error.log");   // a new log: banner and the lock message only
+    ASSERT_EQ(log.size(), 35u + 7);
+    EXPECT_EQ(log[33], "         EXPERIMENT FILE IS: ");
+    EXPECT_TRUE(ends_with_block(
+        log, block(true, "Kolvex lock file exists: another version of the program may be running")));
+    // Boxes are on before the configuration is read; without a display the text goes to stderr.
+    EXPECT_NE(r.stderr_text.find("FATAL ERROR"), std::string::npos);
+    EXPECT_NE(r.stderr_text.find("Kolvex lock file exists"), std::string::npos);
+}
+
+TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
+    struct Case { const char* name; std::string config; std::string message; };
+    const Case cases[] = {
+        {"absent", "", "Kolvex_config.dat file not found"},
+        {"not an integer", config_text(config) + "RUN    yes\n", "Error reading Kolvex_config.dat file"},
+        {"format not repairable", config_text(config) + "INFORM 9\n", "INPUT FORMAT NUMBER     9 NOT RECOGNISED"},
+    };
+    for (const Case& c : cases) {
+        if (c.config.empty()) dir.remove("kolvex_config.dat");
+        else dir.write_config_text(c.config);
+        EngineRun r = dir.run();
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
+        EXPECT_FALSE(dir.exists("frame.prt")) << c.name;
+        EXPECT_TRUE(ends_with_block(dir.lines("kolvex_error.log"), block(true, c.message))) << c.name;
+        if (c.config.empty()) {
+            EXPECT_EQ(dir.read("kolvex_config.dat"), "");   // made empty, left behind
+        }
+    }
+}
+
+TEST_F(FrameRun, HklNameRepairsTheOutputFormatWithAWarning) {
+    config.output = "out.hkl";
+    config.oform.reset();
+    config.run.reset();   // boxes on: the warning's text reaches standard error
+    EngineRun r = run();
+    EXPECT_EQ(r.status, 0);
+    auto log = dir.lines("kolvex_error.log");   // the editor reports "finished with warning"
+    EXPECT_TRUE(ends_with_block(log, block(false, "OUTPUT FORMAT NUMBER     0 NOT RECOGNISED - SET TO HKL FILE")));
+    EXPECT_NE(r.stderr_text.find("WARNING !!!!!"), std::string::npos);
+    EXPECT_NE(r.stderr_text.find("PROGRAM EXECUTION WILL CONTINUE"), std::string::npos);
+    EXPECT_EQ(count_lines_starting(dir.lines("frame.prt"), kBannerDate), 1);   // the run went on
+}
+
+TEST_F(FrameRun, OutputNamingTheExperimentFileEmptiesNothing) {
+    const std::string exp_before = dir.read("frame_minimal.exp");
+    config.output = dir.file("frame_minimal.exp").string();
+    EngineRun r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("frame_minimal.exp"), exp_before);
+    EXPECT_FALSE(dir.exists("frame.prt"));
+    auto log = dir.lines("kolvex_error.log");
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[log.size() - 4].rfind("    The exp file and the output data file are one and the same file", 0), 0u);
+}
+
+TEST_F(FrameRun, InputThatCannotBeOpenedIsReportedInThePrintFileWithoutBanner) {
+    dir.write("frame.prt", "earlier run\n");
+    dir.write("out.abs", "earlier output\n");
+    config.input = "missing.int";
+    EngineRun r = run();
+    EXPECT_EQ(r.status, 1);
+    auto prt = dir.lines("frame.prt");
+    ASSERT_EQ(prt.size(), 1u + 7);
+    EXPECT_EQ(prt[0], "earlier run");
+    EXPECT_TRUE(ends_with_block(prt, block(true, "Error opening input data file")));
+    EXPECT_EQ(dir.read("out.abs"), "earlier output\n");   // not reached
+}
+
+TEST_F(FrameRun, DirectionCosinesNeedTheOrientationMatrix) {
+    config.inform = 2;
+    config.input = "in.hkl";
+    dir.write("in.hkl", "");
+    EngineRun r = run();
+    EXPECT_EQ(r.status, 1);
+    auto prt = dir.lines("frame.prt");
+    std::size_t files = index_of(prt, "    INPUT DATA FILE: in.hkl");
+    ASSERT_LT(files, prt.size());   // the block is printed before the test
+    EXPECT_TRUE(ends_with_block(
+        prt, block(true, "UB MISSING FROM EXP FILE - NEEDED TO CONVERT DIRECTION COSINES IN HKL FILE")));
+    EXPECT_FALSE(dir.exists("kolvex.lck"));
+}
+
+// A log that cannot be written must not let the run pass for a clean one.
+TEST_F(FrameRun, ErrorLogThatCannotBeWrittenGivesExitStatusOne) {
+    std::filesystem::create_directory(dir.file("kolvex_error.log"));   // neither deleted nor written
+    struct Case { const char* name; std::function<void()> prepare; };
+    const Case cases[] = {
+        {"fatal error", [&] { config.input = "missing.int"; }},
+        {"warning only", [&] { config.input = "in.int"; config.output = "out.hkl"; config.oform.reset(); }},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        EngineRun r = run();
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.stderr_text.find("error log"), std::string::npos) << c.name;
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kolvex::test
