@@ -5,22 +5,10 @@
 
 #include "include/routines.h"
 #include "model/grid_fixture.h"
+#include "model/message_capture.h"
 
 namespace kolvex {
 namespace {
-
-struct CountingBoxes : MessageBoxes {
-    std::vector<std::string> warnings;
-    void warning(const std::string& t) override { warnings.push_back(t); }
-    void error(const std::string&) override {}
-};
-
-CountingBoxes& count_messages(Engine& e) {
-    auto boxes = std::make_unique<CountingBoxes>();
-    CountingBoxes& ref = *boxes;
-    e.boxes = std::move(boxes);
-    return ref;
-}
 
 constexpr double a = 80.0, mu = 0.01;
 
@@ -70,7 +58,7 @@ TEST(Itof, CellAnglesAnvilsAndFlags) {
     e.dac.MU_DIA = {0.202, 0.202};
     e.dac.PSIMAX = {0.7, 0.7};
     e.dac.GASKET_FRACTION = 1.0;   // TGAS is 1.0 without a crystal model: not below
-    CountingBoxes& boxes = count_messages(e);
+    test::MessageCapture messages(e);
 
     e.refl.COSP = {0, -1, 0};   // along the cell axis
     e.refl.COSD = {0, 1, 0};
@@ -98,8 +86,8 @@ TEST(Itof, CellAnglesAnvilsAndFlags) {
     EXPECT_EQ(e.refl.F[3], 'O');
     EXPECT_EQ(e.dac.NOBSCURED, 1);
     ITOF(e);
-    ASSERT_EQ(boxes.warnings.size(), 1u);   // once per run
-    EXPECT_EQ(boxes.warnings[0], " REFLECTION WITH PSI > 70 DEG DACABS SET ZERO. CHECK DATA, UB AND BLAXES");
+    ASSERT_EQ(messages.warnings().size(), 1u);   // once per run
+    EXPECT_EQ(messages.warnings()[0], " REFLECTION WITH PSI > 70 DEG DACABS SET ZERO. CHECK DATA, UB AND BLAXES");
 
     e.dac.SMALLBEAM = 1;
     e.refl.COSP = {std::sin(0.5), -std::cos(0.5), 0};
@@ -117,12 +105,12 @@ TEST(Itof, MediumWithoutAGasketIsLeftOutWithOneWarning) {
     e.dac.MUMEDIA = 0.005;
     e.refl.COSP = {0, -1, 0};
     e.refl.COSD = {0, 1, 0};
-    CountingBoxes& boxes = count_messages(e);
+    test::MessageCapture messages(e);
     ITOF(e);
     ITOF(e);
     EXPECT_EQ(e.refl.TMED, 1.0);
     EXPECT_NEAR(e.refl.TOTAL_SCALE, std::exp(-mu * 40) * e.refl.TDAC, 1e-12);
-    EXPECT_EQ(boxes.warnings.size(), 1u);
+    EXPECT_EQ(messages.warnings().size(), 1u);
 }
 
 }  // namespace
