@@ -74,16 +74,17 @@ bool read_listing_line(Engine& e, bool& failed) {
     for (int i = 0; i < 6; ++i) r.FLAGS_IN[i] = f[10 + i].text.empty() ? ' ' : f[10 + i].text[0];
     const long long continuation = f[16].i;
 
+    const int nseq = int(0.1 * number + 0.01);
     for (long long n = 0; n < continuation; ++n) {
-        if (!next_line(e)) {   // the file ends where continuation lines were announced
-            WARNING(e, rec::format1("(' END OF REFLECTION FILE IN THE CONTINUATION LINES AFTER REFLECTION NO.',I5)",
-                                    {(long long)r.NSEQ}));
+        if (!next_line(e)) {   // the file ends where continuation lines were announced: keep the reflection
+            WARNING(e, rec::format1("(' END OF REFLECTION FILE INSIDE THE CONTINUATION LINES OF REFLECTION NO.',I5)",
+                                    {(long long)nseq}));
             break;
         }
     }
     if (r.IH[0] == 0 && r.IH[1] == 0 && r.IH[2] == 0) return false;
 
-    r.NSEQ = int(0.1 * number + 0.01);
+    r.NSEQ = nseq;
     r.IBATCH = r.NSEQ;
     r.ISTD = int(number - 10 * r.NSEQ + 0.1);
     for (int i = 0; i < 4; ++i) r.ANGL[i] = e.cell.PARITY[i] * r.ANGL[i];

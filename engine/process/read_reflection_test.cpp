@@ -212,7 +212,8 @@ TEST(ReadReflection, ListingEndingInsideContinuationLinesKeepsTheReflectionAndWa
     ReflectionFile file(1, listing_line(3, 0, 0, {20, 0, 0, 0}, 10, "", 3) + "continued\n");
     EXPECT_EQ(file.next(), 0);
     EXPECT_EQ(file.e.refl.IH[0], 3);
-    EXPECT_EQ(file.msgs.warnings().size(), 1u);
+    ASSERT_EQ(file.msgs.warnings().size(), 1u);
+    EXPECT_EQ(file.msgs.warnings()[0], " END OF REFLECTION FILE INSIDE THE CONTINUATION LINES OF REFLECTION NO.    1");
     EXPECT_EQ(file.next(), 1);
 
     ReflectionFile bad(1, listing_line(3, 0, 0, {20, 0, 0, 0}, 10, "", 0) + "  1  2  3  x.0000\n");
