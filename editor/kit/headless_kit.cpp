@@ -344,6 +344,11 @@ void HeadlessKit::user_push(int dialog, int button) {
     events_.push_back({EventType::PushButton, dialog, button, 0});
 }
 
+void HeadlessKit::user_ask_help(int dialog) {
+    if (!reachable(dialog)) throw ScriptError("the user cannot reach dialog " + std::to_string(dialog));
+    events_.push_back({EventType::PushButton, dialog, help_request_button, 0});
+}
+
 void HeadlessKit::user_close_window() { events_.push_back({EventType::CloseRequest, 0, 0, 0}); }
 
 void HeadlessKit::user_type(int dialog, int id, const std::string& text) {
@@ -406,13 +411,15 @@ void HeadlessKit::answer_file(std::optional<std::string> path) { files_.push_bac
 
 Answer HeadlessKit::message_box(BoxKind kind, std::string_view text, std::string_view title) {
     boxes.push_back({kind, std::string(text), std::string(title), main_window_open});
-    if (!answers_.empty()) {
+    // A box with only OK needs no scripted answer and takes none: the answers
+    // are kept for the questions they were meant for.
+    if (kind != BoxKind::Question) {
+        last_answer_ = Answer::Ok;
+    } else if (!answers_.empty()) {
         last_answer_ = answers_.front();
         answers_.pop_front();
-    } else if (kind == BoxKind::Question) {
-        throw ScriptError("a question the script did not answer: " + std::string(text));
     } else {
-        last_answer_ = Answer::Ok;
+        throw ScriptError("a question the script did not answer: " + std::string(text));
     }
     return last_answer_;
 }
@@ -427,8 +434,9 @@ std::optional<std::string> HeadlessKit::choose_file(FileDialogKind kind, std::st
     return path;
 }
 
-void HeadlessKit::view_text_file(std::string_view path, std::string_view) {
+void HeadlessKit::view_text_file(std::string_view path, std::string_view title) {
     viewed_files.emplace_back(path);
+    viewer_titles.emplace_back(title);
 }
 
 bool HeadlessKit::print_text_file(std::string_view path) {

@@ -50,6 +50,7 @@ public:
     std::map<int, std::string> status;  // status-bar part -> text
     std::vector<FileRequest> file_requests;
     std::vector<std::string> viewed_files;
+    std::vector<std::string> viewer_titles;  // the viewer's title for each of viewed_files
     std::vector<std::string> printed_files;
     std::vector<HelpRequest> help_requests;
     std::vector<ProgramStart> programs;
@@ -61,6 +62,7 @@ public:
     // effect when scripted; a command is checked when the editor takes it.
     void user_command(int command);
     void user_push(int dialog, int button);
+    void user_ask_help(int dialog);  // the help key pressed while the dialog is shown
     void user_close_window();
     void user_type(int dialog, int field, const std::string& text);
     void user_choose(int dialog, int field, int item);
@@ -68,7 +70,7 @@ public:
     void user_move_focus(int dialog, int from_field, int to_field);
     void user_switch_tab(int dialog, int tab_control, int page);
     void user_type_cell(int dialog, int grid, int column, int row, const std::string& text);
-    void answer_box(Answer answer);
+    void answer_box(Answer answer);  // the answer to the next question box
     void answer_file(std::optional<std::string> path);
     bool events_pending() const { return !events_.empty(); }
     bool dialog_loaded(int dialog) const { return dialogs_.count(dialog) != 0; }

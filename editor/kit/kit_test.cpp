@@ -83,6 +83,22 @@ TEST_F(Kit, OnlyTheUsersEditsRaiseEventsAndTextEditsOnlyWhenReported) {
     EXPECT_THROW(kit.user_click(dlg::experiment, 1105), ScriptError);  // page not shown
 }
 
+TEST_F(Kit, TheHelpKeyIsPushButtonNineOfTheDialogShown) {
+    EXPECT_THROW(kit.user_ask_help(dlg::psi_curve), ScriptError);  // not loaded
+    kit.user_ask_help(dlg::main);
+    kit.load_dialog(dlg::psi_curve);
+    kit.show_dialog(dlg::psi_curve);
+    kit.user_ask_help(dlg::psi_curve);
+    const auto events = drain();
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& e : events) {
+        EXPECT_EQ(e.type, EventType::PushButton);
+        EXPECT_EQ(e.first, 9);
+    }
+    EXPECT_EQ(events[0].dialog, dlg::main);
+    EXPECT_EQ(events[1].dialog, dlg::psi_curve);
+}
+
 TEST_F(Kit, RadioButtonsOfOneGroupExcludeEachOther) {
     EXPECT_EQ(kit.get_radio(dlg::crystal_model, 1110), 1);  // the first is set at load
     kit.put_radio(dlg::crystal_model, 1110);
@@ -119,9 +135,11 @@ TEST_F(Kit, BoxesAndFileChoosersTakeTheScriptsAnswers) {
     EXPECT_EQ(kit.message_box(BoxKind::Error, "bad", "Error Message"), Answer::Ok);
     EXPECT_THROW(kit.message_box(BoxKind::Question, "delete?", ""), ScriptError);
     kit.answer_box(Answer::No);
+    // a box with only OK in between leaves the question's answer for the question
+    EXPECT_EQ(kit.message_box(BoxKind::Information, "note", "Information Message"), Answer::Ok);
     EXPECT_EQ(kit.message_box(BoxKind::Question, "delete?", ""), Answer::No);
     EXPECT_EQ(kit.last_answer(), Answer::No);
-    ASSERT_EQ(kit.boxes.size(), 3u);
+    ASSERT_EQ(kit.boxes.size(), 4u);
     EXPECT_EQ(kit.boxes[0].text, "bad");
 
     kit.answer_file("/data/x.exp");

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -574,6 +575,12 @@ void QtKit::open_main_window(const MainWindowTemplate& t) {
         m.status_parts.push_back(label);
     }
 
+    // The help key asks for help on what the main window shows.
+    auto* help = new QShortcut(QKeySequence::HelpContents, m.window);
+    QObject::connect(help, &QShortcut::activated, help, [&m] {
+        m.push({EventType::PushButton, m.content_dialog, help_request_button, 0});
+    });
+
     auto* content = new QWidget(m.window);
     m.build_dialog(t.content_dialog, content);
     m.window->setCentralWidget(content);
@@ -613,6 +620,11 @@ void QtKit::load_dialog(int dialog) {
     auto* window = new KitDialog;
     window->setParent(m.window, Qt::Dialog);
     window->on_close_request = [&m, dialog] { m.push({EventType::CloseRequest, dialog, 0, 0}); };
+    // The help key in a dialog that takes its events through the queue.
+    auto* help = new QShortcut(QKeySequence::HelpContents, window);
+    QObject::connect(help, &QShortcut::activated, help, [&m, dialog, window] {
+        if (!window->running_modally) m.push({EventType::PushButton, dialog, help_request_button, 0});
+    });
     m.build_dialog(dialog, window);
     Impl::Dialog& d = m.dialogs[dialog];
     d.window = window;
@@ -644,6 +656,11 @@ void QtKit::unload_dialog(int dialog) {
     const auto d = impl_->dialogs.find(dialog);
     if (d == impl_->dialogs.end()) return;
     KitDialog* window = d->second.window;
+    // Events still queued from the dialog have nobody to take them: a late close
+    // request would reach the main loop and end the program.
+    auto& queue = impl_->events;
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [dialog](const KitEvent& e) { return e.dialog == dialog; }),
+                queue.end());
     impl_->forget(dialog);
     if (window) {
         window->hide();
@@ -976,7 +993,7 @@ std::optional<std::string> QtKit::choose_file(FileDialogKind kind, std::string_v
 
 void QtKit::view_text_file(std::string_view path, std::string_view title) {
     QDialog viewer(impl_->window);
-    viewer.setWindowTitle(qs(title) + " - " + qs(path));
+    viewer.setWindowTitle(qs(title));
     auto* layout = new QVBoxLayout(&viewer);
     auto* text = new QPlainTextEdit(&viewer);
     text->setReadOnly(true);

@@ -1,16 +1,20 @@
 // The real Qt main window, drawn off screen: title, menu, toolbar and status
 // bar, the events its widgets raise, and a screenshot kept as an artefact.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <cstdlib>
@@ -32,7 +36,21 @@ QApplication& application() {
     static char name[] = "editor_tests";
     static char* argv[] = {name, nullptr};
     // Kept to the end of the process: destroying it among the static objects at exit is unsafe.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        // A window run modally (a box, a file chooser, a viewer) waits for a user the
+        // test does not have: the test fails and the window is closed instead of hanging.
+        auto* guard = new QTimer(a);
+        QObject::connect(guard, &QTimer::timeout, [] {
+            if (QThread::currentThread()->loopLevel() == 0) return;  // no window runs modally
+            QWidget* modal = QApplication::activeModalWidget();
+            ADD_FAILURE() << "a window ran modally in a test: \""
+                          << (modal ? modal->windowTitle().toStdString() : std::string()) << "\"";
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+        });
+        guard->start(200);
+        return a;
+    }();
     return *app;
 }
 
@@ -179,6 +197,58 @@ TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
     QApplication::processEvents();
     save_screenshot(kit.main_window(), "dac_page.png");
     kit.close_main_window();
+}
+
+TEST_F(QtMainWindow, TheHelpKeyIsPushButtonNineOfTheWindowOrDialog) {
+    QtKit kit;
+    Editor ed(kit);
+    OPEN_MAIN_WINDOW(ed);
+    kit.load_dialog(dlg::psi_curve);
+    kit.show_dialog(dlg::psi_curve);
+    for (QWidget* w : {static_cast<QWidget*>(kit.main_window()), kit.dialog_widget(dlg::psi_curve)}) {
+        auto* help = w->findChild<QShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->key(), QKeySequence(QKeySequence::HelpContents));
+        emit help->activated();
+    }
+    QTimer::singleShot(0, kit.main_window(), [&kit] { kit.main_window()->close(); });
+    std::vector<KitEvent> pushes;
+    for (KitEvent e = kit.next_event(); e.type != EventType::CloseRequest; e = kit.next_event())
+        if (e.type == EventType::PushButton) pushes.push_back(e);
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[0].dialog, dlg::main);
+    EXPECT_EQ(pushes[1].dialog, dlg::psi_curve);
+    for (const auto& e : pushes) EXPECT_EQ(e.first, 9);
+    kit.unload_dialog(dlg::psi_curve);
+    kit.close_main_window();
+}
+
+TEST_F(QtMainWindow, AnUnloadedDialogLeavesNoCloseRequestForTheMainLoop) {
+    QtKit kit;
+    Editor ed(kit);
+    OPEN_MAIN_WINDOW(ed);
+    kit.load_dialog(dlg::run);
+    kit.show_dialog(dlg::run);
+    kit.dialog_widget(dlg::run)->close();  // the user closes the dialog as its own loop ends
+    kit.unload_dialog(dlg::run);
+    QTimer::singleShot(0, kit.main_window(), [&kit] { kit.main_window()->close(); });
+    KitEvent e = kit.next_event();
+    while (e.type != EventType::CloseRequest) e = kit.next_event();
+    EXPECT_EQ(e.dialog, 0);  // the main window's request, not the dialog's
+    kit.close_main_window();
+}
+
+QtKit* guarded_kit = nullptr;
+
+TEST_F(QtMainWindow, AModalBoxFailsTheTestInsteadOfHanging) {
+    QtKit kit;
+    guarded_kit = &kit;
+    EXPECT_NONFATAL_FAILURE(guarded_kit->message_box(BoxKind::Error, "x", "Error Message"),
+                            "a window ran modally in a test: \"Error Message\"");
+    // The viewer's title is the one the editor gives, nothing added.
+    EXPECT_NONFATAL_FAILURE(guarded_kit->view_text_file("/nonexistent/a.prt", "KolvexGUI Editor"),
+                            "a window ran modally in a test: \"KolvexGUI Editor\"");
+    guarded_kit = nullptr;
 }
 
 TEST_F(QtMainWindow, DialogsBuildFromTheirTemplates) {

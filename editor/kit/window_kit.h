@@ -23,6 +23,11 @@ enum class EventType : int {
     TabChanged = 11,    // another page of a tab control was chosen
 };
 
+// The push button a help request (the F1 key) raises in the dialog that has
+// the user's attention; in the main window, in its content dialog. No dialog
+// template holds a button of this identifier.
+inline constexpr int help_request_button = 9;
+
 struct KitEvent {
     EventType type = EventType::None;
     int dialog = 0;  // dialog in which it happened (the main window's content dialog for commands)

@@ -8,6 +8,7 @@ namespace kolvex::gui {
 
 namespace {
 constexpr int sphere_model = 6;
+static_assert(help_button == help_request_button, "the help request is push button 9");
 }  // namespace
 
 void SET_MENU_STATES(Editor& ed, const MenuStateTable& table) {

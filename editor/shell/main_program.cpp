@@ -53,8 +53,7 @@ void GET_INSTALL_DIRECTORY(Editor& ed) {
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::canonical(value, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
-        MESSAGE_ERROR(ed.kit, std::string(variable_missing) + "\n\"" + value +
-                                  "\" is not an existing directory.");
+        MESSAGE_ERROR(ed.kit, variable_missing);
         st.EDIT_ERROR = edit_error::end_program;
         return;
     }
@@ -76,9 +75,11 @@ std::string today_text() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
-    char buffer[20];
-    std::strftime(buffer, sizeof buffer, "%d-%b-%Y", &local);
-    return buffer;
+    // The month's abbreviation follows the user's locale and may take many bytes;
+    // strftime leaves the buffer undefined when it does not fit.
+    char buffer[64];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "%d-%b-%Y", &local);
+    return std::string(buffer, length);
 }
 
 }  // namespace kolvex::gui

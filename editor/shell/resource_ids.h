@@ -50,7 +50,7 @@ inline constexpr int tab_control = 1056;
 inline constexpr int picture = 1108;
 }  // namespace main_dialog
 
-// Push button that asks for help in any dialog.
+// Push button that asks for help in any dialog (the window kit's help request).
 inline constexpr int help_button = 9;
 
 }  // namespace kolvex::gui

@@ -94,7 +94,7 @@ TEST_F(Shell, MissingOrUnusableVariableShowsTheBoxAndEndsTheProgram) {
         ASSERT_EQ(fresh.boxes.size(), 1u) << (value ? value : "(unset)");
         EXPECT_EQ(fresh.boxes[0].kind, BoxKind::Error);
         EXPECT_EQ(fresh.boxes[0].title, "Error Message");
-        EXPECT_EQ(fresh.boxes[0].text.rfind(kolvex_missing, 0), 0u) << fresh.boxes[0].text;
+        EXPECT_EQ(fresh.boxes[0].text, kolvex_missing);
         EXPECT_FALSE(fresh.boxes[0].over_main_window);  // shown before the window opens
         EXPECT_EQ(editor.state.EDIT_ERROR, edit_error::end_program);
         EXPECT_FALSE(fresh.main_window_open);

@@ -204,7 +204,8 @@ void TextRoutines::GETNUM(std::string_view text, Numbers& numbers) {
     GETNUM(text, numbers.real, numbers.integer, numbers.count);
 }
 
-void TextRoutines::SPLIT_WORDS(std::string_view text, std::span<std::string> DIRE, int& count) {
+void TextRoutines::SPLIT_WORDS(std::string_view text, std::span<std::string> DIRE, int& count,
+                               std::size_t entry_length) {
     clear_error();
     count = 0;
     std::string work(text);
@@ -231,7 +232,7 @@ void TextRoutines::SPLIT_WORDS(std::string_view text, std::span<std::string> DIR
             count = count_overflow;
             return;
         }
-        DIRE[count++] = word;
+        DIRE[count++] = word.substr(0, entry_length);
     }
 }
 

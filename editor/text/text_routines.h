@@ -58,8 +58,10 @@ public:
                 int& count);
     void GETNUM(std::string_view text, Numbers& numbers);
 
-    // The words of the text, double-quoted words whole and without their quotes.
-    void SPLIT_WORDS(std::string_view text, std::span<std::string> DIRE, int& count);
+    // The words of the text, double-quoted words whole and without their quotes,
+    // each cut to entry_length characters (the length of the caller's word table).
+    void SPLIT_WORDS(std::string_view text, std::span<std::string> DIRE, int& count,
+                     std::size_t entry_length = std::string::npos);
 
     // The first n lines of the file, each cut to line_length characters.
     void LOAD_FILE_LINES(const std::string& name, int n, std::vector<std::string>& lines,

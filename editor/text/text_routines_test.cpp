@@ -104,6 +104,10 @@ TEST(Words, SplitKeepsQuotedWordsWhole) {
     EXPECT_EQ(dire[1], "two three");
     EXPECT_EQ(dire[2], "four");
 
+    t.SPLIT_WORDS("Fe Carbon", dire, count, 4);  // cut to the caller's entry length
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(dire[1], "Carb");
+
     t.SPLIT_WORDS("one \"\" two", dire, count);  // an empty quoted word ends the list
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(t.STRING_ERROR);
