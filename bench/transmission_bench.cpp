@@ -128,5 +128,3 @@ BENCHMARK(BM_GasketPath<true>)->Name("BM_GasketPath_Stepped");
 
 }  // namespace
 }  // namespace kolvex
-
-BENCHMARK_MAIN();
