@@ -1,0 +1,66 @@
+// Models the builder refuses: each ends in one fatal error that says why, and
+// nothing is written beyond the tables.
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "include/routines.h"
+#include "model/crystal_model.h"
+#include "model/model_test_support.h"
+
+namespace kolvex {
+namespace {
+
+using testing::ModelEngine;
+using testing::xyz;
+
+std::string only_error(const ModelEngine& t) {
+    EXPECT_EQ(t.engine->flags.IABORT, 1);
+    EXPECT_EQ(t.engine->flags.IMODEL, 0);
+    return t.log->errors.size() == 1 ? t.log->errors[0] : "errors: " + std::to_string(t.log->errors.size());
+}
+
+// Corners spread over a sphere: their hull has 2N - 4 triangular faces.
+std::vector<std::string> corners_on_sphere(int n, double r) {
+    std::vector<std::string> c;
+    const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / n, rho = std::sqrt(1.0 - y * y);
+        c.push_back(xyz(r * rho * std::cos(golden * i), r * y, r * rho * std::sin(golden * i)));
+    }
+    return c;
+}
+
+TEST(ModelErrors, HullWithMoreThanHundredFaces) {
+    ModelEngine t;
+    t.cards(3, corners_on_sphere(60, 50.0));   // 116 faces
+    BUILD_MODEL(t.e());
+    EXPECT_EQ(only_error(t), "MORE THAN 100 FACES ON CRYSTAL MODEL: 100 IS THE MAX ALLOWED");
+}
+
+TEST(ModelErrors, MoreFaceCardsThanPlanes) {
+    ModelEngine t;
+    t.cards(2, std::vector<std::string>(101, xyz(0, 0, 0) + " " + xyz(1, 0, 0) + " " + xyz(0, 1, 0)));
+    BUILD_MODEL(t.e());
+    EXPECT_EQ(only_error(t), "TOO MANY FACES IN CRYSTAL MODEL: LIMIT IS 100");
+}
+
+// The apex of a pyramid on a 44-gon joins 44 faces, more than a corner's list holds.
+TEST(ModelErrors, MoreThanFortyFacesAtOneCorner) {
+    std::vector<std::string> corners;
+    for (int i = 0; i < 44; ++i) {
+        const double phi = 2.0 * std::numbers::pi * i / 44;
+        corners.push_back(xyz(50.0 * std::cos(phi), 0.0, 50.0 * std::sin(phi)));
+    }
+    corners.push_back(xyz(0, 60, 0));
+    ModelEngine t;
+    t.cards(3, corners);
+    BUILD_MODEL(t.e());
+    EXPECT_EQ(only_error(t), "MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
+}
+
+}  // namespace
+}  // namespace kolvex

@@ -1,0 +1,57 @@
+// The crystal model end to end: an HKL box through the real engine, with the
+// model listing before the input echo and the grid listing beside the print file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/engine_dir.h"
+
+namespace kolvex::test {
+namespace {
+
+std::size_t first_containing(const std::vector<std::string>& lines, const std::string& part) {
+    return std::size_t(std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(part) != std::string::npos; }) -
+                       lines.begin());
+}
+
+struct ModelRun {
+    EngineDir dir;
+    EngineRun result;
+    explicit ModelRun(const std::string& fixture) {
+        dir.copy_fixture("model/" + fixture, fixture);
+        dir.write("in.int", "");
+        dir.write_config({.exp = fixture, .print = "model.prt", .input = "in.int", .output = "out.abs",
+                          .inform = 1, .oform = 1});
+        result = dir.run();
+    }
+};
+
+TEST(ModelEndToEnd, BoxListingEchoAndGrid) {
+    ModelRun run("box_hkl.exp");
+    EXPECT_EQ(run.result.status, 0) << run.result.stderr_text;
+    EXPECT_FALSE(run.dir.exists("kolvex_error.log")) << run.dir.read("kolvex_error.log");
+    const auto prt = run.dir.lines("model.prt");
+    const std::size_t corners = first_containing(prt, "CORNERS OF CRYSTAL FOUND BY CALCULATION");
+    const std::size_t volume = first_containing(prt, "CALCULATED CRYSTAL VOLUME =      48000 CUBIC MICRONS");
+    EXPECT_LT(corners, prt.size());
+    EXPECT_LT(volume, prt.size());
+    EXPECT_LT(corners, volume);   // the echo follows the model listing
+    EXPECT_LT(first_containing(prt, "FORM THE  12 EDGES OF THE CRYSTAL:"), prt.size());
+
+    // 2 x 2 x 4 points: limits of 2 columns and 4 chords, then 4 coordinate records
+    const auto grid = run.dir.lines("KOLVEX_GRID.LST");
+    EXPECT_LT(first_containing(grid, "GAUSSSIAN GRID LIMITS FOR Model test - a box of 60 x 40 x 20 um"), grid.size());
+    EXPECT_EQ(std::count_if(grid.begin(), grid.end(), [](const std::string& l) { return l.find(" ZMIN = ") != std::string::npos; }), 4);
+    EXPECT_EQ(std::count_if(grid.begin(), grid.end(), [](const std::string& l) { return l.find(':') != std::string::npos; }), 4);
+}
+
+TEST(ModelEndToEnd, FaceWithoutIndicesStopsTheRunNamingTheCard) {
+    ModelRun run("zero_indices.exp");
+    const std::string log = run.dir.read("kolvex_error.log");
+    EXPECT_NE(log.find("FACE CARD NO.  3 HAS H = K = L = 0: NO FACE NORMAL"), std::string::npos) << log;
+    EXPECT_NE(run.dir.read("model.prt").find("****FATAL ERROR:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvex::test
