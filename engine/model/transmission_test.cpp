@@ -6,6 +6,7 @@
 
 #include "include/routines.h"
 #include "model/grid_fixture.h"
+#include "model/model_test_support.h"
 #include "model/transmission.h"
 
 namespace kolvex {
@@ -340,3 +341,32 @@ TEST(SphereTransmission, ClosedFormsAt0And180DegreesWithErrorShrinkingWithTheGri
 }  // namespace
 }  // namespace kolvex
 
+
+// On the model builder's own grid ------------------------------------------
+
+namespace kolvex {
+namespace {
+
+TEST(PolyhedronTransmission, BuiltBoxMatchesTheClosedFormsOnTheBuildersGrid) {
+    testing::ModelEngine t;
+    const double hx = 40, hy = 25, hz = 15, mu = 0.01;   // box 80 x 50 x 30 um
+    std::vector<std::string> corners;
+    for (double x : {-hx, hx})
+        for (double y : {-hy, hy})
+            for (double z : {-hz, hz}) corners.push_back(testing::xyz(x, y, z));
+    t.cards(3, corners, 3);
+    t.m().MU = mu;
+    t.m().IMU = 1;
+    BUILD_MODEL(t.e());
+    ASSERT_EQ(t.e().flags.IABORT, 0);
+    EXPECT_NEAR(t.m().XTAL_VOLUME, 8 * hx * hy * hz, 1e-3);
+
+    auto f = integrate_polyhedron(t.e(), {{1, 0, 0}, {-1, 0, 0}});
+    EXPECT_NEAR(f.TXTL, std::exp(-mu * 2 * hx), 1e-6);
+    EXPECT_NEAR(f.TXTL_DMU, -2 * hx * std::exp(-mu * 2 * hx), 1e-4);
+    f = integrate_polyhedron(t.e(), {{1, 0, 0}, {0, 1, 0}});
+    EXPECT_NEAR(f.TXTL, f_slab(mu * 2 * hx) * f_slab(mu * 2 * hy), 1e-6);
+}
+
+}  // namespace
+}  // namespace kolvex
