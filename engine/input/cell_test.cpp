@@ -95,19 +95,21 @@ TEST(OrientationMatrix, TriclinicUbGivesItsCellBack) {
 TEST(OrientationMatrix, EverySignedPermutationOfAxesKeepsTheMetric) {
     double volume = 0;
     const Mat3 ub = ub_from_cell({5.1, 7.3, 9.8, 81.5, 102.3, 95.7}, volume);
+    ExperimentRun reference;
+    reference.e.cell.UB = ub;
+    RECIP_CELL(reference.e);
+    // One engine serves every case: each sets UB and IBL afresh.
+    ExperimentRun run;
+    auto& c = run.e.cell;
     const int perms[6][3] = {{1, 2, 3}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {3, 1, 2}, {3, 2, 1}};
     for (const auto& p : perms)
         for (int signs = 0; signs < 8; ++signs) {
-            ExperimentRun run;
-            auto& c = run.e.cell;
             c.UB = ub;
             for (int i = 0; i < 3; ++i) c.IBL[i] = (signs >> i & 1) ? -p[i] : p[i];
             ROTATE_UB(run.e);
             RECIP_CELL(run.e);
             ASSERT_TRUE(run.messages.warnings.empty());
-            ExperimentRun reference;
-            reference.e.cell.UB = ub;
-            RECIP_CELL(reference.e);
+            ASSERT_FALSE(run.aborted());
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) EXPECT_NEAR(c.GSTAR[i][j], reference.e.cell.GSTAR[i][j], 1e-14);
             // Row i of the given matrix is now row |IBL(i)| with IBL(i)'s sign.

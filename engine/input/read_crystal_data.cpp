@@ -175,10 +175,17 @@ bool cell_is_possible(const std::array<double, 7>& acell) {
     return GETCELLVOL(unit, 0) > kFlattestCell;   // NaN for a negative radicand fails too
 }
 
+// Numbers are read from column 7. A number that already begins in column 6
+// behind a blank column 5 ("CELL 5.431 ...") is read whole, not from its
+// second character; anything else in column 6 ("CELL = 5.431") stays unread.
+std::size_t cell_numbers_from(const std::string& card) {
+    const char c6 = card[5];
+    const bool number_in_6 = (c6 >= '0' && c6 <= '9') || c6 == '.' || c6 == '+' || c6 == '-';
+    return card[4] == ' ' && number_in_6 ? 5 : 6;
+}
+
 void cell_card(Engine& e, ReaderState&, std::string& card) {
-    // Numbers are read from column 7; when column 5 is blank they start there,
-    // so that "CELL 5.431 ..." keeps the first digit of a in column 6.
-    const std::size_t from = card[4] == ' ' ? 4 : 6;
+    const std::size_t from = cell_numbers_from(card);
     double values[8];
     for (int i = 0; i < 7; ++i) values[i] = e.cell.ACELL[i];
     values[7] = e.model.CELLVOL;

@@ -184,10 +184,15 @@ TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
         EXPECT_TRUE(run.aborted()) << k.text;
         EXPECT_EQ(run.first_error().substr(0, k.error.size()), k.error) << k.text;
     }
-    {   // the first digit of a cell length standing in column 6 is read
+    // A cell length that begins in column 6 is read whole; other text there
+    // is left unread, and the numbers start in column 7.
+    for (const char* line : {"CELL 5.431 5.431 5.431 90 90 90\n", "CELL = 5.431 5.431 5.431 90 90 90\n",
+                             "CELL ,5.431,5.431,5.431,90,90,90\n"}) {
         ExperimentRun run;
-        run.read("CELL 5.431 5.431 5.431 90 90 90\n");
-        EXPECT_EQ(run.e.cell.ACELL[0], 5.431);
+        run.read(line);
+        EXPECT_FALSE(run.aborted()) << line << run.first_error();
+        EXPECT_EQ(run.e.cell.ACELL[0], 5.431) << line;
+        EXPECT_EQ(run.e.cell.ACELL[5], 90.0) << line;
     }
     {   // a long comment or title is harmless
         ExperimentRun run;

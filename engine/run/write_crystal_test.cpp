@@ -53,6 +53,11 @@ TEST(InputEcho, RowsChosenByTheirConditions) {
          {"    GASKET ABSORPTION COEFF =      100000. MM-1", "    LYING ON DIFFRACTED-BEAM ANVIL",
           "    NON-ABSORBING PRESSURE MEDIUM "},
          {"NO GASKET SHADOWING"}},
+        // 3.14159 held in single precision is 3.1415901; times 150^2 times 100
+        // that is 7068577.8, printed as 7068578.
+        {cell + "KOLVEX MU 1\nKOLVEX MODEL FILLED GASKET 3 3 3 0\n" + dac + "DAC GASKET 100 150 10 0.5\n",
+         {"    CALCULATED GASKET VOLUME  =    7068578 CUBIC MICRONS", "    CRYSTAL FILLS THE GASKET HOLE"},
+         {"PRESSURE MEDIUM"}},
         {cell + "DAC TYPE 5\nDAC ABSPSI CURVE 0.3 0.4\n",
          {"    USER-SUPPLIED DAC TRANSMISSION FUNCTION WITH SUM(ABSCO*T) FOR ANVIL 1:  0.300  ANVIL 2:  0.400",
           "    NO GASKET SHADOWING CORRECTIONS WILL BE MADE"},
