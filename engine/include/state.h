@@ -81,10 +81,12 @@ struct Dac {
     double GASKET_THICKNESS = 0.0, GASKET_RADIUS = 0.0, GASKET_MU = 0.0, GASKET_FRACTION = 0.0;
     int IMUMEDIA = 0;
     double MUMEDIA = 0.0;
+    int IMEDIAWARN = 0;   // 1 once the run was warned that a medium without gasket is ignored
     double PHIZERO = 0.0;
     Mat3 TPHIDAC{}, TDACPHI{};
     double DAC_CRYSTAL_ANVIL = 0.0, DAC_CRYSTAL_THICKNESS = 0.0;
     int NOBSCURED = 0, NPSIREJ = 0;
+    int IPSIWARN = 0;     // 1 once the run was warned of a beam beyond 1.22 rad from the cell axis
 };
 
 // Crystalmodel: correction options and the crystal's geometry.

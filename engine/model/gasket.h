@@ -1,0 +1,106 @@
+// Gasket shadowing in a diamond-anvil cell: which beams from a point leave
+// through the gasket hole, their paths inside the gasket, and the attenuation
+// by the gasket and the pressure medium.
+//
+// DAC frame, micrometres: y along the cell axis, the gasket fills
+// 0 <= y <= thickness, its hole is the cylinder x^2 + z^2 <= radius^2. Both
+// beams are traced from a point outward: the incident path along +COSP
+// (towards the source), the diffracted path along +COSD.
+#pragma once
+
+#include "include/state.h"
+
+namespace kolvex {
+
+struct BeamPair {
+    Vec3 COSP{};   // from the crystal back towards the source
+    Vec3 COSD{};   // along the diffracted beam
+};
+
+// The gasket and medium of the cell, per-micrometre coefficients.
+struct GasketCell {
+    double thickness = 0.0, radius = 0.0;
+    double mu = 0.0;         // GASKET_MU
+    bool opaque = false;     // IOPAQUE
+    double mu_medium = 0.0;  // MUMEDIA
+    static GasketCell of(const Dac& dac) {
+        return {dac.GASKET_THICKNESS, dac.GASKET_RADIUS, dac.GASKET_MU, dac.IOPAQUE == 1, dac.MUMEDIA};
+    }
+};
+
+// A beam closer than about 10 degrees to the gasket plane (|cos y| below
+// cos 80 deg = 0.1736) runs along the gasket for too long to be traced.
+constexpr double kGrazingCos = 0.174;
+// A crossing point counts as outside the hole when x^2 + z^2 - R^2 exceeds this (um^2).
+constexpr double kRimTolerance = 0.001;
+
+enum ShadowStatus : int { kClear = 0, kIncidentShadowed = -1, kDiffractedShadowed = -2, kBothShadowed = -3, kGrazing = -4 };
+
+struct ShadowTest {
+    int status = kClear;                   // ShadowStatus
+    double DIST_I = 0.0, DIST_D = 0.0;     // distances to the anvil faces (not for kGrazing)
+};
+
+ShadowTest ISHADOW(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
+
+// Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
+int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);
+
+// The stepping left the gasket slab without finding a clear path.
+struct GasketFault {
+    bool incident = true;   // I-BEAM or D-BEAM
+    Vec3 x{};
+    double xtest_y = 0.0;
+    int increment = 0;
+};
+
+struct GasketTransmission {
+    double factor = 1.0;
+    double GPATH_I = 0.0, GPATH_D = 0.0;
+    double DIST_I = 0.0, DIST_D = 0.0;   // of x itself (see ShadowTest)
+    bool faulted = false;
+    GasketFault fault;
+};
+
+// The heights a point visits when it is stepped along the cell axis from one
+// start height, each the previous plus or minus the step (so with the rounding
+// of the stepping itself). All points of a grid chord share their height, so
+// an integral keeps one ladder per chord and the heights are summed once.
+class StepLadder {
+public:
+    StepLadder(double start_y, double step) : start_(start_y), step_(step) {}
+    double start() const { return start_; }
+    double step() const { return step_; }
+    // The height after n steps towards +y (direction +1) or -y (-1).
+    double height(int direction, long n);
+
+private:
+    static constexpr int kKept = 256;
+    double start_, step_;
+    std::array<double, kKept> up_, down_;   // filled as far as asked
+    int n_up_ = 0, n_down_ = 0;
+};
+
+// Gasket transmission of both paths from x. The path inside the gasket is the
+// distance the point must move along the cell axis, in steps of 1 % of the
+// gasket thickness, until the path from the moved point passes the hole,
+// divided by |cos y| of the beam.
+// A ladder for x's height may be handed in to share the heights between calls.
+GasketTransmission GASKETABS(const GasketCell& cell, const BeamPair& beams, const Vec3& x,
+                             StepLadder* ladder = nullptr);
+
+// The same stepping, one step at a time (the reference the fast path must equal).
+GasketTransmission gasketabs_stepped(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
+
+struct MediumTransmission {
+    double factor = 1.0;
+    bool negative_path = false;   // path below -0.5 um: factor 1, reported
+    double path = 0.0;
+};
+
+// Pressure-medium transmission of both paths from x; path_in_crystal is the
+// crystal path of both beams, the gasket paths those GASKETABS found for x.
+MediumTransmission ABS_MEDIA(const GasketCell& cell, const BeamPair& beams, const Vec3& x,
+                             double path_in_crystal, double gpath_i, double gpath_d);
+
+}  // namespace kolvex

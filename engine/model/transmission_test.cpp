@@ -1,0 +1,372 @@
+// Crystal, gasket and medium transmissions against closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "include/routines.h"
+#include "model/grid_fixture.h"
+#include "model/model_test_support.h"
+#include "model/transmission.h"
+
+namespace kolvex {
+namespace {
+
+using fixture::unit;
+
+double f_slab(double u) { return (1.0 - std::exp(-u)) / u; }   // mean of e^(-mu x) over 0..a, u = mu a
+
+TEST(PolyhedronTransmission, BoxWithBeamsAlongItsAxesMatchesClosedFormsForEveryRule) {
+    const double a = 100.0, b = 60.0, c = 40.0, mu = 0.012;   // um, per um
+    for (int ng = 0; ng <= 5; ++ng) {
+        SCOPED_TRACE(ng);
+        Engine e;
+        fixture::lay_polyhedron(e, fixture::box({0, 0, 0}, {a, b, c}), {ng, ng, ng}, mu);
+        EXPECT_NEAR(e.model.XTAL_VOLUME, a * b * c, 1e-9 * a * b * c);
+
+        // opposite along x: every point sees the whole length a
+        auto f = integrate_polyhedron(e, {{1, 0, 0}, {-1, 0, 0}});
+        EXPECT_NEAR(f.TXTL, std::exp(-mu * a), 1e-12);
+        EXPECT_NEAR(f.TXTL_DMU, -a * std::exp(-mu * a), 1e-10);
+        EXPECT_NEAR(f.TOTAL_SCALE, f.TXTL, 1e-12);
+        EXPECT_NEAR(f.IFACTOR, 1.0, 1e-12);
+        if (ng < 3) continue;   // the curved profiles below need a few points
+
+        f = integrate_polyhedron(e, {{1, 0, 0}, {1, 0, 0}});
+        EXPECT_NEAR(f.TXTL, (1 - std::exp(-2 * mu * a)) / (2 * mu * a), 1e-9);
+
+        f = integrate_polyhedron(e, {{1, 0, 0}, {0, 1, 0}});
+        EXPECT_NEAR(f.TXTL, f_slab(mu * a) * f_slab(mu * b), 1e-9);
+        EXPECT_NEAR(f.TGAS, 1.0, 0);
+        EXPECT_NEAR(f.TMED, 1.0, 0);
+    }
+}
+
+TEST(PolyhedronTransmission, WithoutAbsorptionTheCrystalFactorsAreOne) {
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::box({0, 0, 0}, {50, 50, 50}), {2, 2, 2}, 0.0);
+    const auto f = integrate_polyhedron(e, {{1, 0, 0}, {0, 1, 0}});
+    EXPECT_EQ(f.TXTL, 1.0);
+    EXPECT_EQ(f.TXTL_DMU, 1.0);
+    EXPECT_NEAR(f.TOTAL_SCALE, 1.0, 1e-12);
+}
+
+TEST(PolyhedronTransmission, DerivativeInMuMatchesCentralDifference) {
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::facetted_sphere(12, 50.0), {3, 3, 3}, 0.02);
+    ASSERT_GT(e.model.NCORNER, 12);
+    const BeamPair beams{unit({0.3, -0.8, 0.2}), unit({-0.5, 0.4, 0.7})};
+    const double h = 1e-6;
+    const double mu = e.model.MU;
+    e.model.MU = mu + h;
+    const double up = integrate_polyhedron(e, beams).TXTL;
+    e.model.MU = mu - h;
+    const double down = integrate_polyhedron(e, beams).TXTL;
+    e.model.MU = mu;
+    const auto f = integrate_polyhedron(e, beams);
+    EXPECT_NEAR(f.TXTL_DMU, (up - down) / (2 * h), 1e-6 * std::abs(f.TXTL_DMU));
+    EXPECT_LT(f.TXTL, 1.0);
+}
+
+// The crystal transmission point by point over every face, as plainly as it reads.
+double plain_txtl(const Engine& e, const BeamPair& b) {
+    const Crystalmodel& m = e.model;
+    const Griddata& g = e.grid;
+    double sum = 0.0;
+    for (int i = 0; i < m.NPT[0]; ++i)
+        for (int j = 0; j < m.NPT[1]; ++j)
+            for (int k = 0; k < m.NPT[2]; ++k) {
+                double tp = 10000.0, td = 10000.0;
+                for (int f = 0; f < m.NFACE; ++f) {
+                    const double n = m.NUMER[Crystalmodel::numer_index(i, j, k, f)];
+                    const double dp = m.B[f][0] * b.COSP[0] + m.B[f][1] * b.COSP[1] + m.B[f][2] * b.COSP[2];
+                    const double dd = m.B[f][0] * b.COSD[0] + m.B[f][1] * b.COSD[1] + m.B[f][2] * b.COSD[2];
+                    if (std::abs(dp) > 1e-6 && n / dp > 1e-5 && n / dp < tp) tp = n / dp;
+                    if (std::abs(dd) > 1e-6 && n / dd > 1e-5 && n / dd < td) td = n / dd;
+                }
+                const std::size_t z = Griddata::zindex(i, j, k);
+                sum = sum + g.XW[i] * g.YW[i][j] * g.ZW[z] * std::exp(-m.MU * (td + tp));
+            }
+    return sum / m.XTAL_VOLUME;
+}
+
+TEST(PolyhedronTransmission, EqualsThePlainLoopOverAllFacesAlsoForPointsJustOutsideAFace) {
+    for (int ng : {1, 3, 4}) {
+        Engine e;
+        fixture::lay_polyhedron(e, fixture::facetted_sphere(24, 40.0), {ng, ng + 1, ng}, 0.03);
+        // a few points lying just beyond a plane, as rounding of the grid limits may leave them
+        for (int k = 0; k < e.model.NPT[2]; k += 2) e.model.NUMER[Crystalmodel::numer_index(0, 0, k, 3)] = 2e-3;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int n = 0; n < 20; ++n) {
+            BeamPair b{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+            if (n == 0) b = {{1, 0, 0}, {0, 0, -1}};   // parallel to some faces
+            EXPECT_DOUBLE_EQ(integrate_polyhedron(e, b).TXTL, plain_txtl(e, b)) << ng << " " << n;
+        }
+    }
+}
+
+// A plate of thickness t, wide enough that no grid point's beams reach its edges.
+struct Plate {
+    double t = 20.0, half_width = 1.0e5, mu = 0.03;
+    void lay(Engine& e, double y0 = 0.0) const {
+        fixture::lay_polyhedron(e, fixture::box({-half_width, y0, -half_width}, {half_width, y0 + t, half_width}),
+                                {3, 3, 3}, mu);
+    }
+    // Beams leaving by opposite faces, |cos| to the normal cI and cD.
+    double transmission(double ci, double cd) const {
+        return (std::exp(-mu * t / cd) - std::exp(-mu * t / ci)) / (mu * t * (1 / ci - 1 / cd));
+    }
+};
+
+TEST(PolyhedronTransmission, WidePlateInACellWithAnvilsMatchesTheSlabFormula) {
+    const Plate plate;
+    Engine e;
+    plate.lay(e);
+    e.dac.DAC_TYPE = 1;
+    e.dac.TDIAMOND = {2.0, 1.5};
+    e.dac.MU_DIA = {0.202, 0.202};
+    const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
+    e.refl.COSP = cosp;
+    e.refl.COSD = cosd;
+    e.refl.ANGL[0] = std::acos(-(cosp[0] * cosd[0] + cosp[1] * cosd[1] + cosp[2] * cosd[2])) / 0.017453292;
+    ITOF(e);
+    const double ci = -cosp[1], cd = cosd[1];
+    EXPECT_NEAR(e.refl.TXTL, plate.transmission(ci, cd), 1e-10);
+    const double tdac = std::exp(-0.202 * 2.0 / ci) * std::exp(-0.202 * 1.5 / cd);
+    EXPECT_NEAR(e.refl.TDAC, tdac, 1e-12);
+    EXPECT_NEAR(e.refl.TOTAL_SCALE, e.refl.TXTL * tdac, 1e-10);
+    EXPECT_EQ(e.refl.IANVILI, 1);
+    EXPECT_EQ(e.refl.IANVILD, 2);
+}
+
+TEST(PolyhedronTransmission, MediumAroundAPlateAttenuatesByTheConstantPathsToTheAnvils) {
+    const Plate plate;
+    const double gasket = 50.0, y0 = 12.0, mu_medium = 0.004;
+    Engine e;
+    plate.lay(e, y0);
+    e.dac.DAC_TYPE = 1;
+    fixture::set_gasket(e, gasket, 1.0e7, 0.1);   // hole far wider than the plate: no shadow
+    e.dac.IMUMEDIA = 1;
+    e.dac.MUMEDIA = mu_medium;
+    const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
+    const auto f = integrate_polyhedron(e, {cosp, cosd});
+    const double medium_path = y0 / -cosp[1] + (gasket - y0 - plate.t) / cosd[1];
+    EXPECT_EQ(f.TGAS, 1.0);
+    EXPECT_NEAR(f.TMED, std::exp(-mu_medium * medium_path), 1e-9);
+    EXPECT_NEAR(f.TOTAL_SCALE, f.TXTL * f.TMED, 1e-9);
+    EXPECT_TRUE(f.negative_medium_paths.empty());
+}
+
+TEST(PolyhedronTransmission, GrazingBeamInAGasketGivesNothing) {
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::box({-20, 5, -20}, {20, 25, 20}), {2, 2, 2}, 0.01);
+    e.dac.DAC_TYPE = 1;
+    fixture::set_gasket(e, 40.0, 100.0, 0.05);
+    const auto f = integrate_polyhedron(e, {unit({1, -0.1, 0}), unit({0, 1, 0.2})});   // 84 deg from the axis
+    EXPECT_EQ(f.TOTAL_SCALE, 0.0);
+    EXPECT_EQ(f.TGAS, 0.0);
+    EXPECT_GT(f.TXTL, 0.0);
+}
+
+// Gasket paths ------------------------------------------------------------
+
+TEST(Gasket, ShadowTestOnTheAxisAt45Degrees) {
+    const GasketCell cell{40.0, 100.0, 0.05, false, 0.0};
+    const double s = std::sqrt(0.5);
+    const ShadowTest t = ISHADOW(cell, {{s, -s, 0}, {0, s, s}}, {0, 10, 0});
+    EXPECT_EQ(t.status, kClear);
+    EXPECT_NEAR(t.DIST_I, 10 / s, 1e-12);
+    EXPECT_NEAR(t.DIST_D, 30 / s, 1e-12);
+    EXPECT_EQ(ISHADOW(cell, {{0.996, 0.087, 0}, {0, 1, 0}}, {0, 10, 0}).status, kGrazing);
+}
+
+TEST(Gasket, ShadowOfEachPathAndOfTheCorners) {
+    const GasketCell cell{40.0, 50.0, 0.05, false, 0.0};
+    const Vec3 out = unit({1, -0.5, 0}), in = unit({-1, 0.5, 0}), up = {0, 1, 0};
+    EXPECT_EQ(ISHADOW(cell, {out, up}, {40, 20, 0}).status, kIncidentShadowed);
+    EXPECT_EQ(ISHADOW(cell, {up, in}, {-40, 20, 0}).status, kDiffractedShadowed);
+    EXPECT_EQ(ISHADOW(cell, {out, unit({1, 0.5, 0})}, {40, 20, 0}).status, kBothShadowed);
+
+    const GasketCell narrow{40.0, 25.0, 0.05, false, 0.0};
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::box({-10, 10, -10}, {10, 30, 10}), {1, 1, 1}, 0.01);
+    EXPECT_EQ(corner_shadow_status(narrow, {{0, -1, 0}, up}, e.model), 1);
+    EXPECT_EQ(corner_shadow_status(narrow, {unit({1, -0.25, 0}), up}, e.model), -1);
+    EXPECT_EQ(corner_shadow_status(narrow, {unit({1, -0.8, 0}), up}, e.model), 0);
+    EXPECT_EQ(corner_shadow_status(narrow, {unit({1, -0.1, 0}), up}, e.model), -1);   // grazing
+    e.model.NCORNER = 0;
+    EXPECT_EQ(corner_shadow_status(narrow, {{0, -1, 0}, up}, e.model), -1);
+}
+
+// Exact length of the ray from p along b inside the gasket wall (outside the
+// hole, within the slab), for a point inside the hole.
+double exact_gasket_path(const GasketCell& c, const Vec3& p, const Vec3& b, double face) {
+    const double qa = b[0] * b[0] + b[2] * b[2], qb = 2 * (p[0] * b[0] + p[2] * b[2]);
+    const double qc = p[0] * p[0] + p[2] * p[2] - c.radius * c.radius;
+    const double t_wall = (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
+    const double t_face = (face - p[1]) / b[1];
+    return std::max(0.0, t_face - t_wall);
+}
+
+TEST(Gasket, PathByStepsBracketsTheExactPathAndTheShortcutEqualsTheSteps) {
+    const GasketCell cell{40.0, 60.0, 0.02, false, 0.0};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int shadowed = 0, fallback_free = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const double r = 58 * std::sqrt(0.5 + 0.5 * u(rng)), phi = 3.2 * u(rng);
+        const Vec3 p{r * std::cos(phi), 20 + 19.9 * u(rng), r * std::sin(phi)};
+        const BeamPair beams{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+        StepLadder ladder(p[1], 0.01 * cell.thickness);
+        const GasketTransmission fast = GASKETABS(cell, beams, p, n % 2 ? &ladder : nullptr);
+        const GasketTransmission slow = gasketabs_stepped(cell, beams, p);
+        ASSERT_EQ(fast.faulted, slow.faulted);
+        ASSERT_EQ(fast.GPATH_I, slow.GPATH_I);   // exactly the stepped values
+        ASSERT_EQ(fast.GPATH_D, slow.GPATH_D);
+        ASSERT_EQ(fast.factor, slow.factor);
+        const int s = ISHADOW(cell, beams, p).status;
+        if (s == kGrazing || s == kClear) continue;
+        ++shadowed;
+        const double step = 0.01 * cell.thickness;
+        auto check = [&](const Vec3& b, double face, double stepped) {
+            const double exact = exact_gasket_path(cell, p, b, face);
+            EXPECT_GE(stepped, exact - 1e-6);
+            EXPECT_LT(stepped, exact + step / std::abs(b[1]) + 1e-6);
+        };
+        if (s == kIncidentShadowed || s == kBothShadowed)
+            check(beams.COSP, beams.COSP[1] < 0 ? 0.0 : cell.thickness, fast.GPATH_I);
+        if (s == kDiffractedShadowed || s == kBothShadowed)
+            check(beams.COSD, beams.COSD[1] > 0 ? cell.thickness : 0.0, fast.GPATH_D);
+        EXPECT_NEAR(fast.factor, std::exp(-cell.mu * (fast.GPATH_I + fast.GPATH_D)), 1e-15);
+        fallback_free += fast.GPATH_I + fast.GPATH_D > 0;
+    }
+    EXPECT_GT(shadowed, 500);
+    EXPECT_GT(fallback_free, 500);
+}
+
+TEST(Gasket, TransparentAndOpaqueGaskets) {
+    const Vec3 p{40, 20, 0};
+    const BeamPair beams{unit({1, -0.5, 0}), {0, 1, 0}};
+    const GasketTransmission clear_metal = GASKETABS({40.0, 50.0, 0.0, false, 0.0}, beams, p);
+    EXPECT_EQ(clear_metal.factor, 1.0);
+    EXPECT_GT(clear_metal.GPATH_I, 0.0);
+    const GasketCell opaque{40.0, 50.0, -0.001, true, 0.002};
+    EXPECT_EQ(GASKETABS(opaque, beams, p).factor, 0.0);
+    EXPECT_EQ(ABS_MEDIA(opaque, beams, p, 10.0, 0, 0).factor, 0.0);
+    const BeamPair through_hole{{0, -1, 0}, {0, 1, 0}};
+    EXPECT_EQ(GASKETABS(opaque, through_hole, p).factor, 1.0);
+    EXPECT_NEAR(ABS_MEDIA(opaque, through_hole, p, 10.0, 0, 0).factor, std::exp(-0.002 * 30.0), 1e-15);
+}
+
+TEST(Gasket, PointJustOutsideTheSlabFindsItsPathWithoutAFault) {
+    // A corner may lie within the tolerated micrometre below the gasket.
+    const GasketCell thin{20.0, 50.0, 0.05, false, 0.0};
+    const Vec3 below{49.9, -0.5, 0};
+    // heading down, away from the gasket: no gasket on that path
+    const GasketTransmission down = GASKETABS(thin, {unit({-0.6, -0.8, 0}), {0, 1, 0}}, below);
+    ASSERT_FALSE(down.faulted);
+    EXPECT_EQ(down.GPATH_I, 0.0);
+    EXPECT_EQ(down.factor, 1.0);
+    // heading up through a thin gasket: the steps start below the slab
+    const BeamPair upward{unit({0.6, 0.8, 0}), {0, 1, 0}};
+    ASSERT_EQ(ISHADOW(thin, upward, below).status, kIncidentShadowed);
+    const GasketTransmission up = GASKETABS(thin, upward, below);
+    ASSERT_FALSE(up.faulted);
+    EXPECT_GT(up.GPATH_I, 0.0);
+    EXPECT_EQ(up.GPATH_I, gasketabs_stepped(thin, upward, below).GPATH_I);
+    // a gasket of no thickness cannot be stepped through from above it
+    const GasketTransmission flat = GASKETABS({0.0, 50.0, 0.05, false, 0.0}, {unit({1, -0.5, 0}), {0, 1, 0}}, {55, 1, 0});
+    EXPECT_TRUE(flat.faulted);
+    EXPECT_TRUE(flat.fault.incident);
+    EXPECT_EQ(flat.fault.increment, -1);
+}
+
+TEST(Gasket, NegativeMediumPathIsReportedAndIgnored) {
+    const GasketCell cell{40.0, 100.0, 0.05, false, 0.002};
+    const BeamPair beams{{0, -1, 0}, {0, 1, 0}};
+    const MediumTransmission m = ABS_MEDIA(cell, beams, {0, 10, 0}, 41.0, 0, 0);
+    EXPECT_TRUE(m.negative_path);
+    EXPECT_NEAR(m.path, -1.0, 1e-12);
+    EXPECT_EQ(m.factor, 1.0);
+    const MediumTransmission small = ABS_MEDIA(cell, beams, {0, 10, 0}, 40.3, 0, 0);
+    EXPECT_FALSE(small.negative_path);
+    EXPECT_GT(small.factor, 1.0);
+}
+
+// Filled gasket and sphere ------------------------------------------------
+
+TEST(FilledGasketTransmission, WideHoleApproachesTheSlabAndGrazingBeamsAreSkipped) {
+    Engine e;
+    const Plate plate;
+    fixture::set_gasket(e, plate.t, 2.0e5, 0.05);
+    fixture::lay_filled_gasket(e, {3, 3, 3}, plate.mu);
+    EXPECT_NEAR(e.model.XTAL_VOLUME, std::numbers::pi * 4e10 * plate.t, 2e-3 * e.model.XTAL_VOLUME);
+    const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
+    auto f = integrate_filled_gasket(e, {cosp, cosd});
+    ASSERT_FALSE(f.fault);
+    EXPECT_NEAR(f.TXTL, plate.transmission(-cosp[1], cosd[1]), 1e-9);
+    EXPECT_NEAR(f.TGAS, 1.0, 1e-12);
+    EXPECT_EQ(f.TMED, 1.0);
+
+    f = integrate_filled_gasket(e, {unit({1, -0.1, 0}), cosd});
+    EXPECT_EQ(f.TXTL, 0.0);
+    EXPECT_EQ(f.TGAS, 0.0);
+    EXPECT_EQ(f.IFACTOR, 0.0);
+    EXPECT_EQ(f.TOTAL_SCALE, 0.0);
+}
+
+double sphere_forward(double x) { return 3 / (x * x * x) * (2 - std::exp(-x) * (x * x + 2 * x + 2)); }
+double sphere_backward(double x) {
+    return 3 / (4 * x) - 3 / (8 * x * x * x) * (1 - std::exp(-2 * x) * (1 + 2 * x));
+}
+
+TEST(SphereTransmission, ClosedFormsAt0And180DegreesWithErrorShrinkingWithTheGrid) {
+    const double radius = 50.0, mu = 0.02, x = 2 * mu * radius;
+    double last0 = 1, last180 = 1;
+    for (int ng = 2; ng <= 5; ++ng) {
+        SCOPED_TRACE(ng);
+        Engine e;
+        fixture::lay_sphere(e, radius, ng, mu);
+        const double err0 = std::abs(integrate_sphere(e, 0.0).TXTL - sphere_forward(x));
+        const double err180 = std::abs(integrate_sphere(e, 180.0).TXTL - sphere_backward(x));
+        EXPECT_LT(err0, last0);
+        EXPECT_LT(err180, last180);
+        last0 = err0, last180 = err180;
+    }
+    EXPECT_LT(last0, 2e-4);
+    EXPECT_LT(last180, 2e-4);
+}
+
+}  // namespace
+}  // namespace kolvex
+
+
+// On the model builder's own grid ------------------------------------------
+
+namespace kolvex {
+namespace {
+
+TEST(PolyhedronTransmission, BuiltBoxMatchesTheClosedFormsOnTheBuildersGrid) {
+    testing::ModelEngine t;
+    const double hx = 40, hy = 25, hz = 15, mu = 0.01;   // box 80 x 50 x 30 um
+    std::vector<std::string> corners;
+    for (double x : {-hx, hx})
+        for (double y : {-hy, hy})
+            for (double z : {-hz, hz}) corners.push_back(testing::xyz(x, y, z));
+    t.cards(3, corners, 3);
+    t.m().MU = mu;
+    t.m().IMU = 1;
+    BUILD_MODEL(t.e());
+    ASSERT_EQ(t.e().flags.IABORT, 0);
+    EXPECT_NEAR(t.m().XTAL_VOLUME, 8 * hx * hy * hz, 1e-3);
+
+    auto f = integrate_polyhedron(t.e(), {{1, 0, 0}, {-1, 0, 0}});
+    EXPECT_NEAR(f.TXTL, std::exp(-mu * 2 * hx), 1e-6);
+    EXPECT_NEAR(f.TXTL_DMU, -2 * hx * std::exp(-mu * 2 * hx), 1e-4);
+    f = integrate_polyhedron(t.e(), {{1, 0, 0}, {0, 1, 0}});
+    EXPECT_NEAR(f.TXTL, f_slab(mu * 2 * hx) * f_slab(mu * 2 * hy), 1e-6);
+}
+
+}  // namespace
+}  // namespace kolvex

@@ -1,0 +1,268 @@
+// Reflection input: the integration listing with diffractometer angles
+// (format 1) and SHELX hkl lines with direction cosines (formats 2 and 3),
+// turned into the incident and diffracted beam directions in the Busing &
+// Levy (1967) phi-axis frame, or the diamond-anvil cell's frame.
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <optional>
+#include <string>
+
+#include "include/routines.h"
+#include "run/messages.h"
+#include "run/streams.h"
+
+namespace kolvex {
+
+namespace {
+
+constexpr double kRadPerDeg = 0.017453292;
+constexpr std::size_t kLineLength = 256;
+constexpr double kMissingCosines = 0.001;   // sum of squares of six cosines that are all absent
+constexpr double kPhizeroNegligible = 0.1;  // degrees
+
+double arccos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
+
+// The next line of the input reflection file, or nothing at its end.
+std::optional<std::string> next_line(Engine& e) {
+    std::string line;
+    if (!std::getline(e.io->inp, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kLineLength) line.resize(kLineLength);
+    return line;
+}
+
+void read_error(Engine& e) {
+    ERROR(e, rec::format1("('ERROR READING REFLECTION FILE AFTER REFLECTION NO.',I5)", {(long long)e.refl.NSEQ}));
+}
+
+Vec3 normalised(const Vec3& v) {
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+// ---- format 1: integration listing with angles -------------------------
+
+// Both beams from 2theta, omega, chi, phi (degrees, parity applied); unit
+// vectors by construction.
+void beams_from_angles(Reflection& r) {
+    const double a = (r.ANGL[0] / 2 + r.ANGL[1]) * kRadPerDeg;
+    const double b = (r.ANGL[0] / 2 - r.ANGL[1]) * kRadPerDeg;
+    const double chi = r.ANGL[2] * kRadPerDeg, phi = r.ANGL[3] * kRadPerDeg;
+    r.COSP = {std::sin(a) * std::cos(chi) * std::cos(phi) + std::cos(a) * std::sin(phi),
+              std::sin(a) * std::cos(chi) * std::sin(phi) - std::cos(a) * std::cos(phi), std::sin(a) * std::sin(chi)};
+    r.COSD = {std::sin(b) * std::cos(chi) * std::cos(phi) - std::cos(b) * std::sin(phi),
+              std::sin(b) * std::cos(chi) * std::sin(phi) + std::cos(b) * std::cos(phi), std::sin(b) * std::sin(chi)};
+}
+
+// Returns false at the end of the data.
+bool read_listing_line(Engine& e, bool& failed) {
+    Reflection& r = e.refl;
+    const auto line = next_line(e);
+    if (!line) return false;
+    const rec::ReadResult rd = rec::read("(3I3,2F8.4,2F8.3,F12.3,F8.3,F7.0,2X,6A1,I3)", *line);
+    if (!rd.ok) {
+        failed = true;
+        return true;
+    }
+    const auto& f = rd.fields;
+    for (int i = 0; i < 3; ++i) r.IH[i] = int(f[i].i);
+    for (int i = 0; i < 4; ++i) r.ANGL[i] = f[3 + i].f;
+    r.FSQ_IN = f[7].f;
+    r.SIGFSQ_IN = f[8].f;
+    const double number = f[9].f;   // 10 x reflection number + standard digit
+    for (int i = 0; i < 6; ++i) r.FLAGS_IN[i] = f[10 + i].text.empty() ? ' ' : f[10 + i].text[0];
+    const long long continuation = f[16].i;
+
+    const int nseq = int(0.1 * number + 0.01);
+    for (long long n = 0; n < continuation; ++n) {
+        if (!next_line(e)) {   // the file ends where continuation lines were announced: keep the reflection
+            WARNING(e, rec::format1("(' END OF REFLECTION FILE INSIDE THE CONTINUATION LINES OF REFLECTION NO.',I5)",
+                                    {(long long)nseq}));
+            break;
+        }
+    }
+    if (r.IH[0] == 0 && r.IH[1] == 0 && r.IH[2] == 0) return false;
+
+    r.NSEQ = nseq;
+    r.IBATCH = r.NSEQ;
+    r.ISTD = int(number - 10 * r.NSEQ + 0.1);
+    for (int i = 0; i < 4; ++i) r.ANGL[i] = e.cell.PARITY[i] * r.ANGL[i];
+    beams_from_angles(r);
+    return true;
+}
+
+// ---- formats 2 and 3: SHELX hkl with direction cosines -----------------
+
+// Column (1-based) of a character, 0 when absent.
+std::size_t column_of(std::size_t index) { return index == std::string::npos ? 0 : index + 1; }
+
+// The number of satellite indices as the line's own spacing shows it: the
+// last index ends in column 12, 16, 20 or 24 before the blank or sign that
+// precedes the first real number (the F^2). Empty when the scan finds no index
+// end.
+std::optional<int> scanned_index_count(const std::string& line, std::size_t point_col) {
+    std::size_t p = 0;
+    for (std::size_t c = 1; c <= point_col; ++c)
+        if (line[c - 1] == ' ' || line[c - 1] == '-') p = c;
+    if (p == 0) return std::nullopt;
+    long k = long(p) - 1;
+    while (k >= 12 && line[k - 1] == ' ') --k;
+    if (k < 12) return std::nullopt;
+    return int(k / 4 - 3);
+}
+
+// The count that puts the first decimal point of the line where an F8.2
+// intensity after 3 + N index fields has it (column 18 + 4N).
+std::optional<int> layout_index_count(std::size_t point_col) {
+    if (point_col < 18 || (point_col - 18) % 4 != 0) return std::nullopt;
+    const int n = int(point_col - 18) / 4;
+    if (n > 3) return std::nullopt;
+    return n;
+}
+
+// Satellite index count of the line: the scan where it leaves a count of 0-3
+// whose intensity field holds the line's first decimal point; otherwise (an
+// intensity that fills its field leaves no blank before it) the count the
+// fixed layout gives; otherwise the previous line's.
+std::optional<int> index_count(const std::string& line, std::optional<int> previous) {
+    const std::size_t point_col = column_of(line.find('.'));
+    if (point_col > 0) {
+        const auto scanned = scanned_index_count(line, point_col);
+        if (scanned && *scanned >= 0 && *scanned <= 3) {
+            const std::size_t first = 13 + 4 * std::size_t(*scanned);
+            if (point_col >= first && point_col <= first + 7) return scanned;
+        }
+        if (const auto fixed = layout_index_count(point_col)) return fixed;
+    }
+    return previous;
+}
+
+bool all_zero(const std::array<int, 3>& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
+
+// Returns false at the end of the data.
+bool read_hkl_line(Engine& e, bool& failed) {
+    Reflection& r = e.refl;
+    const auto read = next_line(e);
+    if (!read) return false;
+    const std::string& line = *read;
+    if (line.find_first_not_of(' ') == std::string::npos) return false;   // a blank line ends the data
+    const std::string padded = line + std::string(kLineLength - line.size(), ' ');
+    r.NSEQ = r.NSEQ + 1;
+
+    // satellite count, the same on every line of a pass
+    const std::optional<int> previous = r.NSEQ > 1 ? std::optional<int>(r.NINDEX) : std::nullopt;
+    const std::optional<int> count = index_count(padded, previous);
+    if (!count) {
+        ERROR(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: FORMAT OF INDICES WRONG')",
+                              {(long long)r.NSEQ}));
+        failed = true;
+        return true;
+    }
+    const rec::ReadResult hkl = rec::read("(3I4)", padded);
+    if (previous && *count != *previous) {
+        // a satellite file may close with a plain 0 0 0 line
+        if (*count == 0 && hkl.ok && hkl.fields[0].i == 0 && hkl.fields[1].i == 0 && hkl.fields[2].i == 0)
+            return false;
+        ERROR(e, rec::format1(
+                     "('ERROR READING',I5,'TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES')",
+                     {(long long)r.NSEQ}));
+        failed = true;
+        return true;
+    }
+    r.NINDEX = *count;
+
+    // indices
+    if (!hkl.ok) {
+        read_error(e);
+        failed = true;
+        return true;
+    }
+    for (int i = 0; i < 3; ++i) r.IH[i] = int(hkl.fields[i].i);
+
+    r.IHQ = {0, 0, 0};
+    std::size_t start = 12;
+    if (r.NINDEX >= 1) {
+        const rec::ReadResult sat = rec::read("(12X," + std::to_string(r.NINDEX) + "I4)", padded);
+        if (!sat.ok) {
+            read_error(e);
+            failed = true;
+            return true;
+        }
+        for (int i = 0; i < r.NINDEX; ++i) r.IHQ[i] = int(sat.fields[i].i);
+        start = 12 + 4 * std::size_t(r.NINDEX);
+    }
+    if (all_zero(r.IH) && all_zero(r.IHQ)) return false;
+
+    // intensity, batch and direction cosines
+    const rec::ReadResult rd = rec::read("(F8.0,F8.0,I4,6F8.5)", std::string_view(padded).substr(start));
+    if (!rd.ok) {
+        read_error(e);
+        failed = true;
+        return true;
+    }
+    r.FSQ_IN = rd.fields[0].f;
+    r.SIGFSQ_IN = rd.fields[1].f;
+    r.IBATCH = int(rd.fields[2].i);
+    r.ISTD = 0;
+    std::array<double, 6> dc;
+    double sum = 0.0;
+    for (int i = 0; i < 6; ++i) dc[i] = rd.fields[3 + i].f, sum += dc[i] * dc[i];
+
+    // beams: scalar products with the reciprocal axes, back into the crystal frame
+    Vec3 p, q;
+    for (int i = 0; i < 3; ++i) p[i] = dc[2 * i] * e.cell.RECELL[i], q[i] = dc[2 * i + 1] * e.cell.RECELL[i];
+    Vec3 cosp{}, cosd{};
+    for (int j = 0; j < 3; ++j)
+        for (int m = 0; m < 3; ++m) cosp[j] += e.cell.UBTI[j][m] * p[m], cosd[j] += e.cell.UBTI[j][m] * q[m];
+    const auto null = [](const Vec3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; };
+    if (sum < kMissingCosines || null(cosp) || null(cosd)) {   // a plain hkl file ends here
+        ERROR(e, rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5)",
+                              {(long long)r.NSEQ, (long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]}));
+        failed = true;
+        return true;
+    }
+    r.COSP = normalised(cosp);
+    r.COSD = normalised(cosd);
+    r.ANGL[0] = arccos(-(r.COSP[0] * r.COSD[0] + r.COSP[1] * r.COSD[1] + r.COSP[2] * r.COSD[2])) / kRadPerDeg;
+    return true;
+}
+
+Vec3 rotated(const Mat3& t, const Vec3& v) {
+    Vec3 out{};
+    for (int j = 0; j < 3; ++j)
+        for (int m = 0; m < 3; ++m) out[j] += t[j][m] * v[m];
+    return out;
+}
+
+}  // namespace
+
+void READ_REFLECTION(Engine& e, int& iend) {
+    Reflection& r = e.refl;
+    iend = 0;
+    r.F = {' ', ' ', ' ', ' ', ' ', ' '};
+
+    bool failed = false;
+    bool more;
+    if (e.files.INFORM == 1) {
+        more = read_listing_line(e, failed);
+        if (failed) read_error(e);
+    } else {
+        more = read_hkl_line(e, failed);
+    }
+    if (failed) return;
+    if (!more) {
+        iend = 1;
+        return;
+    }
+
+    // into the frame of the diamond-anvil cell, turned by PHIZERO about its axis
+    if (e.dac.DAC_TYPE > 0 && std::abs(e.dac.PHIZERO) > kPhizeroNegligible) {
+        r.COSP = rotated(e.dac.TPHIDAC, r.COSP);
+        r.COSD = rotated(e.dac.TPHIDAC, r.COSD);
+    }
+    r.FSQ_IN = r.FSQ_IN * e.model.SCALE;
+    r.SIGFSQ_IN = r.SIGFSQ_IN * e.model.SCALE;
+}
+
+}  // namespace kolvex

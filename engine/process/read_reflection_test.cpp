@@ -1,0 +1,228 @@
+// Reflection input in the three formats: beams, intensities, the satellite
+// count, the end of the data and the read errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include <unistd.h>
+
+#include "include/routines.h"
+#include "model/message_capture.h"
+#include "run/streams.h"
+
+namespace kolvex {
+namespace {
+
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 unit(Vec3 v) {
+    const double n = std::sqrt(dot(v, v));
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+Mat3 rotation() {
+    const double c = std::cos(0.6), s = std::sin(0.6);
+    return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+// Direction cosines of a beam pair in the file's order: R^T p and R^T d interleaved.
+std::array<double, 6> cosines(const Vec3& p, const Vec3& d) {
+    const Mat3 rot = rotation();
+    std::array<double, 6> dc;
+    for (int i = 0; i < 3; ++i) {
+        dc[2 * i] = rot[0][i] * p[0] + rot[1][i] * p[1] + rot[2][i] * p[2];
+        dc[2 * i + 1] = rot[0][i] * d[0] + rot[1][i] * d[1] + rot[2][i] * d[2];
+    }
+    return dc;
+}
+
+// An input reflection file and an engine reading it. The orientation matrix
+// is a rotation R times the reciprocal axes 0.1, 0.12, 0.08: the direction
+// cosines of a beam v are then R^T v, and UBTI = R diag(1/a*).
+class ReflectionFile {
+public:
+    ReflectionFile(int inform, const std::string& text) {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("kolvex_refl_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".hkl");
+        std::ofstream(path_) << text;
+        e.io->inp.open(path_);
+        e.files.INFORM = inform;
+        e.cell.PARITY = {1, 1, 1, 1};
+        const Mat3 rot = rotation();
+        const Vec3 recip{0.1, 0.12, 0.08};
+        for (int i = 0; i < 3; ++i) {
+            e.cell.RECELL[i] = recip[i];
+            for (int j = 0; j < 3; ++j) e.cell.UBTI[i][j] = rot[i][j] / recip[j];
+        }
+    }
+    ~ReflectionFile() { std::filesystem::remove(path_); }
+    int next() {
+        int iend = -1;
+        READ_REFLECTION(e, iend);
+        return iend;
+    }
+
+    Engine e;
+    test::MessageCapture msgs{e};
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string hkl_line(const std::string& indices, double fsq, double sig, int batch, const std::array<double, 6>& dc) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s%8.2f%8.2f%4d%8.5f%8.5f%8.5f%8.5f%8.5f%8.5f\n", indices.c_str(), fsq, sig, batch,
+                  dc[0], dc[1], dc[2], dc[3], dc[4], dc[5]);
+    return buf;
+}
+
+const Vec3 kIncident = unit({0.3, -0.8, 0.2}), kDiffracted = unit({-0.5, 0.4, 0.7});
+
+TEST(ReadReflection, ShelxLineGivesBeamsAngleAndScaledIntensity) {
+    const auto dc = cosines(kIncident, kDiffracted);
+    ReflectionFile file(2, hkl_line("   1  -2   3", 123.45, 4.56, 7, dc) + "   0   0   0    0.00    0.00   0\n");
+    file.e.model.SCALE = 2.0;
+    ASSERT_EQ(file.next(), 0);
+    const Reflection& r = file.e.refl;
+    EXPECT_EQ(r.IH, (std::array<int, 3>{1, -2, 3}));
+    EXPECT_EQ(r.NINDEX, 0);
+    EXPECT_EQ(r.NSEQ, 1);
+    EXPECT_EQ(r.IBATCH, 7);
+    EXPECT_DOUBLE_EQ(r.FSQ_IN, 246.9);
+    EXPECT_DOUBLE_EQ(r.SIGFSQ_IN, 9.12);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(r.COSP[i], kIncident[i], 2e-5);
+        EXPECT_NEAR(r.COSD[i], kDiffracted[i], 2e-5);
+    }
+    EXPECT_NEAR(r.ANGL[0], std::acos(-dot(kIncident, kDiffracted)) * 180 / std::numbers::pi, 2e-3);
+    EXPECT_EQ(file.next(), 1);   // closing line without cosines
+    EXPECT_TRUE(file.msgs.errors().empty());
+}
+
+TEST(ReadReflection, CellTurnedByPhizeroOnlyBeyondATenthOfADegree) {
+    const std::string line = hkl_line("   1   1   1", 10, 1, 1, cosines(kIncident, kDiffracted));
+    for (double phizero : {90.0, 0.05}) {
+        ReflectionFile file(2, line);
+        file.e.dac.DAC_TYPE = 1;
+        file.e.dac.PHIZERO = phizero;
+        file.e.dac.TPHIDAC = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+        ASSERT_EQ(file.next(), 0);
+        const Vec3 expected = phizero > 1 ? Vec3{-kIncident[1], kIncident[0], kIncident[2]} : kIncident;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(file.e.refl.COSP[i], expected[i], 2e-5) << phizero;
+    }
+}
+
+TEST(ReadReflection, SatelliteCountFromSpacingOrFromTheFixedLayout) {
+    const auto dc = cosines(kIncident, kDiffracted);
+    // one satellite index; the second intensity fills its whole F8.2 field
+    ReflectionFile file(2, hkl_line("   1   2   3  -1", 12.0, 1.0, 1, dc) +
+                               hkl_line("   2   0   1   1", 12345.67, 80.0, 1, dc) +
+                               "   0   0   0    0.00    0.00   0\n");
+    ASSERT_EQ(file.next(), 0);
+    EXPECT_EQ(file.e.refl.NINDEX, 1);
+    EXPECT_EQ(file.e.refl.IHQ, (std::array<int, 3>{-1, 0, 0}));
+    ASSERT_EQ(file.next(), 0);
+    EXPECT_EQ(file.e.refl.IHQ[0], 1);
+    EXPECT_DOUBLE_EQ(file.e.refl.FSQ_IN, 12345.67);
+    EXPECT_EQ(file.next(), 1);   // plain 0 0 0 closes a satellite file
+    EXPECT_TRUE(file.msgs.errors().empty());
+
+    ReflectionFile plain(2, hkl_line("   1   2   3", 99999.99, 1.0, 1, dc));
+    ASSERT_EQ(plain.next(), 0);
+    EXPECT_EQ(plain.e.refl.NINDEX, 0);
+    EXPECT_DOUBLE_EQ(plain.e.refl.FSQ_IN, 99999.99);
+    EXPECT_EQ(plain.next(), 1);   // end of file
+}
+
+TEST(ReadReflection, BlankLineEndsTheData) {
+    const std::string line = hkl_line("   1   2   3", 10, 1, 1, cosines(kIncident, kDiffracted));
+    ReflectionFile file(2, line + "   \n" + line);
+    EXPECT_EQ(file.next(), 0);
+    EXPECT_EQ(file.next(), 1);
+}
+
+TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
+    const auto dc = cosines(kIncident, kDiffracted);
+    const std::string good = hkl_line("   1   2   3", 10, 1, 1, dc);
+    struct Case {
+        const char* why;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"not a number", "   1   2   3     nan    4.56   1  0.10000 -0.20000  0.30000\n",
+         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1"},
+        {"malformed satellite index", hkl_line("   1   2   3  x1", 10, 1, 1, dc),
+         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1"},
+        {"plain hkl file", "   1   2   3  123.45    4.56   1\n", "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    2    3"},
+        {"count changes", good + hkl_line("   1   2   3   1", 10, 1, 1, dc),
+         "ERROR READING    2TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES"},
+        {"no number on the line", "junk\n", "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReflectionFile file(2, c.text);
+        int iend = 0;
+        while ((iend = file.next()) == 0 && file.e.flags.IABORT == 0) {}
+        EXPECT_EQ(file.e.flags.IABORT, 1);
+        EXPECT_EQ(iend, 0);
+        ASSERT_EQ(file.msgs.errors().size(), 1u);
+        EXPECT_EQ(file.msgs.errors()[0], c.message);
+    }
+}
+
+// Format 1: fixed columns with diffractometer angles.
+std::string listing_line(int h, int k, int l, const std::array<double, 4>& angles, double x, const char* flags, int more) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "%3d%3d%3d%8.4f%8.4f%8.3f%8.3f%12.3f%8.3f%7.0f  %-6s%3d\n", h, k, l, angles[0],
+                  angles[1], angles[2], angles[3], 5000.0, 50.0, x, flags, more);
+    return buf;
+}
+
+TEST(ReadReflection, ListingLinesWithAnglesAndContinuations) {
+    ReflectionFile file(1, listing_line(1, 0, 0, {0, 0, 0, 0}, 57, "AR", 2) + "continued\ncontinued\n" +
+                               listing_line(2, 1, 0, {40, 10, 30, 50}, 60, "", 0) +
+                               listing_line(0, 0, 0, {0, 0, 0, 0}, 0, "", 0));
+    file.e.cell.PARITY = {1, -1, 1, 1};
+    ASSERT_EQ(file.next(), 0);
+    const Reflection& r = file.e.refl;
+    EXPECT_EQ(r.NSEQ, 5);
+    EXPECT_EQ(r.IBATCH, 5);
+    EXPECT_EQ(r.ISTD, 7);
+    EXPECT_EQ(r.FLAGS_IN[0], 'A');
+    EXPECT_EQ(r.FLAGS_IN[1], 'R');
+    EXPECT_NEAR(r.COSP[1], -1.0, 1e-12);   // at all angles zero the source lies at -y
+    EXPECT_NEAR(r.COSD[1], 1.0, 1e-12);
+
+    ASSERT_EQ(file.next(), 0);   // the continuation lines were skipped
+    EXPECT_EQ(r.IH, (std::array<int, 3>{2, 1, 0}));
+    EXPECT_EQ(r.NSEQ, 6);
+    EXPECT_EQ(r.ISTD, 0);
+    EXPECT_DOUBLE_EQ(r.ANGL[1], -10.0);   // parity applied before the beams
+    EXPECT_NEAR(dot(r.COSP, r.COSP), 1.0, 1e-12);
+    EXPECT_NEAR(dot(r.COSP, r.COSD), -std::cos(40 * std::numbers::pi / 180), 1e-7);   // cos 2theta = -COSP.COSD
+    EXPECT_EQ(file.next(), 1);
+    EXPECT_TRUE(file.msgs.errors().empty());
+}
+
+TEST(ReadReflection, ListingEndingInsideContinuationLinesKeepsTheReflectionAndWarns) {
+    ReflectionFile file(1, listing_line(3, 0, 0, {20, 0, 0, 0}, 10, "", 3) + "continued\n");
+    EXPECT_EQ(file.next(), 0);
+    EXPECT_EQ(file.e.refl.IH[0], 3);
+    ASSERT_EQ(file.msgs.warnings().size(), 1u);
+    EXPECT_EQ(file.msgs.warnings()[0], " END OF REFLECTION FILE INSIDE THE CONTINUATION LINES OF REFLECTION NO.    1");
+    EXPECT_EQ(file.next(), 1);
+
+    ReflectionFile bad(1, listing_line(3, 0, 0, {20, 0, 0, 0}, 10, "", 0) + "  1  2  3  x.0000\n");
+    EXPECT_EQ(bad.next(), 0);
+    bad.next();
+    EXPECT_EQ(bad.e.flags.IABORT, 1);
+    ASSERT_EQ(bad.msgs.errors().size(), 1u);
+    EXPECT_EQ(bad.msgs.errors()[0], "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1");
+}
+
+}  // namespace
+}  // namespace kolvex
