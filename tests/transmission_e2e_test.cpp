@@ -8,8 +8,6 @@
 
 #include "support/engine_dir.h"
 
-// These runs need the reflection loop and its output records; the suite is
-// disabled until they are part of the engine (drop the DISABLED_ prefix then).
 namespace kolvex::test {
 namespace {
 
@@ -52,7 +50,7 @@ EngineRun run_clean(EngineDir& dir, const std::string& exp, const std::string& r
 
 double f_slab(double u) { return (1.0 - std::exp(-u)) / u; }
 
-TEST(DISABLED_TransmissionRun, BoxWithBeamsAlongTwoEdgesMatchesTheProductOfSlabs) {
+TEST(TransmissionRun, BoxWithBeamsAlongTwoEdgesMatchesTheProductOfSlabs) {
     // 2theta 90, omega 45: the source lies along +x and the diffracted beam runs along +y
     EngineDir dir;
     const EngineRun run = run_clean(dir,
@@ -73,7 +71,7 @@ TEST(DISABLED_TransmissionRun, BoxWithBeamsAlongTwoEdgesMatchesTheProductOfSlabs
     EXPECT_NEAR(records[0].fsq, 1000.0 / t, 0.011);
 }
 
-TEST(DISABLED_TransmissionRun, PlateOnAnAnvilMatchesTheSlabFormulaAndTheAnvilPaths) {
+TEST(TransmissionRun, PlateOnAnAnvilMatchesTheSlabFormulaAndTheAnvilPaths) {
     // 2theta 60, omega 10: the incident beam leaves the plate through anvil 1, the diffracted through anvil 2
     const double t = 20.0, mu = 0.03, r = 0.017453292519943295;
     const double ci = std::cos(40 * r), cd = std::cos(20 * r);
@@ -97,7 +95,7 @@ TEST(DISABLED_TransmissionRun, PlateOnAnAnvilMatchesTheSlabFormulaAndTheAnvilPat
     EXPECT_NEAR(records[0].fsq, 1000.0 / (slab * tdac), 0.011);
 }
 
-TEST(DISABLED_TransmissionRun, SphereAtZeroAndBackscatteringMatchesTheClosedForms) {
+TEST(TransmissionRun, SphereAtZeroAndBackscatteringMatchesTheClosedForms) {
     const double radius = 50.0, mu_mm = 20.0, x = 2 * (mu_mm / 1000) * radius;
     EngineDir dir;
     dir.write("sphere.exp",
