@@ -50,6 +50,10 @@ constexpr double kNoAnvil = 0.1;
 constexpr double kNoPlate = 0.001;
 // Anvils thinner than this (mm), or absorbing less than this (mm-1), are suspect.
 constexpr double kThinAnvil = 0.5;
+// A cell of type 2 has a spherical backing plate of radius 10.5 mm that is
+// 4.7 mm thick on the axis: the sphere's centre lies 10.5 - 4.7 - t behind
+// the crystal, so an anvil of 5.8 mm or more leaves no room for the plate.
+constexpr double kDomedPlateRoom = 10.5 - 4.7;
 constexpr double kLowAnvilMu = 0.01;
 constexpr int kChemistryLength = 60;
 constexpr int kMaxUbRows = 3;
@@ -495,6 +499,11 @@ void check_anvils_and_plates(Engine& e) {
     if (d.MU_DIA[0] < kLowAnvilMu || d.MU_DIA[1] < kLowAnvilMu)
         WARNING(e, rec::format1("('ANVIL ABSORPTION COEFFS LOOK TOO LOW: ',F5.2,' AND ',F5.2,' MM-1')",
                                 {d.MU_DIA[0], d.MU_DIA[1]}));
+    if (d.DAC_TYPE == 2 && (d.TDIAMOND[0] >= kDomedPlateRoom || d.TDIAMOND[1] >= kDomedPlateRoom)) {
+        ERROR(e, rec::format1("('DAC TYPE 2 NEEDS ANVILS THINNER THAN 5.8 MM: ANVILS ARE ',F6.2,' AND ',F6.2,' MM')",
+                              {d.TDIAMOND[0], d.TDIAMOND[1]}));
+        return;
+    }
     const double plate1 = d.TBERYL[0] * d.MU_BE[0], plate2 = d.TBERYL[1] * d.MU_BE[1];
     if (plate1 > kOpaqueMuT || plate2 > kOpaqueMuT) {
         ERROR(e, rec::format1("('MU*T FOR BACKING PLATES ARE ',F6.2,' AND ',F6.2,"

@@ -137,6 +137,14 @@ TEST(DacCards, AnvilAndPlateDefaultsFollowTheAnode) {
         EXPECT_EQ(run.messages.warnings[1], "ANVIL ABSORPTION COEFFS LOOK TOO LOW:  0.01 AND  0.00 MM-1");
         EXPECT_EQ(run.first_error(), "MU*T FOR BACKING PLATES ARE   3.50 AND   3.50 AND ALLOW LESS THAN 5% TRANSMISSION");
     }
+    {   // a domed plate needs room behind the anvil: 10.5 - 4.7 - t > 0
+        ExperimentRun run;
+        read(run, "DAC TYPE 2\nDAC ANVIL 5.8\n");
+        EXPECT_EQ(run.first_error(), "DAC TYPE 2 NEEDS ANVILS THINNER THAN 5.8 MM: ANVILS ARE   5.80 AND   5.80 MM");
+        ExperimentRun thinner;
+        read(thinner, "DAC TYPE 2\nDAC ANVIL 5.7\n");
+        EXPECT_EQ(thinner.first_error(), "");
+    }
     {
         ExperimentRun run;
         read(run, "DAC TYPE 1\nDAC ANVIL 2.0\nDAC PLATE 0.5 4\n");
