@@ -64,21 +64,6 @@ struct EngineRun {
 
 int summary_number(const std::vector<std::string>& prt, const std::string& text);
 
-bool engine_complete() {
-    // The full engine is needed: a run on the fixture must read its reflections
-    // and correct them with a crystal model.
-    static int complete = -1;
-    if (complete < 0) {
-        EngineRun r("probe");
-        r.go(kFixtures / "sphere.exp", kFixtures / "refl.hkl", 2, 2);
-        auto prt = r.print();
-        complete = summary_number(prt, " REFLECTIONS READ IN FROM FILE -") == 9 &&
-                   summary_number(prt, " REFLECTIONS ARE OBSERVED AT") > 0;
-    }
-    return complete == 1;
-}
-#define NEED_ENGINE() \
-    if (!engine_complete()) GTEST_SKIP() << "engine not complete on this branch yet"
 
 int count_containing(const std::vector<std::string>& lines, const std::string& s) {
     int n = 0;
@@ -147,7 +132,6 @@ Invariants check_invariants(const EngineRun& r, int oform) {
 // --- every input format to every output format ------------------------------------
 
 TEST(OutputsEndToEnd, EveryInputFormatToEveryOutputFormat) {
-    NEED_ENGINE();
     std::map<int, std::string> hkl_output;
     for (int inform : {1, 2, 3}) {
         for (int oform : {1, 2, 3, 4}) {
@@ -166,8 +150,9 @@ TEST(OutputsEndToEnd, EveryInputFormatToEveryOutputFormat) {
             EXPECT_EQ(summary_number(prt, " REFLECTIONS FLAGGED REJECTED IN INPUT FILE"), inform == 1 ? 1 : 0);
             EXPECT_EQ(count_containing(prt, "STANDARDS:"), inform == 1 ? 1 : 0);
             if (oform == 2 || oform == 3) hkl_output[inform * 10 + oform] = slurp(r.out);
-            if (oform == 4)
+            if (oform == 4) {
                 for (const auto& l : r.output()) EXPECT_TRUE(l.size() == 104 || l.rfind("   0   0   0", 0) == 0) << l;
+            }
         }
     }
     EXPECT_EQ(hkl_output[12], hkl_output[13]);
@@ -178,7 +163,6 @@ TEST(OutputsEndToEnd, EveryInputFormatToEveryOutputFormat) {
 // Flags of rejected, standard, less-than and zeroed reflections, as the
 // scale-factor file shows them; the reflection flagged R in the input is absent.
 TEST(OutputsEndToEnd, FlagsOfEachKindOfReflection) {
-    NEED_ENGINE();
     EngineRun r("flags");
     r.go(kFixtures / "sphere.exp", kFixtures / "refl.int", 1, 2);
     std::map<std::string, std::vector<std::string>> by_hkl;   // flags, in file order
@@ -201,7 +185,6 @@ TEST(OutputsEndToEnd, FlagsOfEachKindOfReflection) {
 
 // One satellite index on every line: it follows h k l in every file.
 TEST(OutputsEndToEnd, SatelliteIndexCarriedThrough) {
-    NEED_ENGINE();
     EngineRun r("satellites");
     r.go(kFixtures / "nomodel.exp", kFixtures / "satellites.hkl", 2, 4);
     auto in = lines_of(kFixtures / "satellites.hkl");
@@ -221,7 +204,6 @@ TEST(OutputsEndToEnd, SatelliteIndexCarriedThrough) {
 // Incident and diffracted cosines on a reciprocal axis add up to lambda h_i / a_i
 // for an orthogonal cell: (k1 - k0) / lambda is the reciprocal-lattice vector.
 TEST(OutputsEndToEnd, CosinesFromFourCircleAnglesObeyTheLaueCondition) {
-    NEED_ENGINE();
     EngineRun r("laue");
     r.go(kFixtures / "nomodel.exp", kFixtures / "refl.int", 1, 2);
     const double lambda = 0.71073, cell[3] = {5.4310, 6.1020, 7.8870};
@@ -238,7 +220,6 @@ TEST(OutputsEndToEnd, CosinesFromFourCircleAnglesObeyTheLaueCondition) {
 // The corrected file read back: without a crystal model nothing changes, so
 // indices, intensities, sigmas, batches and cosines come back as given.
 TEST(OutputsEndToEnd, HklOutputReadsBackAsTheInput) {
-    NEED_ENGINE();
     EngineRun r("readback");
     r.go(kFixtures / "nomodel.exp", kFixtures / "refl.hkl", 2, 2);
     auto in = lines_of(kFixtures / "refl.hkl");
@@ -274,7 +255,6 @@ TEST(OutputsEndToEnd, HklOutputReadsBackAsTheInput) {
 // closing line) read and written back without a crystal model: nothing changes
 // but the closing line that is added.
 TEST(OutputsEndToEnd, RealHklFileReadsBack) {
-    NEED_ENGINE();
     fs::path real = fs::path(KOLVEX_REALDATA_DIR) / "sadabs/integrated.sad";
     if (!fs::exists(real)) GTEST_SKIP() << "real data not found";
     EngineRun r("real");
@@ -297,7 +277,6 @@ TEST(OutputsEndToEnd, RealHklFileReadsBack) {
 // --- rescaling and the empty input --------------------------------------------------
 
 TEST(OutputsEndToEnd, StrongDataSetIsRescaledOnce) {
-    NEED_ENGINE();
     EngineRun r("strong");
     r.go(kFixtures / "strong.exp", kFixtures / "strong.hkl", 2, 2);
     auto out = r.output();
@@ -328,7 +307,6 @@ TEST(OutputsEndToEnd, StrongDataSetIsRescaledOnce) {
 }
 
 TEST(OutputsEndToEnd, EmptyInputWritesTheClosingRecordAndNoRange) {
-    NEED_ENGINE();
     for (int oform : {1, 2, 4}) {
         EngineRun r("empty" + std::to_string(oform));
         r.go(kFixtures / "sphere.exp", kFixtures / "empty.hkl", 2, oform);
@@ -356,7 +334,6 @@ bool gemmi_validates(const EngineRun& r, std::string& whole_text) {
 }
 
 TEST(OutputsEndToEnd, CifBlockPassesGemmiAndItsNumbersParse) {
-    NEED_ENGINE();
     if (EngineRun("gemmi").program("gemmi", {"--version"}) != 0) GTEST_SKIP() << "gemmi not installed";
     struct Case {
         const char* name;
@@ -394,7 +371,6 @@ TEST(OutputsEndToEnd, CifBlockPassesGemmiAndItsNumbersParse) {
 // --- the high-pressure example ----------------------------------------------------------
 
 TEST(OutputsEndToEnd, HighPressureRunListsTheCellAndItsTables) {
-    NEED_ENGINE();
     EngineRun r("dac");
     r.go(fs::path(KOLVEX_SOURCE_DIR) / "examples/highpressure/hp.exp", kFixtures / "hp_part.hkl", 2, 4);
     auto prt = r.print();
