@@ -31,9 +31,15 @@ std::string padded(std::string s, std::size_t n) {
     return s;
 }
 
-// Reciprocal for the scale-factor columns of the ranges; a factor below the
-// floor has no useful reciprocal and is shown as 9999.
-double reciprocal(double v) { return v < kRangeFloor ? 9999.0 : 1.0 / v; }
+// Reciprocal for the scale-factor columns of the ranges. A zero factor (or one
+// whose reciprocal would not fit F10.3) has no useful reciprocal and is shown
+// as 9999; an anvil minimum between 0.0001 and 0.001 keeps its true reciprocal.
+constexpr double kNoReciprocal = 9999.0;
+constexpr double kWidestReciprocal = 999999.0;   // F10.3 holds no more
+double reciprocal(double v) {
+    if (!(v > 0.0) || 1.0 / v > kWidestReciprocal) return kNoReciprocal;
+    return 1.0 / v;
+}
 }  // namespace
 
 std::string with_blank_control(std::string record) {

@@ -494,5 +494,24 @@ TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
     EXPECT_EQ(prt.back(), "       RANGE OF TOTAL CORRECTIONS:            0.000     0.500     2.000  9999.000");
 }
 
+// An anvil minimum below 0.001 but above the 0.0001 floor is listed with its
+// own reciprocal: 1/0.0004 = 2500.
+TEST(Summary, SmallAnvilMinimumKeepsItsReciprocal) {
+    KOLVEX_NEED_RECORDS();
+    testing::LoopEngine t;
+    t.e.dac.DAC_TYPE = 1;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    t.e.totals.TDACMIN = 0.0004;
+    t.e.totals.TDACMAX = 0.5;
+    Statistics s;
+    s.clear();
+    print_summary(t.e, loop.counts(), s);
+    auto prt = t.print_file();
+    EXPECT_NE(std::find(prt.begin(), prt.end(),
+                        "       RANGE OF DAC TRANSMISSION:             0.000     0.500     2.000  2500.000"),
+              prt.end());
+}
+
 }  // namespace
 }  // namespace kolvex
