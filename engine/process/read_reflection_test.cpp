@@ -208,6 +208,26 @@ TEST(ReadReflection, ListingLinesWithAnglesAndContinuations) {
     EXPECT_TRUE(file.msgs.errors().empty());
 }
 
+// In the bisecting position (omega = 0) the diffraction vector COSP + COSD is
+// 2 sin(theta) (cos chi cos phi, cos chi sin phi, sin chi) in the phi-axis
+// frame (Busing & Levy 1967): this pins the signs of the chi and phi terms.
+TEST(ReadReflection, BisectingAnglesPutTheDiffractionVectorWhereChiAndPhiPointIt) {
+    const std::array<double, 4> cases[] = {{40, 0, 30, 50}, {25, 0, -60, 200}, {90, 0, 80, -35}};
+    std::string text;
+    for (const auto& a : cases) text += listing_line(1, 1, 1, a, 10, "", 0);
+    ReflectionFile file(1, text + listing_line(0, 0, 0, {0, 0, 0, 0}, 0, "", 0));
+    const double r = std::numbers::pi / 180;
+    for (const auto& a : cases) {
+        ASSERT_EQ(file.next(), 0);
+        const Reflection& refl = file.e.refl;
+        const double two_sin_theta = 2 * std::sin(a[0] / 2 * r), chi = a[2] * r, phi = a[3] * r;
+        const Vec3 expected{two_sin_theta * std::cos(chi) * std::cos(phi), two_sin_theta * std::cos(chi) * std::sin(phi),
+                            two_sin_theta * std::sin(chi)};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(refl.COSP[i] + refl.COSD[i], expected[i], 1e-6) << "2theta " << a[0] << " axis " << i;
+    }
+}
+
 TEST(ReadReflection, ListingEndingInsideContinuationLinesKeepsTheReflectionAndWarns) {
     ReflectionFile file(1, listing_line(3, 0, 0, {20, 0, 0, 0}, 10, "", 3) + "continued\n");
     EXPECT_EQ(file.next(), 0);
