@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "text/text_routines.h"
+
 namespace kolvex::gui {
 
 // Each module of the editor contributes the dialogs it owns.
@@ -127,17 +129,8 @@ std::string format_field_real(double value, const NumberFormat& format) {
     return text;
 }
 
-namespace {
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-}  // namespace
-
 bool parse_field_real(const std::string& text, double& value) {
-    const std::string t = trimmed(text);
+    const std::string t = TRIM_BLANKS(text);
     if (t.empty()) return false;
     // Only digits, signs, points and exponents: strtod would also take "inf", "nan" and hex.
     for (char ch : t)
@@ -153,7 +146,7 @@ bool parse_field_real(const std::string& text, double& value) {
 }
 
 bool parse_field_integer(const std::string& text, long long& value) {
-    const std::string t = trimmed(text);
+    const std::string t = TRIM_BLANKS(text);
     if (t.empty()) return false;
     errno = 0;
     char* end = nullptr;

@@ -8,6 +8,7 @@
 #include "shell/main_window_resources.h"
 #include "shell/shell.h"
 #include "text/messages.h"
+#include "text/text_routines.h"
 
 namespace kolvex::gui {
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr const char* install_variable = "KOLVEX";
 constexpr const char* variable_missing = " KOLVEX Variable was not defined!!";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -41,7 +35,7 @@ void GET_INSTALL_DIRECTORY(Editor& ed) {
     st.INSTALL_DIR.clear();
 
     const char* raw = std::getenv(install_variable);
-    const std::string value = trimmed(raw ? raw : "");
+    const std::string value = TRIM_BLANKS(raw ? raw : "");
     if (value.empty()) {
         MESSAGE_ERROR(ed.kit, variable_missing);
         st.EDIT_ERROR = edit_error::end_program;

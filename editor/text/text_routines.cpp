@@ -236,4 +236,11 @@ void TextRoutines::SPLIT_WORDS(std::string_view text, std::span<std::string> DIR
     }
 }
 
+std::string TRIM_BLANKS(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace kolvex::gui

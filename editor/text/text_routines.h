@@ -32,6 +32,8 @@ struct WordCut {
 
 // "a"-"z" replaced by "A"-"Z"; every other character, accented letters included, stays.
 std::string UPPER_CASE(std::string_view text);
+// The text without its leading and trailing blanks and tabs.
+std::string TRIM_BLANKS(std::string_view text);
 
 // Removes the first blank-delimited word from the text (only the blank
 // separates words) and leaves the rest moved left and trimmed.
