@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "run/messages.h"
+
 namespace kolvex {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    auto end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
 
 void to_stderr(const BoxTexts& kind, const std::string& text) {
     std::cerr << kBoxTitle << ": " << kind.heading << "\n    " << text << "\n    " << kind.footer << '\n';
@@ -51,7 +48,7 @@ std::unique_ptr<MessageBoxes> make_message_boxes() {
     return std::make_unique<StderrBoxes>();
 }
 
-void ERRORBOX(Engine& e, const std::string& text) { e.boxes->error(trimmed(text)); }
-void WARNINGBOX(Engine& e, const std::string& text) { e.boxes->warning(trimmed(text)); }
+void ERRORBOX(Engine& e, const std::string& text) { e.boxes->error(without_trailing_blanks(text)); }
+void WARNINGBOX(Engine& e, const std::string& text) { e.boxes->warning(without_trailing_blanks(text)); }
 
 }  // namespace kolvex

@@ -22,8 +22,7 @@ constexpr const char* kErrorBlock = "(//'*****FATAL ERROR:'/5X,A//'*****PROGRAM 
 
 // The message as it goes into the files: trailing blanks removed, cut to 100.
 std::string block_text(const std::string& text) {
-    auto end = text.find_last_not_of(' ');
-    std::string t = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    std::string t = without_trailing_blanks(text);
     if (t.size() > kMessageWidth) t.resize(kMessageWidth);
     return t;
 }
@@ -78,6 +77,11 @@ void ERROR(Engine& e, const std::string& text) {
     write_block(e, kErrorBlock, text);
     e.flags.IABORT = 1;
     if (e.files.IRUN == 1) ERRORBOX(e, text);
+}
+
+std::string without_trailing_blanks(const std::string& text) {
+    const auto end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 }  // namespace kolvex

@@ -14,6 +14,9 @@ void WARNING(Engine& e, const std::string& text);
 // closes down in order.
 void ERROR(Engine& e, const std::string& text);
 
+// A message without its trailing blanks, as the boxes show it.
+std::string without_trailing_blanks(const std::string& text);
+
 // Opens the error log kolvex_error.log of the engine directory on
 // e.io->errlog: the first call of a run creates it and writes the banner into
 // it, later calls append. Leaves the log closed when it cannot be located or
