@@ -25,7 +25,6 @@ struct FtCase {
 };
 
 TEST(DynamicFt, DecimalsThatFitTheField) {
-    KOLVEX_NEED_RECORDS();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const FtCase cases[] = {
@@ -97,7 +96,6 @@ TEST(FileNames, ReplaceTheExtensionOfTheLastComponentOnly) {
 }
 
 TEST(OutputRecords, ClosingRecordCarriesTheSatelliteFields) {
-    KOLVEX_NEED_RECORDS();
     Engine e;
     e.refl.NINDEX = 0;
     EXPECT_EQ(closing_record(e), "   0   0   0    0.00    0.00   0");
@@ -107,7 +105,6 @@ TEST(OutputRecords, ClosingRecordCarriesTheSatelliteFields) {
 }
 
 TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t(1);
     Reflection& r = t.e.refl;
     t.reflection(1, -2, 3, 0, 0);
@@ -126,7 +123,6 @@ TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
 }
 
 TEST(OutputRecords, HklLayoutWithSatellitesAndTransmissions) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t(4);
     Reflection& r = t.e.refl;
     t.reflection(-3, 4, 5, 0, 0);
@@ -158,7 +154,6 @@ struct ClassCase {
 };
 
 TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
-    KOLVEX_NEED_RECORDS();
     const ClassCase cases[] = {
         {"ordinary", 100, 10, 30, 0, ' ', ' ', 0.5, 1, 1, "      ", true},
         {"less-than at zero threshold", 0, 10, 30, 0, ' ', ' ', 0.5, 1, 1, " L    ", true},
@@ -208,7 +203,6 @@ TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
 }
 
 TEST(ReflectionLoop, CorrectedIntensityAndTheScaleFactorLine) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -231,7 +225,6 @@ TEST(ReflectionLoop, CorrectedIntensityAndTheScaleFactorLine) {
 }
 
 TEST(ReflectionLoop, DataCharactersInTheControlColumnAreKept) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -244,7 +237,6 @@ TEST(ReflectionLoop, DataCharactersInTheControlColumnAreKept) {
 }
 
 TEST(ReflectionLoop, PageHeaderEvery53Lines) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -260,7 +252,6 @@ TEST(ReflectionLoop, PageHeaderEvery53Lines) {
 }
 
 TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {
-    KOLVEX_NEED_RECORDS();
     for (int intrej : {1, 0}) {
         LoopEngine t;
         t.e.model.INTREJ = intrej;
@@ -274,7 +265,6 @@ TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {
 }
 
 TEST(ReflectionLoop, RescalingRewindsAndTruncatesTheOutputs) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -304,7 +294,6 @@ TEST(ReflectionLoop, RescalingRewindsAndTruncatesTheOutputs) {
 }
 
 TEST(ReflectionLoop, RescalingStopsAtADivisorOfAMillion) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -322,7 +311,6 @@ TEST(ReflectionLoop, RescalingStopsAtADivisorOfAMillion) {
 }
 
 TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t;
     t.e.model.IMU = 1;
     ReflectionLoop loop(t.e);
@@ -366,7 +354,6 @@ TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
 }
 
 TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
-    KOLVEX_NEED_RECORDS();
     LoopEngine t(3);
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -385,7 +372,6 @@ namespace {
 
 // What the correction printed is kept for a repeated pass, without its warnings.
 TEST(PrintCapture, KeepsPrintedLinesAndLeavesWarningBlocksOut) {
-    KOLVEX_NEED_RECORDS();
     testing::LoopEngine t;
     t.e.io->prt.write(" listing line before");
     PrintCapture capture(t.e);
@@ -407,7 +393,6 @@ namespace kolvex {
 namespace {
 
 TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
-    KOLVEX_NEED_RECORDS();
     testing::LoopEngine t(2, "sphere_abs.hkl");
     Engine& e = t.e;
     e.model.IMU = 1;
@@ -430,7 +415,6 @@ TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
 }
 
 TEST(CifBlock, FilesThatCannotBeOpenedAreWarnedAboutOnce) {
-    KOLVEX_NEED_RECORDS();
     testing::LoopEngine t(2);
     t.e.files.FNAME[3] = (t.dir / "missing" / "run.hkl").string();
     WRITE_CIF_KOLVEX(t.e);
@@ -453,7 +437,6 @@ namespace {
 
 // A full disk behind every file: each failure is a warning, once per file.
 TEST(WriteFailures, OutputScaleAndCifFilesWarn) {
-    KOLVEX_NEED_RECORDS();
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     testing::LoopEngine t;
     std::fclose(t.e.io->out);
@@ -481,7 +464,6 @@ TEST(WriteFailures, OutputScaleAndCifFilesWarn) {
 
 // Reciprocals of the ranges stay numbers when a minimum is zero.
 TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
-    KOLVEX_NEED_RECORDS();
     testing::LoopEngine t;
     ReflectionLoop loop(t.e);
     loop.start_pass();
@@ -497,7 +479,6 @@ TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
 // An anvil minimum below 0.001 but above the 0.0001 floor is listed with its
 // own reciprocal: 1/0.0004 = 2500.
 TEST(Summary, SmallAnvilMinimumKeepsItsReciprocal) {
-    KOLVEX_NEED_RECORDS();
     testing::LoopEngine t;
     t.e.dac.DAC_TYPE = 1;
     ReflectionLoop loop(t.e);

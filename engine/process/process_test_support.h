@@ -18,17 +18,6 @@
 
 namespace kolvex::testing {
 
-// The fixed-width records module may still be a placeholder on this branch.
-inline bool records_ready() {
-    try {
-        return rec::format1("(I2)", {7LL}) == " 7";
-    } catch (...) {
-        return false;
-    }
-}
-#define KOLVEX_NEED_RECORDS() \
-    if (!::kolvex::testing::records_ready()) GTEST_SKIP() << "fixed-width records not available yet"
-
 struct RecordingBoxes : MessageBoxes {
     std::vector<std::string>* warnings;
     std::vector<std::string>* errors;
