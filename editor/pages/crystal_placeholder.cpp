@@ -10,5 +10,6 @@ void DAC_CRYSTAL_CHANGED(Editor& ed) { ed.state.FILE_MODIFIED = true; }
 void GET_CRYSTAL_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
 void PUT_CRYSTAL_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
 void PUT_DAC_CRYSTAL_PAGE(Editor&) {}
+void SET_MODEL_PAGE(Editor&, int) {}
 
 }  // namespace kolvex::gui

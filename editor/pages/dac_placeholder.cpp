@@ -8,5 +8,7 @@ namespace kolvex::gui {
 void DAC_CHANGED(Editor& ed) { ed.state.FILE_MODIFIED = true; }
 void GET_DAC_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
 void PUT_DAC_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
+void SET_DAC_FIELD_STATES(Editor&, int) {}
+void PSI_CURVE_DIALOG(Editor& ed) { ed.state.EDIT_ERROR = 0; }
 
 }  // namespace kolvex::gui

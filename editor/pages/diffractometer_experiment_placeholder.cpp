@@ -12,5 +12,7 @@ void PUT_DIFFRACTOMETER_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
 void EXPERIMENT_CHANGED(Editor& ed) { ed.state.FILE_MODIFIED = true; }
 void GET_EXPERIMENT_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
 void PUT_EXPERIMENT_TAB(Editor& ed) { ed.state.EDIT_ERROR = 0; }
+void RESET_DIFFRACTOMETER_TAB(Editor&) {}
+void RESET_EXPERIMENT_TAB(Editor&) {}
 
 }  // namespace kolvex::gui

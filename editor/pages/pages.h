@@ -14,6 +14,8 @@ void PUT_DIFFRACTOMETER_TAB(Editor& ed);
 void EXPERIMENT_CHANGED(Editor& ed);
 void GET_EXPERIMENT_TAB(Editor& ed);
 void PUT_EXPERIMENT_TAB(Editor& ed);
+void RESET_DIFFRACTOMETER_TAB(Editor& ed);
+void RESET_EXPERIMENT_TAB(Editor& ed);
 
 // Crystal Model page (107) and its sub-page for a crystal on an anvil (121).
 void CRYSTAL_CHANGED(Editor& ed);
@@ -21,10 +23,15 @@ void DAC_CRYSTAL_CHANGED(Editor& ed);
 void GET_CRYSTAL_TAB(Editor& ed);
 void PUT_CRYSTAL_TAB(Editor& ed);
 void PUT_DAC_CRYSTAL_PAGE(Editor& ed);
+void SET_MODEL_PAGE(Editor& ed, int state);  // 1 enables, 0 disables
 
 // DAC page (108).
 void DAC_CHANGED(Editor& ed);
 void GET_DAC_TAB(Editor& ed);
 void PUT_DAC_TAB(Editor& ed);
+void SET_DAC_FIELD_STATES(Editor& ed, int state);  // 1 enables, 0 disables
+
+// The PSI-curve dialog (112), with its own event loop.
+void PSI_CURVE_DIALOG(Editor& ed);
 
 }  // namespace kolvex::gui

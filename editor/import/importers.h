@@ -1,0 +1,18 @@
+// Importers of the diffractometer makers' files: Bruker *.p4p, Varn *.sum and
+// *.crs, Rigaku/Agilent *.cif_od. Each fills the experiment record from the
+// file, sets EDIT_ERROR (0, or 9001-9005 when it gives up) and shows its own
+// error boxes.
+#pragma once
+
+#include <string>
+
+#include "shell/editor.h"
+
+namespace kolvex::gui {
+
+void IMPORT_BRUKER_P4P(Editor& ed, const std::string& name);
+void IMPORT_VARN_SUM(Editor& ed, const std::string& name);
+void IMPORT_VARN_CRS(Editor& ed, const std::string& name, bool read_cell_and_matrix = true);
+void IMPORT_CIF_OD(Editor& ed, const std::string& name);
+
+}  // namespace kolvex::gui
