@@ -41,7 +41,7 @@ struct FrameRun : ::testing::Test {
                   .output = "out.abs", .inform = 1, .oform = 1};
     FrameRun() {
         dir.copy_fixture("frame_minimal.exp");
-        dir.write("in.int", "");
+        dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");   // one reflection: a run that writes none warns
     }
     EngineRun run() {
         dir.write_config(config);

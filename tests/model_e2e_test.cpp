@@ -20,7 +20,7 @@ struct ModelRun {
     EngineRun result;
     explicit ModelRun(const std::string& fixture) {
         dir.copy_fixture("model/" + fixture, fixture);
-        dir.write("in.int", "");
+        dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");   // one reflection: a run that writes none warns
         dir.write_config({.exp = fixture, .print = "model.prt", .input = "in.int", .output = "out.abs",
                           .inform = 1, .oform = 1});
         result = dir.run();

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "run/messages.h"
+#include "run/staged_files.h"
 #include "run/streams.h"
 
 namespace kolvex {
@@ -109,7 +110,10 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr) {
     // The print file collects the runs one after another: never emptied.
     if (!opened(1, !is_directory(f.FNAME[1]) && io.prt.open(f.FNAME[1], rec::AsaFile::Mode::Append))) return;
     if (!opened(2, open_read(io.inp, f.FNAME[2]))) return;
-    io.out = f.FNAME[3].empty() ? nullptr : std::fopen(f.FNAME[3].c_str(), "w");
+    // The output is written under a temporary name and takes its own name
+    // only when the run ends well: the previous output stays until then.
+    const std::string temp = stage_output(e, f.FNAME[3]);
+    io.out = temp.empty() ? nullptr : std::fopen(temp.c_str(), "w");
     opened(3, io.out != nullptr);
 }
 
@@ -125,6 +129,24 @@ void OPEN_GRID(Engine& e) {
     }
 }
 
+bool lock_held(const Engine& e) {
+    return !e.io->lock_path.empty() && ::access(e.io->lock_path.c_str(), F_OK) == 0;
+}
+
+bool close_output(Engine& e) {
+    Streams& io = *e.io;
+    if (!io.out) return false;
+    bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
+    written = std::fclose(io.out) == 0 && written;
+    io.out = nullptr;
+    if (!written) {
+        ERROR(e, "Error writing output data file");
+        return false;
+    }
+    output_whole(e, e.files.FNAME[3]);
+    return true;
+}
+
 void CLOSE_PROGRAM(Engine& e) {
     Streams& io = *e.io;
     int ierr = 0;
@@ -133,11 +155,9 @@ void CLOSE_PROGRAM(Engine& e) {
 
     // The output and print files are complete only when their last records
     // have reached the disk; a run that lost records must not pass for a good one.
-    if (io.out) {
-        bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
-        written = std::fclose(io.out) == 0 && written;
+    if (io.out) {   // a run that failed: what it wrote is discarded
+        std::fclose(io.out);
         io.out = nullptr;
-        if (!written) ERROR(e, "Error writing output data file");
     }
     if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
         io.prt_failed = true;

@@ -36,6 +36,13 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr);
 // Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets IGRID 0.
 void OPEN_GRID(Engine& e);
 
+// The lock file taken by this run is still there.
+bool lock_held(const Engine& e);
+
+// Closes the output reflection file; a fatal error when a record could not
+// be stored. True when it is closed whole.
+bool close_output(Engine& e);
+
 // Removes the lock file (a fatal error when it has vanished) and closes the streams.
 void CLOSE_PROGRAM(Engine& e);
 

@@ -111,7 +111,8 @@ TEST_F(Frame, OpeningStopsAtTheFirstFileThatFails) {
         EXPECT_EQ(ierr, c.ierr) << c.names[0] << ' ' << c.names[1];
         for (int k = 0; k < 4; ++k) EXPECT_EQ(run.files.IOPEN[k], (c.ierr == 0 || k < c.ierr - 1) ? 1 : 0);
     }
-    EXPECT_EQ(dir.read("out.abs"), "");   // replaced by the last, successful opening
+    // The output goes to a temporary file until the run ends well: the old one stays.
+    EXPECT_EQ(dir.read("out.abs"), "old content\n");
 }
 
 TEST_F(Frame, OutputRewindEmptiesTheFile) {
@@ -139,7 +140,8 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
             run.files.IOPEN[1] = 1;
             print(run, "(/5X,'INPUT DATA FILE: ',A)", {std::string("in.hkl")});
         }
-        CLOSE_PROGRAM(run);
+        if (output) EXPECT_FALSE(close_output(run));
+        else CLOSE_PROGRAM(run);
         EXPECT_EQ(run.flags.IABORT, 1);
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back().text, output ? "Error writing output data file" : "Error writing print file");

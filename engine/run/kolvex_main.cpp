@@ -8,7 +8,9 @@
 #include "run/boxes.h"
 #include "run/config.h"
 #include "run/frame.h"
+#include "process/outputs.h"
 #include "run/messages.h"
+#include "run/staged_files.h"
 #include "run/streams.h"
 
 namespace kolvex {
@@ -86,6 +88,19 @@ void run_steps(Engine& e) {
     WRITE_CIF_KOLVEX(e);
 }
 
+// The end of a run without a fatal error: the output is closed, every output
+// takes its real name, and only then does the print file say that the run
+// completed. After a fatal error the outputs of the previous run stay.
+void finish_outputs(Engine& e) {
+    if (e.flags.IABORT != 1 && lock_held(e) && close_output(e)) {
+        std::string why;
+        const std::string& out = e.files.FNAME[3];
+        if (commit_outputs(e, {scale_file_name(out), cif_file_name(out)}, why)) print_completion(e);
+        else ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
+    }
+    discard_outputs(e);
+}
+
 // A failure the steps did not foresee still ends the run in order: reported
 // as a fatal error, then the close-down removes the lock file.
 template <class Step>
@@ -133,6 +148,7 @@ int run_engine(Engine& e) {
     }
 
     guarded(e, [&] { run_steps(e); });
+    guarded(e, [&] { finish_outputs(e); });
     guarded(e, [&] { CLOSE_PROGRAM(e); });
     return exit_status(e);
 }
