@@ -43,6 +43,14 @@ TEST_F(Frame, LockIsTakenOnceAndRemovedAtCloseDown) {
     second.engine_dir = e.engine_dir;
     LOCK(second, 1, ierr);
     EXPECT_EQ(ierr, 1);   // a second engine in the same directory
+    EXPECT_EQ(dir.read("kolvex.lck"), std::to_string(::getpid()) + "\n");   // the owner
+    EXPECT_NE(lock_refusal(second).find("(process " + std::to_string(::getpid())), std::string::npos);
+    Engine elsewhere;
+    elsewhere.engine_dir = e.engine_dir + "no/such/dir/";
+    LOCK(elsewhere, 1, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(lock_refusal(elsewhere), "Cannot create the Kolvex lock file " + elsewhere.engine_dir +
+                                           "kolvex.lck: No such file or directory");
     CLOSE_PROGRAM(e);
     EXPECT_FALSE(dir.exists("kolvex.lck"));
     EXPECT_EQ(e.flags.IABORT, 0);

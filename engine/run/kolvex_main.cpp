@@ -43,7 +43,11 @@ bool open_data_files(Engine& e) {
     static const char* const kOpenErrors[] = {"Error opening exp file", "Error opening print file",
                                               "Error opening input data file", "Error opening output data file"};
     if (ierr >= 1 && ierr <= 4) ERROR(e, kOpenErrors[ierr - 1]);
-    return ierr == 0;
+    if (ierr != 0) return false;
+    // Opening created the print file and the output's temporary file: a link
+    // that pointed nowhere now points at a file of its own.
+    CHECK_DATA_FILES(e);
+    return e.flags.IABORT != 1;
 }
 
 void write_data_files_block(Engine& e) {
@@ -131,21 +135,22 @@ int run_engine(Engine& e) {
     f.OFORM = 0;
     f.IRUN = 1;   // until the configuration says otherwise, every failure is shown
 
-    if (e.engine_dir.empty()) {
-        guarded(e, [&] { ERROR(e, "Kolvex cannot find its own directory: no lock file can be taken"); });
-        e.flags.IABORT = 1;
-        return 1;
-    }
-
+    // An engine that cannot take the lock leaves the directory alone: the
+    // error log and the files belong to the engine that holds the lock. It
+    // tells the user in its box (standard error without a display) and ends.
     int ierr = 0;
     LOCK(e, 1, ierr);
-    DELETE_ERROR_LOG(e);
     if (ierr != 0) {
-        // The lock found belongs to another run (or to one that ended
-        // abnormally); it stays where it is.
-        guarded(e, [&] { ERROR(e, "Kolvex lock file exists: another version of the program may be running"); });
-        return exit_status(e);
+        e.flags.IABORT = 1;
+        const std::string text = lock_refusal(e);
+        try {
+            ERRORBOX(e, text);
+        } catch (const std::exception&) {
+            std::cerr << "kolvex: " << text << '\n';
+        }
+        return 1;
     }
+    DELETE_ERROR_LOG(e);
 
     guarded(e, [&] { run_steps(e); });
     guarded(e, [&] { finish_outputs(e); });

@@ -35,6 +35,7 @@ struct Streams {
 
     // Run-control state of the frame (lock file and error log).
     std::string lock_path;        // remembered when the lock is taken, used at close-down
+    int lock_errno = 0;           // why the lock could not be taken
     std::string errlog_path;      // fixed when the log is first created
     int errlog_calls = 0;         // messages that have reached the log
     long long inp_lines = 0;      // lines of the input reflection file read in this pass
