@@ -113,7 +113,13 @@ TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
     struct Case { const char* name; std::string config; std::string message; };
     const Case cases[] = {
         {"absent", "", "Kolvex_config.dat file not found"},
-        {"not an integer", config_text(config) + "RUN    yes\n", "Error reading Kolvex_config.dat file"},
+        // the message names the line and the reason
+        {"not an integer", "RUN    yes\n" + config_text(config),
+         "Error reading Kolvex_config.dat file: line 1: the value is not a whole number"},
+        {"path too long", "OUTPUT " + std::string(600, 'x') + "\n" + config_text(config),
+         "Error reading Kolvex_config.dat file: line 1: longer than 512 characters"},
+        {"trailing tab", config_text(config) + "OUTPUT out.abs\t\n",
+         "Error reading Kolvex_config.dat file: line 12: the file name begins or ends in a tab"},
         {"format not repairable", config_text(config) + "INFORM 9\n", "INPUT FORMAT NUMBER     9 NOT RECOGNISED"},
     };
     for (const Case& c : cases) {

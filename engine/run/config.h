@@ -28,8 +28,10 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr);
 // clears IOPEN. ierr 0 read without fault; 1 the file did not exist (an empty
 // one was created); -1 it could not be opened; 2 a line was unreadable (also a
 // line longer than 512 characters) or a number was not an integer; 3 INFORM
-// outside 1-3; 4 OFORM outside 1-4 (4 over 3 over 2).
-void READ_CONFIG_FILE(Engine& e, int& ierr);
+// outside 1-3; 4 OFORM outside 1-4 (4 over 3 over 2). With ierr 2, `why`
+// (when given) names the first unreadable line and the reason; a file name
+// that begins or ends in a tab is unreadable too.
+void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why = nullptr);
 
 // Repairs format codes out of range when the file's name shows an hkl file
 // (with a warning), or raises a fatal error. ierr (3 or 4 on entry) becomes 0

@@ -22,7 +22,8 @@ const std::string kStars(25, '*');
 // Reads the configuration; false when the run cannot go on (reported).
 bool configure(Engine& e) {
     int ierr = 0;
-    READ_CONFIG_FILE(e, ierr);
+    std::string why;
+    READ_CONFIG_FILE(e, ierr, &why);
     switch (ierr) {
         case 0: return true;
         case 3:
@@ -31,7 +32,9 @@ bool configure(Engine& e) {
             return ierr == 0;
         case -1: ERROR(e, "Cannot open Kolvex_config.dat file"); return false;
         case 1: ERROR(e, "Kolvex_config.dat file not found"); return false;
-        default: ERROR(e, "Error reading Kolvex_config.dat file"); return false;
+        default:
+            ERROR(e, "Error reading Kolvex_config.dat file" + (why.empty() ? std::string() : ": " + why));
+            return false;
     }
 }
 
