@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -143,6 +145,44 @@ TEST(ReadReflection, BlankLineEndsTheData) {
     ReflectionFile file(2, line + "   \n" + line);
     EXPECT_EQ(file.next(), 0);
     EXPECT_EQ(file.next(), 1);
+}
+
+// A file buffer that serves its text and then fails as a disk or the memory
+// does: the reader must report it, never take it for the end of the file.
+class FailingBuffer : public std::stringbuf {
+public:
+    enum class Failure { Io, Memory };
+    FailingBuffer(const std::string& text, Failure f) : std::stringbuf(text), failure_(f) {}
+
+protected:
+    int_type underflow() override {
+        int_type c = std::stringbuf::underflow();
+        if (c != traits_type::eof()) return c;
+        if (failure_ == Failure::Memory) throw std::bad_alloc();
+        errno = EIO;
+        throw std::ios_base::failure("read error");
+    }
+
+private:
+    Failure failure_;
+};
+
+TEST(ReadReflection, AFailedReadIsAFatalErrorNamingTheLine) {
+    const auto dc = cosines(kIncident, kDiffracted);
+    const std::string two = hkl_line("   1   0   0", 10.0, 1.0, 1, dc) + hkl_line("   0   1   0", 10.0, 1.0, 1, dc);
+    struct Case { FailingBuffer::Failure failure; const char* message; };
+    for (const Case c : {Case{FailingBuffer::Failure::Io, "READ ERROR IN THE REFLECTION FILE AT LINE 3: Input/output error"},
+                         Case{FailingBuffer::Failure::Memory, "READ ERROR IN THE REFLECTION FILE AT LINE 3: out of memory"}}) {
+        ReflectionFile file(2, "");
+        FailingBuffer buffer(two, c.failure);
+        file.e.io->inp.std::ios::rdbuf(&buffer);
+        ASSERT_EQ(file.next(), 0);
+        ASSERT_EQ(file.next(), 0);
+        EXPECT_EQ(file.next(), 0);   // not the end of the data
+        EXPECT_EQ(file.e.flags.IABORT, 1);
+        EXPECT_EQ(file.msgs.errors(), std::vector<std::string>{c.message});
+        file.e.io->inp.std::ios::rdbuf(nullptr);
+    }
 }
 
 TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
