@@ -28,6 +28,15 @@ mode_t creation_mode() {
     return 0666 & ~mask;
 }
 
+// The file's data on the disk before it takes the old file's name, so that a
+// machine that fails just after the rename does not leave an empty file.
+bool synced(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
 }  // namespace
 
 std::string resolve_links(const std::string& name) {
@@ -92,7 +101,7 @@ bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::
     for (StagedOutput& s : e.io->staged) {
         if (s.temp.empty() || s.direct) continue;
         if (s.whole) {
-            if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            if (!synced(s.temp) || ::rename(s.temp.c_str(), s.target.c_str()) != 0) {
                 why = s.target + ": " + std::strerror(errno);
                 return false;
             }
