@@ -10,8 +10,8 @@
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "input/input.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

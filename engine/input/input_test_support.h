@@ -12,7 +12,7 @@
 
 #include "include/routines.h"
 #include "include/state.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex::testing {
 

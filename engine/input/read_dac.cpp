@@ -9,8 +9,8 @@
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

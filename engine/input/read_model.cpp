@@ -10,7 +10,7 @@
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 

@@ -1,10 +1,10 @@
 // Construction of the crystal model at start-up: faces, corners and grid of the
-// chosen model, the echo of the input, and the fit of the crystal between the
-// anvils and inside the gasket hole of a diamond-anvil cell.
+// chosen model, and the fit of the crystal between the anvils and inside the
+// gasket hole of a diamond-anvil cell.
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "model/crystal_model.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -65,18 +65,25 @@ bool corners_between_anvils(Engine& e) {
 
 }  // namespace
 
-void BUILD_MODEL(Engine& e) {
+std::string BUILD_MODEL(Engine& e) {
     auto& m = e.model;
     e.flags.IMODEL = 0;
-    build_geometry(e);
-    if (e.flags.IABORT == 1) return;
-    // every transmission is a volume average: the integrals divide by the volume
-    if (m.MODEL_TYPE != kNone && !(m.XTAL_VOLUME > 0.0)) {
-        fail_with_echo(e, "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL");
-        return;
+    try {
+        build_geometry(e);
+    } catch (const ModelRefused& refused) {
+        return refused.text;
     }
-    WRITE_CRYSTAL_DATA(e);   // the echo follows the model listings
-    if (e.model.IGASKET == 1 && m.MODEL_TYPE != kFilledGasket) {
+    if (e.flags.IABORT == 1) return {};
+    // every transmission is a volume average: the integrals divide by the volume
+    if (m.MODEL_TYPE != kNone && !(m.XTAL_VOLUME > 0.0))
+        return "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL";
+    return {};
+}
+
+void CHECK_MODEL_IN_CELL(Engine& e) {
+    const auto& m = e.model;
+    e.flags.IMODEL = 0;
+    if (m.IGASKET == 1 && m.MODEL_TYPE != kFilledGasket) {
         if (!corners_between_anvils(e)) return;
         // seen along the cell axis, every corner must lie inside the gasket hole
         e.refl.COSP = {0.0, 1.0, 0.0};

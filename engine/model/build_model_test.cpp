@@ -14,7 +14,7 @@ using testing::ModelEngine;
 
 TEST(BuildModel, NoModelWithoutGasketIsReady) {
     ModelEngine t;
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(t.e().flags.IMODEL, 1);
     EXPECT_EQ(t.e().flags.IABORT, 0);
 }
@@ -22,7 +22,7 @@ TEST(BuildModel, NoModelWithoutGasketIsReady) {
 TEST(BuildModel, FailedFacesLeaveTheModelUnbuilt) {
     ModelEngine t;
     t.cards(1, hkl_box(10, 10, 10));   // HKL cards without an orientation matrix
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(t.e().flags.IMODEL, 0);
     EXPECT_EQ(t.e().flags.IABORT, 1);
     ASSERT_EQ(t.log->errors.size(), 1u);
@@ -36,7 +36,7 @@ TEST(BuildModel, ModelWithoutPositiveVolumeIsRefused) {
         t.m().MODEL_TYPE = 4;
         t.m().SPHERE_RADIUS = radius;
         t.m().NGRID = {2, 3, 3};
-        BUILD_MODEL(t.e());
+        t.build();
         EXPECT_EQ(t.e().flags.IMODEL, 0) << radius;
         ASSERT_EQ(t.log->errors.size(), 1u);
         EXPECT_EQ(t.log->errors[0], "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL");
@@ -51,7 +51,7 @@ TEST(BuildModel, CrystalBetweenTheAnvilsLeavesBothBeamsAlongTheCellAxis) {
     t.m().IGASKET = 1;
     t.e().dac.GASKET_THICKNESS = 30.0;
     t.e().dac.GASKET_RADIUS = 100.0;
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(t.e().flags.IMODEL, 1);
     EXPECT_TRUE(t.log->warnings.empty());
     EXPECT_EQ(t.e().refl.COSP, (Vec3{0, 1, 0}));
@@ -68,7 +68,7 @@ TEST(BuildModel, FilledGasketSkipsTheCornerChecks) {
     t.m().CORNER[0] = {0.0, -100.0, 0.0};
     t.e().dac.GASKET_THICKNESS = 30.0;
     t.e().dac.GASKET_RADIUS = 100.0;
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(t.e().flags.IMODEL, 1);
     EXPECT_TRUE(t.log->errors.empty());
     EXPECT_TRUE(t.log->warnings.empty());

@@ -9,7 +9,7 @@
 #include "model/card_values.h"
 #include "model/crystal_model.h"
 #include "model/plane_math.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 

@@ -9,8 +9,8 @@
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/plane_math.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -103,8 +103,7 @@ bool find_corners(Engine& e, std::vector<PlaneList>& tedge, std::vector<int>& nt
                 if (listed) list_intersection(e, i, j, k, p, match < 0);
                 if (match < 0) {
                     if (m.NCORNER == kMaxCorners) {
-                        fail_with_echo(e, "MORE THAN 200 CORNERS ON CRYSTAL MODEL: 200 IS THE MAX ALLOWED");
-                        return false;
+                        refuse_model("MORE THAN 200 CORNERS ON CRYSTAL MODEL: 200 IS THE MAX ALLOWED");
                     }
                     m.CORNER[m.NCORNER] = p;
                     for (int a = 0; a < 3; ++a) sum[a] += p[a];
@@ -122,8 +121,7 @@ bool find_corners(Engine& e, std::vector<PlaneList>& tedge, std::vector<int>& nt
                     for (int a = 0; a < ntemp[match]; ++a) listed_already |= tedge[match][a] == plane;
                     if (listed_already) continue;
                     if (ntemp[match] == kMaxPlanesAtCorner) {
-                        fail_with_echo(e, "MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
-                        return false;
+                        refuse_model("MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
                     }
                     tedge[match][ntemp[match]++] = plane;
                 }
@@ -147,9 +145,8 @@ bool GETEDGES(Engine& e, const std::vector<PlaneList>& tedge, const std::vector<
                             if (tedge[i][a2] != tedge[j][b2]) continue;
                             found = true;
                             if (m.NEDGE == kMaxEdges) {
-                                fail_with_echo(e, "DIMENSION OF IEDGE EXCEEDED IN GETEDGES: "
-                                                  "CHECK VALIDITY OF CRYSTAL MODEL");
-                                return false;
+                                refuse_model("DIMENSION OF IEDGE EXCEEDED IN GETEDGES: "
+                                             "CHECK VALIDITY OF CRYSTAL MODEL");
                             }
                             m.IEDGE[m.NEDGE++] = {tedge[i][a], tedge[i][a2]};
                         }
@@ -180,18 +177,14 @@ void bounding_box(Engine& e) {
 
 }  // namespace
 
-void fail_with_echo(Engine& e, const std::string& text) {
-    WRITE_CRYSTAL_DATA(e);
-    ERROR(e, text);
-}
+void refuse_model(const std::string& text) { throw ModelRefused{text}; }
 
 void GETFACES(Engine& e) {
     auto& m = e.model;
     read_planes(e);
     if (e.flags.IABORT == 1) return;
     if (m.NFACE < 4) {
-        fail_with_echo(e, rec::format1("('ONLY ',I1,' FACES FOUND FOR CRYSTAL: NEED 4 AS MINIMUM')", {num(m.NFACE)}));
-        return;
+        refuse_model(rec::format1("('ONLY ',I1,' FACES FOUND FOR CRYSTAL: NEED 4 AS MINIMUM')", {num(m.NFACE)}));
     }
     orient_list_and_scale(e);
     list_indices(e);
@@ -208,8 +201,7 @@ void GETFACES(Engine& e) {
     Vec3 sum{};
     if (!find_corners(e, tedge, ntemp, sum)) return;
     if (m.NCORNER == 0) {
-        fail_with_echo(e, "NO CORNERS FOUND ON CRYSTAL MODEL");
-        return;
+        refuse_model("NO CORNERS FOUND ON CRYSTAL MODEL");
     }
     for (int a = 0; a < 3; ++a) m.XORI[a] = sum[a] / m.NCORNER;   // barycentre
     if (listed)

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "include/routines.h"
 #include "include/state.h"
+#include "services/messages.h"
 
 namespace kolvex::testing {
 
@@ -42,6 +44,18 @@ struct ModelEngine {
     ModelEngine& operator=(const ModelEngine&) = delete;
     Engine& e() { return *engine; }
     Crystalmodel& m() { return engine->model; }
+
+    // The model as a run builds it, less the input echo: a refused model
+    // raises its fatal error, a built one is then fitted into the cell.
+    void build() {
+        const std::string refused = BUILD_MODEL(e());
+        if (e().flags.IABORT == 1) return;
+        if (!refused.empty()) {
+            ERROR(e(), refused);
+            return;
+        }
+        CHECK_MODEL_IN_CELL(e());
+    }
 
     // A model of the given kind from card texts, with NGRID on all three axes.
     void cards(int model_type, const std::vector<std::string>& texts, int ngrid = 3) {

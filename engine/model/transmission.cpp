@@ -4,8 +4,8 @@
 #include "model/transmission.h"
 
 #include "include/routines.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -10,7 +10,7 @@
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/message_capture.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 namespace {

@@ -357,7 +357,7 @@ TEST(PolyhedronTransmission, BuiltBoxMatchesTheClosedFormsOnTheBuildersGrid) {
     t.cards(3, corners, 3);
     t.m().MU = mu;
     t.m().IMU = 1;
-    BUILD_MODEL(t.e());
+    t.build();
     ASSERT_EQ(t.e().flags.IABORT, 0);
     EXPECT_NEAR(t.m().XTAL_VOLUME, 8 * hx * hy * hz, 1e-3);
 

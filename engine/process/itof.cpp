@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "include/routines.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 

@@ -8,7 +8,7 @@
 
 #include "fixed_format.h"
 #include "process/outputs.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -10,7 +10,7 @@
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "process/outputs.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

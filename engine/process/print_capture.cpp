@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "process/reflection_loop.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -7,8 +7,8 @@
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "process/reflection_loop.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -14,7 +14,7 @@
 
 #include "include/state.h"
 #include "fixed_format.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex::testing {
 

@@ -12,7 +12,7 @@
 
 #include "include/routines.h"
 #include "model/message_capture.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 namespace {

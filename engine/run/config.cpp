@@ -7,8 +7,8 @@
 
 #include "asa_file.h"
 #include "fixed_format.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -9,7 +9,7 @@
 #include "include/routines.h"
 #include "input/elements.h"
 #include "input/input.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
