@@ -49,15 +49,28 @@ std::string BUILD_MODEL(Engine& e);
 // The built model in the diamond-anvil cell: every corner between the anvils
 // and inside the gasket hole. Sets IMODEL when the model is ready.
 void CHECK_MODEL_IN_CELL(Engine& e);
-void KOLVEX(Engine& e);          // polyhedral models 1-3: fills the reflection's factors
-void KOLVEX_FILLG(Engine& e);    // model 5
-void KOLVEX_SPHERE(Engine& e);   // model 4
+// The crystal's part of one reflection's factors for the beams cosp and cosd
+// (or the scattering angle 2theta, degrees), with the messages of the
+// integral. They read the engine and change nothing.
+FactorResult KOLVEX(const Engine& e, const Vec3& cosp, const Vec3& cosd);        // polyhedra, models 1-3
+FactorResult KOLVEX_FILLG(const Engine& e, const Vec3& cosp, const Vec3& cosd);  // model 5
+FactorResult KOLVEX_SPHERE(const Engine& e, double two_theta);                   // model 4
 void CHECK_SHADOW(Engine& e, int& istatus);
 double DIABS(const Engine& e, double psi, int ianvil);
 
 // process/: reflections and outputs.
 void READ_REFLECTION(Engine& e, int& iend);
+// The current reflection's factors, taken into the reflection group with
+// their messages: take_factors(e, reflection_factors(e, COSP, COSD, ANGL(1))).
 void ITOF(Engine& e);
+// The factors of a reflection whose beams are cosp and cosd and whose
+// scattering angle is 2theta (degrees): anvils, crystal, total and BETA.
+// Reads the engine and changes nothing, so reflections may be corrected side by side.
+FactorResult reflection_factors(const Engine& e, const Vec3& cosp, const Vec3& cosd, double two_theta);
+// Takes a reflection's factors into the reflection group and gives their
+// messages: the warnings once per run, the negative medium paths each time, a
+// gasket fault as a fatal error. Then sets the D and O flags and their counts.
+void take_factors(Engine& e, const FactorResult& result);
 void PROCESS_DATA(Engine& e);
 void WRITE_CIF_KOLVEX(Engine& e);
 void DYNAMIC_FT(int w, double x, int& d, int& err);

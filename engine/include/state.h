@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asa_file.h"
+#include "include/factors.h"
 
 namespace kolvex {
 
@@ -133,21 +134,21 @@ struct Griddata {
     }
 };
 
-// reflection: the reflection being corrected.
-struct Reflection {
+// reflection: the reflection being corrected. Its correction factors (TXTL,
+// TDAC, TOTAL_SCALE, BETA, PSII, ...) are its ReflectionFactors (factors.h),
+// assigned whole from each correction.
+struct Reflection : ReflectionFactors {
     std::array<int, 3> IH{}, IHQ{};
     int NINDEX = 0;
     int NSEQ = 0, IBATCH = 0, ISTD = 0;
     std::array<double, 4> ANGL{};
     double FSQ_IN = 0.0, SIGFSQ_IN = 0.0, FSQ = 0.0, SIGFSQ = 0.0;
-    double BETA = 0.0, PSII = 0.0, PSID = 0.0;
-    int IANVILI = 0, IANVILD = 0;
     std::array<char, 6> FLAGS_IN{' ', ' ', ' ', ' ', ' ', ' '};
     std::array<char, 6> F{' ', ' ', ' ', ' ', ' ', ' '};
     Vec3 COSP{}, COSD{};
-    double TXTL = 1.0, TXTL_DMU = 0.0, TGAS = 1.0, TMED = 1.0, TDAC = 1.0;
-    double IFACTOR = 1.0, VFACTOR = 1.0, TOTAL_SCALE = 1.0;
-    double DIST_I = 0.0, DIST_D = 0.0, GPATH_I = 0.0, GPATH_D = 0.0;
+
+    ReflectionFactors& factors() { return *this; }
+    const ReflectionFactors& factors() const { return *this; }
 };
 
 // Facestore: the face and corner cards as read, for the echo.

@@ -117,12 +117,13 @@ void column_paths(const Crystalmodel& m, const ExitFaces& faces, int i, int ny, 
 
 }  // namespace
 
-CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
+FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const GasketCell cell = GasketCell::of(e.dac);
     const bool medium = medium_applies(e);
-    CrystalFactors r;
+    FactorResult result;
+    ReflectionFactors& r = result.factors;
 
     // Gasket factors are evaluated point by point only when some corner may be shadowed.
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
@@ -156,10 +157,10 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                     r.GPATH_I = gt.GPATH_I;
                     r.GPATH_D = gt.GPATH_D;
                     if (gt.faulted) {
-                        r.fault = gt.fault;
+                        result.messages.fault = gt.fault.message();
                         r.TXTL = txtl, r.TXTL_DMU = dmu, r.TGAS = tgas, r.TMED = tmed;
                         r.IFACTOR = ifactor, r.TOTAL_SCALE = total;
-                        return r;
+                        return result;
                     }
                     gas = gt.factor;
                     tgas = tgas + w * gas;
@@ -171,7 +172,7 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                 double med = 1.0;
                 if (medium) {
                     const MediumTransmission mt = ABS_MEDIA(cell, beams, p, path, r.GPATH_I, r.GPATH_D);
-                    if (mt.negative_path) r.negative_medium_paths.push_back(mt.path);
+                    if (mt.negative_path) result.messages.negative_medium_paths.push_back(mt.path);
                     med = mt.factor;
                     tmed = tmed + w * med;
                 }
@@ -198,7 +199,7 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
         r.TMED = medium ? tmed / v : 1.0;
     }
     r.IFACTOR = ifactor / v;
-    return r;
+    return result;
 }
 
 }  // namespace kolvex

@@ -25,7 +25,7 @@ TEST(PolyhedronTransmission, GasketWithoutThicknessCannotBeSteppedThroughAndStop
     fixture::set_gasket(e, 0.0, 50.0, 0.05);
     e.refl.COSP = unit({1, -0.5, 0});
     e.refl.COSD = {0, 1, 0};
-    KOLVEX(e);
+    take_factors(e, KOLVEX(e, e.refl.COSP, e.refl.COSD));
     EXPECT_EQ(e.flags.IABORT, 1);
     ASSERT_EQ(messages.errors().size(), 1u);
     const std::string m = messages.errors()[0];
@@ -49,7 +49,7 @@ TEST(PolyhedronTransmission, NegativeMediumPathsArePrintedAndCountAsNoAttenuatio
         e.dac.MUMEDIA = 0.01;
         e.refl.COSP = {0, -1, 0};
         e.refl.COSD = {0, 1, 0};
-        KOLVEX(e);
+        take_factors(e, KOLVEX(e, e.refl.COSP, e.refl.COSD));
         EXPECT_EQ(e.refl.TMED, 1.0);
     }
     std::ifstream in(prt);

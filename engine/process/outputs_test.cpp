@@ -370,20 +370,23 @@ TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
 namespace kolvex {
 namespace {
 
-// What the correction printed is kept for a repeated pass, without its warnings.
-TEST(PrintCapture, KeepsPrintedLinesAndLeavesWarningBlocksOut) {
+// A kept correction taken again on a rescaling pass prints its medium paths
+// again, while its warnings were given once for the whole run.
+TEST(TakeFactors, MediumPathsRepeatWarningsDoNot) {
     testing::LoopEngine t;
-    t.e.io->prt.write(" listing line before");
-    PrintCapture capture(t.e);
-    t.e.io->prt.write(" ******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS");
-    t.e.io->prt.write(rec::format("(//'*****WARNING:'/5X,A//'*****PROGRAM WILL CONTINUE'/)", {std::string("PSI")}));
-    t.e.io->prt.write(" second line");
-    EXPECT_EQ(capture.lines_since(),
-              (std::vector<std::string>{
-                  "******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS",
-                  "second line"}));
-    PrintCapture nothing(t.e);
-    EXPECT_TRUE(nothing.lines_since().empty());
+    FactorResult kept;
+    kept.factors.TXTL = 0.5;
+    kept.messages.psi_beyond_cell_body = true;
+    kept.messages.negative_medium_paths = {-1.0, -2.5};
+    take_factors(t.e, kept);
+    take_factors(t.e, kept);
+    EXPECT_EQ(t.e.refl.TXTL, 0.5);
+    EXPECT_EQ(t.warnings.size(), 1u);
+    int paths = 0;
+    for (const std::string& line : t.print_file())
+        paths += line.find("NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS") != std::string::npos;
+    EXPECT_EQ(paths, 4);
+    EXPECT_TRUE(t.errors.empty());
 }
 
 }  // namespace
