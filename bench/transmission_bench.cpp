@@ -28,7 +28,7 @@ std::vector<std::pair<Vec3, Vec3>> beam_pairs(int n, double min_cos_y) {
 }
 
 std::vector<Plane> shifted(std::vector<Plane> planes, const Vec3& s) {
-    for (Plane& p : planes) p[3] -= p[0] * s[0] + p[1] * s[1] + p[2] * s[2];
+    for (Plane& p : planes) p[3] -= dot({p[0], p[1], p[2]}, s);
     return planes;
 }
 
@@ -50,8 +50,7 @@ void run(benchmark::State& state, Engine& e, double min_cos_y) {
         const auto& b = beams[n++ % beams.size()];
         e.refl.COSP = b.first;
         e.refl.COSD = b.second;
-        e.refl.ANGL[0] = std::acos(-(b.first[0] * b.second[0] + b.first[1] * b.second[1] + b.first[2] * b.second[2])) /
-                         0.017453292;
+        e.refl.ANGL[0] = std::acos(-dot(b.first, b.second)) / 0.017453292;
         ITOF(e);
         benchmark::DoNotOptimize(e.refl.TOTAL_SCALE);
     }

@@ -13,6 +13,7 @@
 
 #include "asa_file.h"
 #include "include/factors.h"
+#include "include/vec3.h"
 
 namespace kolvex {
 
@@ -24,8 +25,6 @@ constexpr int kMaxGrid = 32;         // points per axis (2^5)
 constexpr int kMaxPsiRows = 100;     // PSIABS table rows
 constexpr int kElements = 92;
 
-using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<std::array<double, 3>, 3>;
 
 // Files: names, formats and open flags of the engine's data files.
 struct Files {

@@ -201,12 +201,10 @@ void DC_TOSHELX(const Engine& e, std::array<double, 6>& dc) {
     // Components of each beam along the reciprocal axes, divided by their
     // lengths: the cosines of the angles between beam and axis.
     const auto& ubt = e.cell.UBT;
+    const Vec3 t = multiply(ubt, e.refl.COSP), u = multiply(ubt, e.refl.COSD);
     for (int i = 0; i < 3; ++i) {
-        double t = 0.0, u = 0.0;
-        for (int k = 0; k < 3; ++k) t += ubt[i][k] * e.refl.COSP[k];
-        for (int k = 0; k < 3; ++k) u += ubt[i][k] * e.refl.COSD[k];
-        dc[2 * i] = t / e.cell.RECELL[i];
-        dc[2 * i + 1] = u / e.cell.RECELL[i];
+        dc[2 * i] = t[i] / e.cell.RECELL[i];
+        dc[2 * i + 1] = u[i] / e.cell.RECELL[i];
     }
 }
 

@@ -230,11 +230,7 @@ void GETCORNER(const Engine& e, int i, int j, int k, Vec3& x, int& iflag) {
         iflag = 0;
         return;
     }
-    for (int m = 0; m < 3; ++m) {
-        double sum = 0.0;
-        for (int c = 0; c < 3; ++c) sum += inverse[m][c] * rhs[c];
-        x[m] = sum;
-    }
+    x = multiply(inverse, rhs);
     iflag = 1;
 }
 

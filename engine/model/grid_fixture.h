@@ -244,9 +244,6 @@ inline void lay_filled_gasket(Engine& e, std::array<int, 3> ngrid, double mu_per
     m.IMU = mu_per_um > 0 ? 1 : 0;
 }
 
-inline Vec3 unit(Vec3 v) {
-    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / n, v[1] / n, v[2] / n};
-}
+inline Vec3 unit(const Vec3& v) { return normalised(v); }
 
 }  // namespace kolvex::fixture

@@ -41,8 +41,9 @@ ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
     ExitFaces x;
     for (int f = 0; f < m.NFACE; ++f) {
         const auto& b = m.B[f];
-        const double dp = b[0] * beams.COSP[0] + b[1] * beams.COSP[1] + b[2] * beams.COSP[2];
-        const double dd = b[0] * beams.COSD[0] + b[1] * beams.COSD[1] + b[2] * beams.COSD[2];
+        const Vec3 normal{b[0], b[1], b[2]};
+        const double dp = dot(normal, beams.COSP);
+        const double dd = dot(normal, beams.COSD);
         const bool p = std::abs(dp) > kParallelDenom, d = std::abs(dd) > kParallelDenom;
         if (p || d) x.faces[x.n++] = {f, dp, dd, p, d, dp > 0, dd > 0};
     }

@@ -129,7 +129,7 @@ TEST(PolyhedronTransmission, WidePlateInACellWithAnvilsMatchesTheSlabFormula) {
     const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
     e.refl.COSP = cosp;
     e.refl.COSD = cosd;
-    e.refl.ANGL[0] = std::acos(-(cosp[0] * cosd[0] + cosp[1] * cosd[1] + cosp[2] * cosd[2])) / 0.017453292;
+    e.refl.ANGL[0] = std::acos(-dot(cosp, cosd)) / 0.017453292;
     ITOF(e);
     const double ci = -cosp[1], cd = cosd[1];
     EXPECT_NEAR(e.refl.TXTL, plate.transmission(ci, cd), 1e-10);

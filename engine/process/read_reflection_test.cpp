@@ -17,7 +17,6 @@
 namespace kolvex {
 namespace {
 
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec3 unit(Vec3 v) {
     const double n = std::sqrt(dot(v, v));
     return {v[0] / n, v[1] / n, v[2] / n};
