@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "model/gasket.h"
 #include "model/grid_fixture.h"
@@ -50,7 +51,7 @@ void run(benchmark::State& state, Engine& e, double min_cos_y) {
         const auto& b = beams[n++ % beams.size()];
         e.refl.COSP = b.first;
         e.refl.COSD = b.second;
-        e.refl.ANGL[0] = std::acos(-dot(b.first, b.second)) / 0.017453292;
+        e.refl.ANGL[0] = std::acos(-dot(b.first, b.second)) / kRadPerDeg8;
         ITOF(e);
         benchmark::DoNotOptimize(e.refl.TOTAL_SCALE);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "input/input.h"
 #include "services/messages.h"
@@ -46,9 +47,9 @@ bool symmetric(const Mat3& m) {
 // diagonal has been checked positive.
 void lengths_and_angles(const Mat3& g, double* out) {
     for (int i = 0; i < 3; ++i) out[i] = std::sqrt(g[i][i]);
-    out[3] = std::acos(g[1][2] / out[1] / out[2]) * kRadToDeg;
-    out[4] = std::acos(g[0][2] / out[0] / out[2]) * kRadToDeg;
-    out[5] = std::acos(g[0][1] / out[0] / out[1]) * kRadToDeg;
+    out[3] = std::acos(g[1][2] / out[1] / out[2]) * kDegPerRadSingle;
+    out[4] = std::acos(g[0][2] / out[0] / out[2]) * kDegPerRadSingle;
+    out[5] = std::acos(g[0][1] / out[0] / out[1]) * kDegPerRadSingle;
 }
 
 // Element k (1..9) of a matrix stored column by column.
@@ -83,7 +84,7 @@ void real_cell_failure(Engine& e, const std::string& text) {
 }  // namespace
 
 double GETCELLVOL(const std::array<double, 6>& cell, int irad) {
-    const double f = irad != 0 ? 1.0 : kDegToRad;
+    const double f = irad != 0 ? 1.0 : kRadPerDegSingle;
     double cs[3];
     for (int i = 0; i < 3; ++i) cs[i] = std::cos(cell[i + 3] * f);
     // The radicand is 1 - cos^2(al) - cos^2(be) - cos^2(ga) + 2 cos(al)cos(be)cos(ga);

@@ -3,11 +3,11 @@
 // coefficient and the consistency checks of the whole experiment.
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
@@ -99,7 +99,7 @@ void set_defaults(Engine& e) {
     d.DAC_TYPE = 0;
     m.IGASKET = 0;
     d.SMALLBEAM = 0;
-    d.PSIMAX = {kDefaultOpening * std::numbers::pi / 180.0, kDefaultOpening * std::numbers::pi / 180.0};
+    d.PSIMAX = {radians(kDefaultOpening), radians(kDefaultOpening)};
     d.MUMEDIA = 0.0;
     d.IMUMEDIA = 0;
     d.PHIZERO = 0.0;

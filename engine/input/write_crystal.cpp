@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "input/elements.h"
 #include "input/input.h"
@@ -17,12 +18,6 @@ namespace {
 
 const std::string S25(25, '*');
 const std::string S20(20, '*');
-// Constants of the volumes as the echo has always printed them: the
-// single-precision values of 3.14159 and 4.188787, like the degree
-// constants, so that a rounded volume lands on the same integer (a gasket
-// hole of radius 150 and thickness 100 is 7068578, not 7068577).
-constexpr double kPi = double(3.14159f);
-constexpr double kFourThirdsPi = double(4.188787f);
 constexpr double kFaceOn = 0.1;          // degrees of rotation about phi that count as none
 constexpr double kMuDecimals = 99.0;     // above this (per micrometre) the gasket mu loses its decimals
 constexpr double kScaleOne = 0.0001;
@@ -89,7 +84,7 @@ void crystal_model(Engine& e) {
               "'CALCULATED CRYSTAL VOLUME = ',I10,' CUBIC MICRONS'/5X,'CALCULATED GASKET VOLUME  = ',I10,"
               "' CUBIC MICRONS'/)",
               {static_cast<long long>(m.NPT[0]), static_cast<long long>(m.NPT[1]), static_cast<long long>(m.NPT[2]),
-               nt, vx, nint(kPi * (e.dac.GASKET_RADIUS * e.dac.GASKET_RADIUS) * e.dac.GASKET_THICKNESS)});
+               nt, vx, nint(kPiSingle * (e.dac.GASKET_RADIUS * e.dac.GASKET_RADIUS) * e.dac.GASKET_THICKNESS)});
         break;
     case 4: {
         const long long n = m.NPT[0];
@@ -99,7 +94,7 @@ void crystal_model(Engine& e) {
               "'CALCULATED CRYSTAL VOLUME = ',I10,' CUBIC MICRONS'/5X,'         ACTUAL VOLUME IS = ',F12.1,"
               "' CUBIC MICRONS')",
               {m.SPHERE_RADIUS, m.SPHERE_RADIUS * m.MU, n, n, n, n * n * n, vx,
-               kFourThirdsPi * (m.SPHERE_RADIUS * m.SPHERE_RADIUS * m.SPHERE_RADIUS)});
+               kFourThirdsPiSingle * (m.SPHERE_RADIUS * m.SPHERE_RADIUS * m.SPHERE_RADIUS)});
         if (m.IORIGIN == 1)
             print(e, "(5X,'NOTE THAT ORIGIN SHIFTED AT USER REQUEST BY ',3F12.2)",
                   {m.MODEL_ORIGIN[0], m.MODEL_ORIGIN[1], m.MODEL_ORIGIN[2]});
@@ -158,7 +153,7 @@ void diamond_anvil_cell(Engine& e) {
     print(e,
           "(//5X,'DATA CORRECTED FOR DIAMOND-ANVIL CELL',' TYPE ',I3,':'/5X,'PSIMAX(IBEAM ANVIL) = ',F5.1,10X,"
           "'  PSIMAX(DBEAM ANVIL) = ',F5.1)",
-          {static_cast<long long>(d.DAC_TYPE), d.PSIMAX[0] / kDegToRad, d.PSIMAX[1] / kDegToRad});
+          {static_cast<long long>(d.DAC_TYPE), d.PSIMAX[0] / kRadPerDegSingle, d.PSIMAX[1] / kRadPerDegSingle});
     if (d.DAC_CRYSTAL_ANVIL != 0) {
         print(e, "(//5X,'CRYSTAL THICKNESS GIVEN AS ',F5.1,' MICRONS')", {d.DAC_CRYSTAL_THICKNESS});
         if (d.DAC_CRYSTAL_ANVIL == 1)

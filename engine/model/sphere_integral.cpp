@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "model/transmission.h"
 
 namespace kolvex {
 
 FactorResult integrate_sphere(const Engine& e, double two_theta_deg) {
-    constexpr double kRadPerDeg = 0.017453292;
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const double radius = m.SPHERE_RADIUS;
-    const double two_theta = two_theta_deg * kRadPerDeg;
+    const double two_theta = two_theta_deg * kRadPerDeg8;
     const double ca = std::cos(two_theta), sa = std::sin(two_theta);
     const int n = m.NPT[0];   // the same rule along all three axes
     FactorResult result;

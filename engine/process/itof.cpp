@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "services/messages.h"
 #include "services/streams.h"
@@ -58,15 +59,22 @@ FactorResult crystal_factors(const Engine& e, const Vec3& cosp, const Vec3& cosd
     }
 }
 
+// Coefficient of BETA, the extinction-listing quantity. It is 2 r_e^2, twice
+// the square of the classical electron radius in angstrom^2, times 1e12
+// (1e4 angstrom per micrometre of path, 1e8 for the size of the listed
+// number), to within 0.05%: 2 (2.81794e-5)^2 1e12 = 1588.16. The listing has
+// always used 1588.83, and its digits depend on it.
+constexpr double kBetaCoefficient = 1588.83;
+
 // (1 + cos^4 2theta)/(1 + cos^2 2theta) (lambda/V)^2 times the
 // transmission-weighted mean path -TXTL_DMU/TXTL over sin theta cos theta.
 double beta(const Engine& e, const ReflectionFactors& f, double two_theta) {
     if (e.model.IMU == 0 || f.TXTL < 0.0001) return 0.0;
-    const double s = std::abs(std::sin(two_theta / 114.5916));   // 360/pi: the argument is theta
+    const double s = std::abs(std::sin(two_theta / kTwoThetaDegPerThetaRad));   // theta in radians
     const double c = std::sqrt(1.0 - s * s);
     const double k = c * c - s * s;   // cos 2theta
     if (s <= 0.0001 || std::abs(c) <= 0.001) return 0.0;
-    return -1588.83 * (std::pow(k, 4) + 1.0) * e.model.WAVE_VOL_SQ * f.TXTL_DMU / ((k * k + 1.0) * f.TXTL * s * c);
+    return -kBetaCoefficient * (std::pow(k, 4) + 1.0) * e.model.WAVE_VOL_SQ * f.TXTL_DMU / ((k * k + 1.0) * f.TXTL * s * c);
 }
 
 // Paths in the medium are measured to the gasket faces: without a gasket

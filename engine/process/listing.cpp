@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/degrees.h"
 #include "process/outputs.h"
 #include "services/streams.h"
 
 namespace kolvex {
 
 namespace {
-constexpr double kRadPerDeg = 0.0174533;      // the loop's degree conversion
 constexpr double kTotalScaleFloor = 0.0001;   // listed scale at most 10000
 constexpr double kRangeFloor = 0.001;
 constexpr double kDacRangeTest = 0.0001;
@@ -65,7 +65,7 @@ int theta_class(double two_theta) {
 }
 
 int psi_class(double psi) {
-    double q = std::trunc(psi / 5.0 / kRadPerDeg);
+    double q = std::trunc(psi / 5.0 / kRadPerDeg6);
     if (!(q >= 0.0)) return 1;
     int k = q > 100.0 ? 100 : int(q) - 1;
     if (k <= 0) return 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixed_format.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "process/reflection_loop.h"
 #include "services/messages.h"
@@ -17,7 +18,6 @@ constexpr double kMinTotalScale = 0.001;       // below: no transmitted intensit
 constexpr double kMinFsqForAmplitude = 1.0e-5;
 constexpr double kNegativeSigma = -1.0e-7;
 constexpr double kNegativeIntensity = -1.0e-8;
-constexpr double kRadPerDeg = 0.0174533;
 constexpr int kPageLines = 54;                 // a header every 53 listing lines
 constexpr double kMaxDivisor = 1.0e6;          // the passes stop here
 constexpr double kRescaleReportTolerance = 0.001;
@@ -168,8 +168,8 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
         c.LINECNT = 1;
         listing_.page_header(e_);
     }
-    r.PSII = r.PSII / kRadPerDeg;
-    r.PSID = r.PSID / kRadPerDeg;
+    r.PSII = r.PSII / kRadPerDeg6;
+    r.PSID = r.PSID / kRadPerDeg6;
     listing_.line(e_);
     scales_.WRITE_REFLECTION_SCALES(e_, IOUTPUT);
 

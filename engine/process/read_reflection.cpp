@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "services/messages.h"
 #include "services/streams.h"
@@ -16,7 +17,6 @@ namespace kolvex {
 
 namespace {
 
-constexpr double kRadPerDeg = 0.017453292;
 constexpr std::size_t kLineLength = 256;
 constexpr double kMissingCosines = 0.001;   // sum of squares of six cosines that are all absent
 constexpr double kPhizeroNegligible = 0.1;  // degrees
@@ -41,9 +41,9 @@ void read_error(Engine& e) {
 // Both beams from 2theta, omega, chi, phi (degrees, parity applied); unit
 // vectors by construction.
 void beams_from_angles(Reflection& r) {
-    const double a = (r.ANGL[0] / 2 + r.ANGL[1]) * kRadPerDeg;
-    const double b = (r.ANGL[0] / 2 - r.ANGL[1]) * kRadPerDeg;
-    const double chi = r.ANGL[2] * kRadPerDeg, phi = r.ANGL[3] * kRadPerDeg;
+    const double a = (r.ANGL[0] / 2 + r.ANGL[1]) * kRadPerDeg8;
+    const double b = (r.ANGL[0] / 2 - r.ANGL[1]) * kRadPerDeg8;
+    const double chi = r.ANGL[2] * kRadPerDeg8, phi = r.ANGL[3] * kRadPerDeg8;
     r.COSP = {std::sin(a) * std::cos(chi) * std::cos(phi) + std::cos(a) * std::sin(phi),
               std::sin(a) * std::cos(chi) * std::sin(phi) - std::cos(a) * std::cos(phi), std::sin(a) * std::sin(chi)};
     r.COSD = {std::sin(b) * std::cos(chi) * std::cos(phi) - std::cos(b) * std::sin(phi),
@@ -217,7 +217,7 @@ bool read_hkl_line(Engine& e, bool& failed) {
     }
     r.COSP = normalised(cosp);
     r.COSD = normalised(cosd);
-    r.ANGL[0] = arccos(-dot(r.COSP, r.COSD)) / kRadPerDeg;
+    r.ANGL[0] = arccos(-dot(r.COSP, r.COSD)) / kRadPerDeg8;
     return true;
 }
 
