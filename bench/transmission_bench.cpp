@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
 #include "model/gasket.h"
@@ -34,7 +35,7 @@ std::vector<Plane> shifted(std::vector<Plane> planes, const Vec3& s) {
 }
 
 void put_in_cell(Engine& e, bool medium) {
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     e.dac.TDIAMOND = {1.5, 1.5};
     e.dac.MU_DIA = {0.202, 0.202};
     e.dac.TBERYL = {2.0, 2.0};

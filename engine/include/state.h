@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asa_file.h"
+#include "include/codes.h"
 #include "include/factors.h"
 #include "include/vec3.h"
 
@@ -31,7 +32,7 @@ struct Files {
     // Stream identities kept for the records that name them.
     int IEXP = 3, IPRT = 4, IINP = 1, IOUT = 2, IERRLOG = 0;
     int IGRID = 0;                        // grid-listing option 0-3
-    int INFORM = 0, OFORM = 0;            // reflection formats 1-3 / 1-4
+    int INFORM = 0, OFORM = 0;            // reflection formats: InputFormat, OutputFormat (codes.h)
     std::array<int, 4> IOPEN{};           // 1 experiment, 2 print, 3 input, 4 output
     int IRUN = 0;                         // 1: message boxes are shown
     std::array<std::string, 4> FNAME;     // trimmed names (ILEN = size())
@@ -71,7 +72,7 @@ struct Unitcell {
 
 // DAC: the diamond-anvil cell around the crystal.
 struct Dac {
-    int DAC_TYPE = 0;
+    int DAC_TYPE = 0;     // DacType (codes.h)
     int SMALLBEAM = 0;
     std::array<double, 2> TDIAMOND{}, MU_DIA{}, TBERYL{}, MU_BE{}, PSIMAX{};
     std::array<double, 2> ABSPSI_PAR{};
@@ -101,7 +102,7 @@ struct Crystalmodel {
     int NEGSIG = 0, NEGINT = 0, IORIGIN = 0;
     std::string TITLE;
     // model
-    int MODEL_TYPE = 0;   // 0 none, 1 HKL, 2 XYZFACE, 3 XYZCORNER, 4 SPHERE, 5 FILLED GASKET
+    int MODEL_TYPE = 0;   // Model (codes.h): 0 none, 1 HKL, 2 XYZFACE, 3 XYZCORNER, 4 SPHERE, 5 FILLED GASKET
     double MU = 0.0;      // per micrometre
     double SPHERE_RADIUS = 0.0;
     int NFACE = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
@@ -19,7 +20,6 @@ using input::Item;
 
 namespace {
 
-constexpr int kLastDacType = 5;
 // Below these a second value is taken as not given and copies the first.
 constexpr double kNoSecondEpsilon = 0.01;
 constexpr double kNoSecondOpening = 1.0;        // degrees
@@ -50,7 +50,7 @@ void type_card(Engine& e, const std::string& card) {
     FreeFormat ff(after(card, "TYPE"));
     int type = e.dac.DAC_TYPE;
     if (!input::required(e, card, ff.integer(type))) return;
-    e.dac.DAC_TYPE = (type >= 0 && type <= kLastDacType) ? type : 0;
+    e.dac.DAC_TYPE = (type >= DacType::None && type <= DacType::UserCurve) ? type : DacType::None;
 }
 
 void curve_card(Engine& e, const std::string& card) {

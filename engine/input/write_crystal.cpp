@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
 #include "input/elements.h"
@@ -77,7 +78,7 @@ void crystal_model(Engine& e) {
     const long long nt = static_cast<long long>(m.NPT[0]) * m.NPT[1] * m.NPT[2];
     const long long vx = nint(m.XTAL_VOLUME);
     switch (m.MODEL_TYPE) {
-    case 5:
+    case Model::FilledGasket:
         print(e,
               "(//5X,'CRYSTAL ABSORPTION MODEL BASED ON FILLED GASKET'//5X,'GAUSSIAN GRID SET FOR CRYSTAL OF ',I2,"
               "' x ',I2,' x ',I2,' POINTS'/5X,I5,' TOTAL GRID POINTS: CRYSTAL FILLING GASKET HOLE'/5X,"
@@ -86,7 +87,7 @@ void crystal_model(Engine& e) {
               {static_cast<long long>(m.NPT[0]), static_cast<long long>(m.NPT[1]), static_cast<long long>(m.NPT[2]),
                nt, vx, nint(kPiSingle * (e.dac.GASKET_RADIUS * e.dac.GASKET_RADIUS) * e.dac.GASKET_THICKNESS)});
         break;
-    case 4: {
+    case Model::Sphere: {
         const long long n = m.NPT[0];
         print(e,
               "(//5X,'CRYSTAL ABSORPTION MODEL IS A SPHERE'//5X,'GAUSSIAN GRID SET FOR SPHERICAL CRYSTAL OF RADIUS ',"
@@ -100,7 +101,7 @@ void crystal_model(Engine& e) {
                   {m.MODEL_ORIGIN[0], m.MODEL_ORIGIN[1], m.MODEL_ORIGIN[2]});
         break;
     }
-    case 0:
+    case Model::None:
         print(e, "(//5X,'NO CRYSTAL MODEL')");
         break;
     default:
@@ -136,7 +137,7 @@ void gasket(Engine& e) {
           "(5X,'REFLECTION WILL BE CONSIDERED TOTALLY OBSCURED IF ','FRACTION CRYSTAL ILLUMINATED IS LESS THAN ',"
           "F4.2/)",
           {d.GASKET_FRACTION});
-    if (m.MODEL_TYPE == 5)
+    if (m.MODEL_TYPE == Model::FilledGasket)
         print(e, "(5X,'CRYSTAL FILLS THE GASKET HOLE'//)");
     else if (d.IMUMEDIA == 1)
         print(e, "(5X,'ABSORPTION COEFF OF PRESSURE MEDIUM = ',F6.2,' MM-1')", {d.MUMEDIA * 1000.0});
@@ -146,7 +147,7 @@ void gasket(Engine& e) {
 
 void diamond_anvil_cell(Engine& e) {
     const auto& d = e.dac;
-    if (d.DAC_TYPE == 0) {
+    if (d.DAC_TYPE == DacType::None) {
         print(e, "(//5X,'NO DIAMOND-ANVIL CELL CORRECTIONS')");
         return;
     }
@@ -173,7 +174,7 @@ void diamond_anvil_cell(Engine& e) {
               "(/5X,'DAC ROTATED ',F7.2,' DEGREES CLOCKWISE ','(VIEWED FROM ABOVE) FROM FACE-ON TO BEAM WHEN ANGLES "
               "ARE ZERO'//)",
               {d.PHIZERO});
-    if (d.DAC_TYPE >= 1 && d.DAC_TYPE <= 4) {
+    if (d.DAC_TYPE >= DacType::FlatPlate && d.DAC_TYPE <= DacType::PlateWithOpening) {
         for (int i = 0; i < 2; ++i) {
             print(e, "('     THICKNESS OF DIAMOND ANVIL ',I1,': ',F6.3,' MM, MU = ',F7.4,' MM-1')",
                   {static_cast<long long>(i + 1), d.TDIAMOND[i], d.MU_DIA[i]});

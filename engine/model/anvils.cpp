@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
 
@@ -73,11 +74,11 @@ double DIABS(const Engine& e, double psi, int ianvil) {
     if (deg > 90.0) deg = 180.0 - deg;
 
     switch (d.DAC_TYPE) {
-        case 1: return anvil_factor(d, k, c) * flat_plate_factor(d, k, c);
-        case 2: return anvil_factor(d, k, c) * spherical_plate_factor(d, k, c);
-        case 3: return measured_curve_factor(deg);
-        case 4: return anvil_factor(d, k, c) * (c > kPlateOpeningCos ? 1.0 : flat_plate_factor(d, k, c));
-        case 5:
+        case DacType::FlatPlate: return anvil_factor(d, k, c) * flat_plate_factor(d, k, c);
+        case DacType::DomedPlate: return anvil_factor(d, k, c) * spherical_plate_factor(d, k, c);
+        case DacType::MeasuredCurve: return measured_curve_factor(deg);
+        case DacType::PlateWithOpening: return anvil_factor(d, k, c) * (c > kPlateOpeningCos ? 1.0 : flat_plate_factor(d, k, c));
+        case DacType::UserCurve:
             if (d.NPSI == -1) return std::exp(d.ABSPSI_PAR[k] * (1.0 / c - 1.0));
             if (d.NPSI >= 1) return table_factor(d, k, deg);
             return 1.0;   // no curve and no table: refused when the cell is read

@@ -2,6 +2,7 @@
 // chosen model, and the fit of the crystal between the anvils and inside the
 // gasket hole of a diamond-anvil cell.
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "services/messages.h"
@@ -15,16 +16,14 @@ namespace {
 constexpr double kToleratedBeyond = 1.0;
 constexpr double kRefusedBeyond = 5.0;
 
-enum Model { kNone = 0, kHkl = 1, kXyzFace = 2, kXyzCorner = 3, kSphere = 4, kFilledGasket = 5 };
-
 void build_geometry(Engine& e) {
     switch (e.model.MODEL_TYPE) {
-        case kNone: break;
-        case kSphere: SETGRID_SPHERE(e); break;
-        case kFilledGasket: SETGRID_FILLG(e); break;
-        case kHkl:
-        case kXyzFace:
-        case kXyzCorner:
+        case Model::None: break;
+        case Model::Sphere: SETGRID_SPHERE(e); break;
+        case Model::FilledGasket: SETGRID_FILLG(e); break;
+        case Model::Hkl:
+        case Model::XyzFace:
+        case Model::XyzCorner:
             GETFACES(e);
             if (e.flags.IABORT == 0) SETGRID(e);
             break;
@@ -75,7 +74,7 @@ std::string BUILD_MODEL(Engine& e) {
     }
     if (e.flags.IABORT == 1) return {};
     // every transmission is a volume average: the integrals divide by the volume
-    if (m.MODEL_TYPE != kNone && !(m.XTAL_VOLUME > 0.0))
+    if (m.MODEL_TYPE != Model::None && !(m.XTAL_VOLUME > 0.0))
         return "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL";
     return {};
 }
@@ -83,7 +82,7 @@ std::string BUILD_MODEL(Engine& e) {
 void CHECK_MODEL_IN_CELL(Engine& e) {
     const auto& m = e.model;
     e.flags.IMODEL = 0;
-    if (m.IGASKET == 1 && m.MODEL_TYPE != kFilledGasket) {
+    if (m.IGASKET == 1 && m.MODEL_TYPE != Model::FilledGasket) {
         if (!corners_between_anvils(e)) return;
         // seen along the cell axis, every corner must lie inside the gasket hole
         e.refl.COSP = {0.0, 1.0, 0.0};

@@ -2,6 +2,7 @@
 // without volume and the fit of the crystal between the anvils.
 #include <gtest/gtest.h>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/model_test_support.h"
@@ -33,7 +34,7 @@ TEST(BuildModel, FailedFacesLeaveTheModelUnbuilt) {
 TEST(BuildModel, ModelWithoutPositiveVolumeIsRefused) {
     for (double radius : {0.0, -20.0}) {
         ModelEngine t;
-        t.m().MODEL_TYPE = 4;
+        t.m().MODEL_TYPE = Model::Sphere;
         t.m().SPHERE_RADIUS = radius;
         t.m().NGRID = {2, 3, 3};
         t.build();
@@ -61,7 +62,7 @@ TEST(BuildModel, CrystalBetweenTheAnvilsLeavesBothBeamsAlongTheCellAxis) {
 // The filled gasket fills the hole by construction: no corner is checked.
 TEST(BuildModel, FilledGasketSkipsTheCornerChecks) {
     ModelEngine t;
-    t.m().MODEL_TYPE = 5;
+    t.m().MODEL_TYPE = Model::FilledGasket;
     t.m().NGRID = {1, 1, 1};
     t.m().IGASKET = 1;
     t.m().NCORNER = 1;

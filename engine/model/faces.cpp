@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/plane_math.h"
@@ -35,9 +36,9 @@ long long num(int i) { return static_cast<long long>(i); }
 
 void read_planes(Engine& e) {
     switch (e.model.MODEL_TYPE) {
-        case 1: READ_HKL(e); break;
-        case 2: READ_XYZ_FACE(e); break;
-        case 3: READ_XYZ_CORNER(e); break;
+        case Model::Hkl: READ_HKL(e); break;
+        case Model::XyzFace: READ_XYZ_FACE(e); break;
+        case Model::XyzCorner: READ_XYZ_CORNER(e); break;
         default: break;
     }
 }
@@ -49,12 +50,12 @@ void orient_list_and_scale(Engine& e) {
     const bool listed = e.dac.SMALLBEAM == 0;
     if (listed) {
         print(e, "(/,/,5X,' EQUATIONS OF CRYSTAL FACES IN ',' BUSING-LEVY PHI-AXIS SYSTEM:',/)");
-        if (e.dac.DAC_CRYSTAL_ANVIL > 0 && (m.MODEL_TYPE == 1 || m.MODEL_TYPE == 3))
+        if (e.dac.DAC_CRYSTAL_ANVIL > 0 && (m.MODEL_TYPE == Model::Hkl || m.MODEL_TYPE == Model::XyzCorner))
             print(e, "(5X,' THESE INCLUDE FACES GENERATED FROM',' INFO ON DAC CRYSTAL CARD',/)");
     }
     for (int j = 0; j < m.NFACE; ++j) {
         Plane& p = m.B[j];
-        if (m.MODEL_TYPE != 1 && plane_value(p, m.XORI) < 0.0) negate(p);
+        if (m.MODEL_TYPE != Model::Hkl && plane_value(p, m.XORI) < 0.0) negate(p);
         if (listed)
             print(e, "(4X,I2,':  (',F11.6,')X + (',F11.6,')Y + (',F11.6,')Z + (',F11.6,') = 0')",
                   {num(j + 1), p[0], p[1], p[2], p[3]});

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/transmission.h"
 
@@ -193,7 +194,7 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     } else {
         r.TXTL = r.TXTL_DMU = 1.0;
     }
-    if (e.dac.DAC_TYPE == 0) {
+    if (e.dac.DAC_TYPE == DacType::None) {
         r.TGAS = r.TMED = 1.0;
     } else {
         r.TGAS = ishad == 1 ? 1.0 : tgas / v;

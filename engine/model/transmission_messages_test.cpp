@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/message_capture.h"
@@ -21,7 +22,7 @@ TEST(PolyhedronTransmission, GasketWithoutThicknessCannotBeSteppedThroughAndStop
     Engine e;
     test::MessageCapture messages(e);
     fixture::lay_polyhedron(e, fixture::box({40, 1, -5}, {60, 2, 5}), {1, 1, 1}, 0.01);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     fixture::set_gasket(e, 0.0, 50.0, 0.05);
     e.refl.COSP = unit({1, -0.5, 0});
     e.refl.COSD = {0, 1, 0};
@@ -43,7 +44,7 @@ TEST(PolyhedronTransmission, NegativeMediumPathsArePrintedAndCountAsNoAttenuatio
         Engine e;
         ASSERT_TRUE(e.io->prt.open(prt, rec::AsaFile::Mode::Replace));
         fixture::lay_polyhedron(e, fixture::box({-10, 5, -10}, {10, 50, 10}), {1, 1, 1}, 0.01);
-        e.dac.DAC_TYPE = 1;
+        e.dac.DAC_TYPE = DacType::FlatPlate;
         fixture::set_gasket(e, 40.0, 1.0e4, 0.05);
         e.dac.IMUMEDIA = 1;
         e.dac.MUMEDIA = 0.01;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/model_test_support.h"
@@ -123,7 +124,7 @@ TEST(PolyhedronTransmission, WidePlateInACellWithAnvilsMatchesTheSlabFormula) {
     const Plate plate;
     Engine e;
     plate.lay(e);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     e.dac.TDIAMOND = {2.0, 1.5};
     e.dac.MU_DIA = {0.202, 0.202};
     const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
@@ -145,7 +146,7 @@ TEST(PolyhedronTransmission, MediumAroundAPlateAttenuatesByTheConstantPathsToThe
     const double gasket = 50.0, y0 = 12.0, mu_medium = 0.004;
     Engine e;
     plate.lay(e, y0);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     fixture::set_gasket(e, gasket, 1.0e7, 0.1);   // hole far wider than the plate: no shadow
     e.dac.IMUMEDIA = 1;
     e.dac.MUMEDIA = mu_medium;
@@ -161,7 +162,7 @@ TEST(PolyhedronTransmission, MediumAroundAPlateAttenuatesByTheConstantPathsToThe
 TEST(PolyhedronTransmission, GrazingBeamInAGasketGivesNothing) {
     Engine e;
     fixture::lay_polyhedron(e, fixture::box({-20, 5, -20}, {20, 25, 20}), {2, 2, 2}, 0.01);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     fixture::set_gasket(e, 40.0, 100.0, 0.05);
     const auto f = integrate_polyhedron(e, {unit({1, -0.1, 0}), unit({0, 1, 0.2})});   // 84 deg from the axis
     EXPECT_EQ(f.factors.TOTAL_SCALE, 0.0);

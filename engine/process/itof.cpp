@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
 #include "services/messages.h"
@@ -30,7 +31,7 @@ void beam_angles(ReflectionFactors& f, const Vec3& cosp, const Vec3& cosd) {
 
 void anvil_factor(const Engine& e, const Vec3& cosp, const Vec3& cosd, FactorResult& result) {
     ReflectionFactors& f = result.factors;
-    if (e.dac.DAC_TYPE == 0) {
+    if (e.dac.DAC_TYPE == DacType::None) {
         f.TDAC = 1.0;
         return;
     }
@@ -43,18 +44,21 @@ void anvil_factor(const Engine& e, const Vec3& cosp, const Vec3& cosd, FactorRes
     f.TDAC = 1.0 / (DIABS(e, f.PSII, f.IANVILI) * DIABS(e, f.PSID, f.IANVILD));
 }
 
-bool polyhedral(const Engine& e) { return e.model.MODEL_TYPE != 0 && e.model.MODEL_TYPE != 4 && e.model.MODEL_TYPE != 5; }
+bool polyhedral(const Engine& e) {
+    const int m = e.model.MODEL_TYPE;
+    return m != Model::None && m != Model::Sphere && m != Model::FilledGasket;
+}
 
 FactorResult crystal_factors(const Engine& e, const Vec3& cosp, const Vec3& cosd, double two_theta) {
     switch (e.model.MODEL_TYPE) {
-        case 0: {   // no crystal: neither attenuated nor shadowed
+        case Model::None: {   // no crystal: neither attenuated nor shadowed
             FactorResult none;
             ReflectionFactors& f = none.factors;
             f.TOTAL_SCALE = f.TXTL = f.TXTL_DMU = f.TGAS = f.TMED = f.IFACTOR = 1.0;
             return none;
         }
-        case 4: return KOLVEX_SPHERE(e, two_theta);
-        case 5: return KOLVEX_FILLG(e, cosp, cosd);
+        case Model::Sphere: return KOLVEX_SPHERE(e, two_theta);
+        case Model::FilledGasket: return KOLVEX_FILLG(e, cosp, cosd);
         default: return KOLVEX(e, cosp, cosd);
     }
 }
@@ -127,7 +131,7 @@ void take_factors(Engine& e, const FactorResult& result) {
         ERROR(e, m.fault);
         return;
     }
-    if (e.dac.DAC_TYPE > 0) cell_flags(e);
+    if (e.dac.DAC_TYPE > DacType::None) cell_flags(e);
 }
 
 void ITOF(Engine& e) { take_factors(e, reflection_factors(e, e.refl.COSP, e.refl.COSD, e.refl.ANGL[0])); }

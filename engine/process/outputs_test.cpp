@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
 #include "process/process_test_support.h"
@@ -400,7 +401,7 @@ TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
     Engine& e = t.e;
     e.model.IMU = 1;
     e.model.MU = 0.123456;          // 123.456 per mm does not fit F6.3
-    e.model.MODEL_TYPE = 4;
+    e.model.MODEL_TYPE = Model::Sphere;
     e.model.SPHERE_RADIUS = 50.0;
     e.model.NPT = {16, 8, 8};       // the sphere takes NPT(1) on every axis
     e.totals.TOTMIN = 0.25;
@@ -483,7 +484,7 @@ TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
 // own reciprocal: 1/0.0004 = 2500.
 TEST(Summary, SmallAnvilMinimumKeepsItsReciprocal) {
     testing::LoopEngine t;
-    t.e.dac.DAC_TYPE = 1;
+    t.e.dac.DAC_TYPE = DacType::FlatPlate;
     ReflectionLoop loop(t.e);
     loop.start_pass();
     t.e.totals.TDACMIN = 0.0004;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
 #include "process/reflection_loop.h"
@@ -143,7 +144,7 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
             c.NLESS += 1;
         }
         Totals& t = e_.totals;
-        if (e_.dac.DAC_TYPE > 0) {
+        if (e_.dac.DAC_TYPE > DacType::None) {
             widen_max(t.TDACMAX, r.TDAC);
             widen_min(t.TDACMIN, r.TDAC);
         }
@@ -202,7 +203,7 @@ bool ReflectionLoop::rescale() {
 }
 
 void ReflectionLoop::end_of_data() {
-    if (e_.files.OFORM != 1) {
+    if (e_.files.OFORM != OutputFormat::Ormel) {
         if (!write_output(e_, closing_record(e_)) && counts_.write_errors++ == 0)
             WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
 #include "services/messages.h"
@@ -230,7 +231,7 @@ void READ_REFLECTION(Engine& e, int& iend) {
 
     bool failed = false;
     bool more;
-    if (e.files.INFORM == 1) {
+    if (e.files.INFORM == InputFormat::IntegrationListing) {
         more = read_listing_line(e, failed);
         if (failed) read_error(e);
     } else {
@@ -243,7 +244,7 @@ void READ_REFLECTION(Engine& e, int& iend) {
     }
 
     // into the frame of the diamond-anvil cell, turned by PHIZERO about its axis
-    if (e.dac.DAC_TYPE > 0 && std::abs(e.dac.PHIZERO) > kPhizeroNegligible) {
+    if (e.dac.DAC_TYPE > DacType::None && std::abs(e.dac.PHIZERO) > kPhizeroNegligible) {
         r.COSP = multiply(e.dac.TPHIDAC, r.COSP);
         r.COSD = multiply(e.dac.TPHIDAC, r.COSD);
     }

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/message_capture.h"
 #include "services/streams.h"
@@ -106,7 +107,7 @@ TEST(ReadReflection, CellTurnedByPhizeroOnlyBeyondATenthOfADegree) {
     const std::string line = hkl_line("   1   1   1", 10, 1, 1, cosines(kIncident, kDiffracted));
     for (double phizero : {90.0, 0.05}) {
         ReflectionFile file(2, line);
-        file.e.dac.DAC_TYPE = 1;
+        file.e.dac.DAC_TYPE = DacType::FlatPlate;
         file.e.dac.PHIZERO = phizero;
         file.e.dac.TPHIDAC = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
         ASSERT_EQ(file.next(), 0);

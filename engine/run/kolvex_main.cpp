@@ -1,4 +1,5 @@
 // The engine's main program: one run, from taking the lock file to closing down.
+#include "include/codes.h"
 #include "run/kolvex_main.h"
 
 #include <exception>
@@ -90,7 +91,7 @@ void run_steps(Engine& e) {
     write_data_files_block(e);
     // Direction cosines in the reflection file are turned into beam vectors
     // through the orientation matrix, so formats 2 and 3 need all of it.
-    if ((f.INFORM == 2 || f.INFORM == 3) && e.cell.NUB != 3) {
+    if ((f.INFORM == InputFormat::ShelxHkl || f.INFORM == InputFormat::Raw) && e.cell.NUB != 3) {
         ERROR(e, "UB MISSING FROM EXP FILE - NEEDED TO CONVERT DIRECTION COSINES IN HKL FILE");
         return;
     }
