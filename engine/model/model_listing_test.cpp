@@ -24,13 +24,13 @@ using testing::xyz;
 // Print file and grid listing of one engine, in its temporary directory.
 struct Listed : ModelEngine {
     Listed() {
-        e().io->prt.open((dir / "print.lst").string(), rec::AsaFile::Mode::Replace);
-        e().io->grid.open((dir / "KOLVEX_GRID.LST").string(), rec::AsaFile::Mode::Replace);
+        e().io->prt.open(dir.file("print.lst").string(), rec::AsaFile::Mode::Replace);
+        e().io->grid.open(dir.file("KOLVEX_GRID.LST").string(), rec::AsaFile::Mode::Replace);
     }
     std::vector<std::string> lines(const char* name) {
         e().io->prt.close();
         e().io->grid.close();
-        std::ifstream in(dir / name);
+        std::ifstream in(dir.file(name));
         std::vector<std::string> out;
         for (std::string s; std::getline(in, s);) out.push_back(s);
         return out;

@@ -2,9 +2,6 @@
 // hand and a record of the warnings and fatal errors it raised.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "include/routines.h"
 #include "include/state.h"
 #include "services/messages.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::testing {
 
@@ -26,19 +24,13 @@ struct MessageLog : MessageBoxes {
 struct ModelEngine {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     MessageLog* log = nullptr;
-    std::filesystem::path dir;
+    test::TempDir dir{"kolvex_model"};
     ModelEngine() {
         auto l = std::make_unique<MessageLog>();
         log = l.get();
         engine->boxes = std::move(l);
         engine->files.IRUN = 1;   // every message reaches the boxes
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-model-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        engine->engine_dir = dir.string() + "/";
-    }
-    ~ModelEngine() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        engine->engine_dir = dir.with_separator();
     }
     ModelEngine(const ModelEngine&) = delete;
     ModelEngine& operator=(const ModelEngine&) = delete;

@@ -2,16 +2,12 @@
 // and medium paths that come out negative.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "include/codes.h"
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/message_capture.h"
 #include "services/streams.h"
+#include "support/temp_dir.h"
 
 namespace kolvex {
 namespace {
@@ -37,9 +33,8 @@ TEST(PolyhedronTransmission, GasketWithoutThicknessCannotBeSteppedThroughAndStop
 TEST(PolyhedronTransmission, NegativeMediumPathsArePrintedAndCountAsNoAttenuation) {
     // A crystal reaching 10 um beyond the diffracted-side anvil face: along the
     // axis its path exceeds the distance to the faces.
-    const auto dir = std::filesystem::temp_directory_path() / ("kolvex_medium_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string prt = (dir / "print.lst").string();
+    const test::TempDir dir("kolvex_medium");
+    const std::string prt = dir.file("print.lst").string();
     {
         Engine e;
         ASSERT_TRUE(e.io->prt.open(prt, rec::AsaFile::Mode::Replace));
@@ -53,12 +48,9 @@ TEST(PolyhedronTransmission, NegativeMediumPathsArePrintedAndCountAsNoAttenuatio
         take_factors(e, KOLVEX(e, e.refl.COSP, e.refl.COSD));
         EXPECT_EQ(e.refl.TMED, 1.0);
     }
-    std::ifstream in(prt);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = dir.lines("print.lst");
     ASSERT_EQ(lines.size(), 8u);   // one line per grid point
     EXPECT_EQ(lines[0], "******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -5.0 MICRONS");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

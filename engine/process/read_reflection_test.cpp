@@ -8,12 +8,11 @@
 #include <fstream>
 #include <numbers>
 
-#include <unistd.h>
-
 #include "include/codes.h"
 #include "include/routines.h"
 #include "model/message_capture.h"
 #include "services/streams.h"
+#include "support/temp_dir.h"
 
 namespace kolvex {
 namespace {
@@ -45,11 +44,8 @@ std::array<double, 6> cosines(const Vec3& p, const Vec3& d) {
 class ReflectionFile {
 public:
     ReflectionFile(int inform, const std::string& text) {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("kolvex_refl_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".hkl");
-        std::ofstream(path_) << text;
-        e.io->inp.open(path_);
+        dir_.write("in.hkl", text);
+        e.io->inp.open(dir_.file("in.hkl"));
         e.files.INFORM = inform;
         e.cell.PARITY = {1, 1, 1, 1};
         const Mat3 rot = rotation();
@@ -59,7 +55,6 @@ public:
             for (int j = 0; j < 3; ++j) e.cell.UBTI[i][j] = rot[i][j] / recip[j];
         }
     }
-    ~ReflectionFile() { std::filesystem::remove(path_); }
     int next() {
         int iend = -1;
         READ_REFLECTION(e, iend);
@@ -70,7 +65,7 @@ public:
     test::MessageCapture msgs{e};
 
 private:
-    std::filesystem::path path_;
+    test::TempDir dir_{"kolvex_refl"};
 };
 
 std::string hkl_line(const std::string& indices, double fsq, double sig, int batch, const std::array<double, 6>& dc) {
