@@ -123,17 +123,19 @@ void Listing::page_header(Engine& e) const {
 }
 
 void Listing::line(Engine& e) const {
+    // Each block is written into its own positions: a block whose layout ends
+    // in a blank keeps that blank, so every column stays under its header.
     Reflection& r = e.refl;
-    std::string out = rec::format1("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])});
-    if (satellites_) out += rec::format1("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])});
+    std::string out = rec::format_block("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, 12);
+    if (satellites_) out += rec::format_block("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, 12);
     if (r.TOTAL_SCALE < kTotalScaleFloor) r.TOTAL_SCALE = kTotalScaleFloor;
-    out += rec::format1("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL});
-    if (two_theta_) out += rec::format1("(F7.2)", {r.ANGL[0]});
-    if (four_angles_) out += rec::format1("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]});
+    out += rec::format_block("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL}, 42);
+    if (two_theta_) out += rec::format_block("(F7.2)", {r.ANGL[0]}, 7);
+    if (four_angles_) out += rec::format_block("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]}, 30);
     if (anvils_)
-        out += rec::format1("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
-                            {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED});
-    if (volume_) out += rec::format1("(F9.3)", {r.VFACTOR});
+        out += rec::format_block("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
+                                 {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, 37);
+    if (volume_) out += rec::format_block("(F9.3)", {r.VFACTOR}, 9);
     std::vector<rec::Value> tail = {I(r.NSEQ)};
     for (char f : r.F) tail.push_back(std::string(1, f));
     out += rec::format1("(I6,6A1)", tail);
