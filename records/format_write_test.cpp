@@ -104,7 +104,7 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.layout; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << ": " << c.layout; }
 
 class FormatTable : public ::testing::TestWithParam<Case> {};
 

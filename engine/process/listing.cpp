@@ -153,23 +153,26 @@ template <typename CountFn>
 void print_table(Engine& e, int n, int classes, const char* row_layout, CountFn count) {
     std::vector<long long> totals(classes, 0);
     for (int s = 0; s < Statistics::kSigmaClasses; ++s) {
-        std::vector<rec::Value> row = {std::string(SIGLABEL[s]), I(0)};
+        std::vector<rec::Value> row;
+        row.emplace_back(std::in_place_type<std::string>, SIGLABEL[s]);
+        row.emplace_back(std::in_place_type<long long>, 0);
         long long sum = 0;
         for (int t = 0; t < classes; ++t) {
             long long c = count(s, t);
-            row.push_back(c);
+            row.emplace_back(std::in_place_type<long long>, c);
             sum += c;
             totals[t] += c;
         }
         row[1] = sum;
         print(e, row_layout, row);
     }
-    std::vector<rec::Value> tot = {I(n)};
-    for (long long t : totals) tot.push_back(t);
+    std::vector<rec::Value> tot;
+    tot.emplace_back(std::in_place_type<long long>, n);
+    for (long long t : totals) tot.emplace_back(std::in_place_type<long long>, t);
     print(e, "(/,11X,'TOTALS: ',11I6)", tot);
     std::vector<rec::Value> cum;
     long long running = 0;
-    for (long long t : totals) cum.push_back(running += t);
+    for (long long t : totals) cum.emplace_back(std::in_place_type<long long>, running += t);
     print(e, "(/,6X,'CUMULATIVE TOTALS: ',10I6)", cum);
     print(e, kSeparator);
 }

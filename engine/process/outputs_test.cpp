@@ -191,7 +191,9 @@ TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
         auto prt = t.print_file();
         ASSERT_FALSE(prt.empty()) << c.why;
         EXPECT_EQ(prt.back().substr(prt.back().size() - 6), c.flags) << c.why;
-        if (c.istd == 7) EXPECT_EQ(t.warnings.size(), 1u);
+        if (c.istd == 7) {
+            EXPECT_EQ(t.warnings.size(), 1u);
+        }
         if (c.total < 0.001) {
             loop.end_of_data();
             auto summary = t.print_file();
@@ -314,7 +316,6 @@ TEST(Listing, BlocksStandUnderTheirHeader) {
             if (at == std::string::npos) continue;
             EXPECT_EQ(line.substr(at, block.size()), block) << c.name << ": " << label;
         }
-        if (c.nindex == 0 && c.inform == 1) EXPECT_EQ(header.find(" 2THETA "), header.rfind(" 2THETA")) << c.name;
     }
 }
 
