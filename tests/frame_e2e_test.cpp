@@ -110,7 +110,9 @@ TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
         EXPECT_TRUE(ends_with_block(dir.lines("kolvex_error.log"), block(true, c.message))) << c.name;
         EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << c.name;
         // no empty configuration is left for the next run to stumble over
-        if (!c.config) EXPECT_FALSE(dir.exists("kolvex_config.dat")) << c.name;
+        if (!c.config) {
+            EXPECT_FALSE(dir.exists("kolvex_config.dat")) << c.name;
+        }
     }
 }
 
