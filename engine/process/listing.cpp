@@ -21,6 +21,14 @@ constexpr double kStdVarianceFloor = 1.0e-5;
 constexpr double kStdMeanFloor = 0.0001;
 const std::string kStars25(25, '*');
 
+// Widths of the blocks of a listing line: each is as wide as its header text.
+constexpr std::size_t kIndicesBlock = 12;     // "   H   K   L" and "   M   N   O"
+constexpr std::size_t kIntensityBlock = 42;   // FSQ to T(XTL), with its closing blank
+constexpr std::size_t kTwoThetaBlock = 7;
+constexpr std::size_t kAnglesBlock = 30;      // 2THETA OMEGA CHI PHI
+constexpr std::size_t kAnvilBlock = 37;       // PSII to T(MED), with its closing blank
+constexpr std::size_t kVolumeBlock = 9;
+
 const char* const SIGLABEL[12] = {"    <1", "   1-2", "   2-3", "   3-4", "   4-5", "   5-9",
                                   " 10-19", " 20-29", " 30-39", " 40-49", "50-100", "  >100"};
 
@@ -126,16 +134,18 @@ void Listing::line(Engine& e) const {
     // Each block is written into its own positions: a block whose layout ends
     // in a blank keeps that blank, so every column stays under its header.
     Reflection& r = e.refl;
-    std::string out = rec::format_block("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, 12);
-    if (satellites_) out += rec::format_block("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, 12);
+    std::string out = rec::format_block("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock);
+    if (satellites_) out += rec::format_block("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock);
     if (r.TOTAL_SCALE < kTotalScaleFloor) r.TOTAL_SCALE = kTotalScaleFloor;
-    out += rec::format_block("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL}, 42);
-    if (two_theta_) out += rec::format_block("(F7.2)", {r.ANGL[0]}, 7);
-    if (four_angles_) out += rec::format_block("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]}, 30);
+    out += rec::format_block("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL},
+                             kIntensityBlock);
+    if (two_theta_) out += rec::format_block("(F7.2)", {r.ANGL[0]}, kTwoThetaBlock);
+    if (four_angles_) out += rec::format_block("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]},
+                                               kAnglesBlock);
     if (anvils_)
         out += rec::format_block("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
-                                 {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, 37);
-    if (volume_) out += rec::format_block("(F9.3)", {r.VFACTOR}, 9);
+                                 {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, kAnvilBlock);
+    if (volume_) out += rec::format_block("(F9.3)", {r.VFACTOR}, kVolumeBlock);
     std::vector<rec::Value> tail = {I(r.NSEQ)};
     for (char f : r.F) tail.push_back(std::string(1, f));
     out += rec::format1("(I6,6A1)", tail);
