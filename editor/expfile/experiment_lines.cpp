@@ -236,7 +236,6 @@ void corners(FileLines& f, const ExperimentRecord& r) {
     f.pair();
     for (int i = 0; i < r.NFACE_CARDS; ++i) {
         const std::string n = std::to_string(i + 1);
-        // The keyword's own blanks, "KOLVEX CORNER" and three, as the card has always had them.
         f.checked(point_card("KOLVEX CORNER", {r.FACE_POINTS[0][i]}, "Problems with the point defining corner " + n + "!!",
                              "The point defining corner " + n + " does not fit in a line of 80 characters!!"));
     }

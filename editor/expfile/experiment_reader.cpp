@@ -89,15 +89,19 @@ public:
     const std::string& line(int i) const { return lines_[i - 1]; }
     void blank(int i) { lines_[i - 1].clear(); }
 
-    // The first line from `first` on whose text begins with the key (the
-    // key's blanks as they are), and the text after the key's first word.
-    // A line holding only the keyword gives an empty text.
+    // Line i begins with the key (in any letter case, the key's blanks as they are).
+    bool begins(int i, std::string_view key) const {
+        const std::string l = moved_left(line(i));
+        return !l.empty() && l[0] != '!' && lower(l).compare(0, key.size(), lower(key)) == 0;
+    }
+
+    // The first line from `first` on that begins with the key, and the text
+    // after the key's first word. A line holding only the keyword gives an
+    // empty text.
     std::optional<int> find(std::string_view key, std::string& after, int first = 1) const {
-        const std::string k = lower(key);
         for (int i = std::max(first, 1); i <= size(); ++i) {
-            const std::string l = moved_left(line(i));
-            if (l.empty() || l[0] == '!' || lower(l).compare(0, k.size(), k) != 0) continue;
-            after = l;
+            if (!begins(i, key)) continue;
+            after = moved_left(line(i));
             CUT_FIRST_WORD(after);
             if (after.size() > text_buffer) after.resize(text_buffer);
             return i;
@@ -351,9 +355,8 @@ void model(const CardLines& c, ExperimentRecord& r) {
 // The lines of one kind of point card, in file order.
 std::vector<int> lines_beginning(const CardLines& c, const std::string& key) {
     std::vector<int> found;
-    std::string after;
     for (int i = 1; i <= c.size(); ++i)
-        if (c.find(key, after, i) == i) found.push_back(i);
+        if (c.begins(i, key)) found.push_back(i);
     return found;
 }
 
@@ -366,7 +369,10 @@ std::string point_text(const Numbers& n, int first, int width) {
         const double x = n.real[k];
         const std::string plain = trimmed(rec::format1("(F40.3)", {x}));
         const int w = std::max(width, static_cast<int>(plain.size()) + 1);
-        layout += (layout.empty() ? "" : ",") + std::string("F") + std::to_string(w) + ".3";
+        if (!layout.empty()) layout += ',';
+        layout += 'F';
+        layout += std::to_string(w);
+        layout += ".3";
         v.emplace_back(x);
     }
     std::string text = rec::format1("(" + layout + ")", v);
