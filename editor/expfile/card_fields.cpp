@@ -14,8 +14,20 @@ namespace {
 // Beyond this many decimals a value is zero for every use of the file.
 constexpr int max_decimals = 10;
 
+// "Fw.d" or "Iw", built by appending (one compiler mistakes a literal
+// prepended to a temporary string for an overlapping copy).
+std::string descriptor(char letter, int width, int decimals = -1) {
+    std::string d(1, letter);
+    d += std::to_string(width);
+    if (decimals >= 0) {
+        d += '.';
+        d += std::to_string(decimals);
+    }
+    return d;
+}
+
 std::string fixed_text(double value, int decimals) {
-    return TRIM_BLANKS(rec::format1("(F60." + std::to_string(decimals) + ")", {value}));
+    return TRIM_BLANKS(rec::format1(descriptor('F', 60, decimals), {value}));
 }
 
 }  // namespace
@@ -28,12 +40,12 @@ std::string real_field(double value, int width, int decimals, bool blank_before)
     }
     int w = width;
     if (std::isfinite(value)) w = std::max(w, static_cast<int>(fixed_text(value, d).size()) + (blank_before ? 0 : 1));
-    return "F" + std::to_string(w) + "." + std::to_string(d);
+    return descriptor('F', w, d);
 }
 
 std::string integer_field(long long value, int width, bool blank_before) {
     const int digits = static_cast<int>(std::to_string(value).size());
-    return "I" + std::to_string(std::max(width, digits + (blank_before ? 0 : 1)));
+    return descriptor('I', std::max(width, digits + (blank_before ? 0 : 1)));
 }
 
 std::string compact_number(double value) {

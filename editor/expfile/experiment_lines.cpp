@@ -34,20 +34,62 @@ std::string trimmed_right(const std::string& text) {
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
+// One card: its layout and values, field by field. A number field gets the
+// card's width and decimals, widened where the value needs it; the first
+// number after a keyword, a blank skip or the start of the line needs no
+// blank of its own.
+class Card {
+public:
+    Card() = default;
+    explicit Card(std::string keyword) {
+        keyword_ = trimmed_right(keyword);
+        add("A");
+        values_.emplace_back(std::move(keyword));
+        blank_before_ = true;
+    }
+    Card& skip(int blanks) {
+        add(std::to_string(blanks) + "X");
+        blank_before_ = true;
+        return *this;
+    }
+    Card& real(double value, int width, int decimals) {
+        if (!std::isfinite(value)) throw Refused{"A value of the experiment is not a number: " + keyword_ + "!!"};
+        add(real_field(value, width, decimals, blank_before_));
+        values_.emplace_back(value);
+        blank_before_ = false;
+        return *this;
+    }
+    Card& integer(long long value, int width) {
+        add(integer_field(value, width, blank_before_));
+        values_.emplace_back(value);
+        blank_before_ = false;
+        return *this;
+    }
+    std::string line() const {
+        std::string layout = "(";
+        layout += fields_;
+        layout += ')';
+        return rec::format1(layout, values_);
+    }
+
+private:
+    void add(const std::string& field) {
+        if (!fields_.empty()) fields_ += ',';
+        fields_ += field;
+    }
+
+    std::string keyword_, fields_;
+    std::vector<rec::Value> values_;
+    bool blank_before_ = true;
+};
+
 class FileLines {
 public:
     std::vector<std::string> lines;
 
     void text(std::string line) { lines.push_back(std::move(line)); }
     void pair() { lines.emplace_back(blank_pair); }
-
-    // One card through its layout; a card the engine would cut is refused.
-    void card(const std::string& layout, const std::vector<rec::Value>& values) {
-        for (const auto& v : values)
-            if (const double* x = std::get_if<double>(&v); x && !std::isfinite(*x))
-                throw Refused{"A value of the experiment is not a number: " + layout_keyword(values) + "!!"};
-        checked(rec::format1("(" + layout + ")", values));
-    }
+    void card(const Card& c) { checked(c.line()); }
 
     // A card's text, which must stay within the engine's 80 columns.
     void checked(std::string line) {
@@ -55,20 +97,7 @@ public:
             throw Refused{"A line of the experiment file would pass column 80: " + line.substr(0, 40) + "...!!"};
         text(std::move(line));
     }
-
-private:
-    static std::string layout_keyword(const std::vector<rec::Value>& values) {
-        const std::string* word = values.empty() ? nullptr : std::get_if<std::string>(&values.front());
-        return word ? trimmed_right(*word) : std::string();
-    }
 };
-
-// Fields with a blank before them (after nX, a keyword's blank or at the
-// start of a line), and fields that follow another number.
-std::string F(double v, int w, int d) { return real_field(v, w, d, true); }
-std::string I(long long v, int w) { return integer_field(v, w, true); }
-std::string nextF(double v, int w, int d) { return real_field(v, w, d); }
-std::string nextI(long long v, int w) { return integer_field(v, w); }
 
 void header(FileLines& f, const Experiment& x) {
     f.text("# ");
@@ -85,31 +114,31 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
         f.text(std::string("#! Diffractometer: ") + makers[r.DIFFRACTOMETER_CHOICE - 1]);
     // A defined wavelength of zero would stop the engine before anything else.
     if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
-    f.card("A,3X," + I(r.IWAVEL, 2) + "," + nextF(r.WAVEL, 10, 5), {std::string("WAVEL"), (long long)r.IWAVEL, r.WAVEL});
-    std::string parity = "A,3X", blaxes = "A,3X";
-    std::vector<rec::Value> pv{std::string("PARITY")}, bv{std::string("BLAXES")};
-    for (int p : r.PARITY) parity += "," + (pv.size() == 1 ? I(p, 4) : nextI(p, 4)), pv.emplace_back((long long)p);
-    for (int b : r.IBL) blaxes += "," + (bv.size() == 1 ? I(b, 4) : nextI(b, 4)), bv.emplace_back((long long)b);
-    f.card(parity, pv);
-    f.card(blaxes, bv);
+    f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
+    Card parity("PARITY"), blaxes("BLAXES");
+    parity.skip(3);
+    blaxes.skip(3);
+    for (int p : r.PARITY) parity.integer(p, 4);
+    for (int b : r.IBL) blaxes.integer(b, 4);
+    f.card(parity);
+    f.card(blaxes);
     f.pair();
 }
 
 void cell_and_matrix(FileLines& f, const ExperimentRecord& r) {
     if (r.CELL[0] * r.CELL[1] * r.CELL[2] > 0.1) {
-        std::string layout = "A,3X";
-        std::vector<rec::Value> v{std::string("CELL")};
-        for (int i = 0; i < 6; ++i)
-            layout += "," + (i == 0 ? F(r.CELL[i], 10, 5) : nextF(r.CELL[i], 10, i < 3 ? 5 : 3)), v.emplace_back(r.CELL[i]);
-        f.card(layout, v);
+        Card cell("CELL");
+        cell.skip(3);
+        for (int i = 0; i < 6; ++i) cell.real(r.CELL[i], 10, i < 3 ? 5 : 3);
+        f.card(cell);
     }
     if (!r.UB_GIVEN) return;
     f.pair();
     for (const auto& row : r.UB) {
-        std::string layout = "A,3X";
-        std::vector<rec::Value> v{std::string(r.UBL_GIVEN ? "UBL" : "UB")};
-        for (double u : row) layout += "," + (v.size() == 1 ? F(u, 10, 5) : nextF(u, 10, 5)), v.emplace_back(u);
-        f.card(layout, v);
+        Card line(r.UBL_GIVEN ? "UBL" : "UB");
+        line.skip(3);
+        for (double u : row) line.real(u, 10, 5);
+        f.card(line);
     }
     f.pair();
 }
@@ -135,10 +164,10 @@ void twotheta(FileLines& f, const ExperimentRecord& r) {
 }
 
 void options(FileLines& f, const ExperimentRecord& r) {
-    if (std::fabs(r.SCALE - 1.0) > scale_tolerance) f.card("A,3X," + F(r.SCALE, 8, 3), {std::string("SCALE"), r.SCALE});
+    if (std::fabs(r.SCALE - 1.0) > scale_tolerance) f.card(Card("SCALE").skip(3).real(r.SCALE, 8, 3));
     twotheta(f, r);
     if (std::fabs(r.LESSTHAN) > option_tolerance) {
-        f.card("A,3X," + F(r.LESSTHAN, 8, 3), {std::string("KOLVEX LESSTHAN "), r.LESSTHAN});
+        f.card(Card("KOLVEX LESSTHAN ").skip(3).real(r.LESSTHAN, 8, 3));
         f.pair();
     }
     if (r.INTREJ_KEEP) f.text("KOLVEX INTREJ KEEP");
@@ -149,13 +178,12 @@ void options(FileLines& f, const ExperimentRecord& r) {
 
 void absorption(FileLines& f, const ExperimentRecord& r) {
     if (r.MU_GIVEN && std::fabs(r.MU) > option_tolerance) {
-        f.card("A,3X," + F(r.MU, 8, 3), {std::string("KOLVEX MU "), r.MU});
+        f.card(Card("KOLVEX MU ").skip(3).real(r.MU, 8, 3));
         return;
     }
     const std::string formula = trimmed_right(r.CONTENTS);
     if (r.MU_GIVEN || formula.find_first_not_of(' ') == std::string::npos) return;
-    const std::string z = std::to_string(r.Z_UNITS);
-    const std::string after_word = " " + formula + " Z=" + z;
+    const std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);
     if (after_word.size() > chemistry_columns)
         throw Refused{"The empirical formula is too long: with its Z it must fit in 60 characters!!"};
     f.checked("CONTENTS" + after_word);
@@ -174,32 +202,32 @@ std::vector<double> point_numbers(const std::string& point, const std::string& r
 // 80 columns, else with its numbers written compactly.
 std::string point_card(const std::string& keyword, const std::vector<std::string>& points,
                        const std::string& refusal, const std::string& too_long) {
-    std::string spaced = keyword + "   ";
+    std::string spaced = keyword;
     std::string compact = keyword;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const std::string point = trimmed_right(points[k]);
-        spaced += (k ? "   " : "") + point;
-        for (double v : point_numbers(point, refusal)) compact += " " + compact_number(v);
+    for (const std::string& text : points) {
+        const std::string point = trimmed_right(text);
+        spaced += "   ";
+        spaced += point;
+        for (double v : point_numbers(point, refusal)) {
+            compact += ' ';
+            compact += compact_number(v);
+        }
     }
     if (spaced.size() <= card_columns) return spaced;
     if (compact.size() <= card_columns) return compact;
     throw Refused{too_long};
 }
 
-std::string grid_layout(const ExperimentRecord& r, std::vector<rec::Value>& v, bool three_axes) {
-    std::string layout;
-    // the first grid value of a three-axis card follows the keyword's 3X
-    for (int a = 0; a < (three_axes ? 3 : 1); ++a)
-        layout += "," + (three_axes && a == 0 ? I(r.NGRID[a], 3) : nextI(r.NGRID[a], 3)), v.emplace_back((long long)r.NGRID[a]);
-    layout += "," + nextI(r.IGRID, 3);
-    v.emplace_back((long long)r.IGRID);
-    return layout;
+// The grid powers and the listing option of a MODEL card.
+Card& grid(Card& card, const ExperimentRecord& r, int axes) {
+    for (int a = 0; a < axes; ++a) card.integer(r.NGRID[a], 3);
+    return card.integer(r.IGRID, 3);
 }
 
 void model_card(FileLines& f, const ExperimentRecord& r, const char* keyword) {
-    std::vector<rec::Value> v{std::string(keyword)};
-    const std::string grid = grid_layout(r, v, true);
-    f.card("A,3X" + grid, v);
+    Card card(keyword);
+    card.skip(3);
+    f.card(grid(card, r, 3));
 }
 
 void faces_by_points(FileLines& f, const ExperimentRecord& r) {
@@ -220,13 +248,10 @@ void faces_by_hkl(FileLines& f, const ExperimentRecord& r) {
     model_card(f, r, "KOLVEX MODEL HKL ");
     f.pair();
     for (int i = 0; i < r.NFACE_CARDS; ++i) {
-        std::string layout = "A,3X";
-        std::vector<rec::Value> v{std::string("KOLVEX FACE ")};
-        for (int k = 0; k < 3; ++k)
-            layout += "," + (k == 0 ? I(r.FACE_HKL[k][i], 4) : nextI(r.FACE_HKL[k][i], 4)), v.emplace_back((long long)r.FACE_HKL[k][i]);
-        layout += ",2X," + F(r.FACE_DIST[i], 8, 3);
-        v.emplace_back(r.FACE_DIST[i]);
-        f.card(layout, v);
+        Card face("KOLVEX FACE ");
+        face.skip(3);
+        for (int k = 0; k < 3; ++k) face.integer(r.FACE_HKL[k][i], 4);
+        f.card(face.skip(2).real(r.FACE_DIST[i], 8, 3));
     }
     f.pair();
 }
@@ -244,9 +269,9 @@ void corners(FileLines& f, const ExperimentRecord& r) {
 
 void sphere(FileLines& f, const ExperimentRecord& r) {
     if (!(r.SPHERE_RADIUS > 0.0)) throw Refused{"The radius of the spherical crystal must be greater than zero!!"};
-    std::vector<rec::Value> v{std::string("KOLVEX MODEL SPHERE "), r.SPHERE_RADIUS};
-    const std::string grid = grid_layout(r, v, false);
-    f.card("A,3X," + F(r.SPHERE_RADIUS, 9, 2) + grid, v);
+    Card card("KOLVEX MODEL SPHERE ");
+    card.skip(3).real(r.SPHERE_RADIUS, 9, 2);
+    f.card(grid(card, r, 1));
 }
 
 void crystal(FileLines& f, const Experiment& x) {
@@ -259,10 +284,10 @@ void crystal(FileLines& f, const Experiment& x) {
     }
     absorption(f, r);
     if (r.MODEL_ORIGIN[0] != 0.0 || r.MODEL_ORIGIN[1] != 0.0 || r.MODEL_ORIGIN[2] != 0.0) {
-        std::string layout = "A,3X";
-        std::vector<rec::Value> v{std::string("KOLVEX ORIGIN ")};
-        for (double o : r.MODEL_ORIGIN) layout += "," + (v.size() == 1 ? F(o, 9, 3) : nextF(o, 9, 3)), v.emplace_back(o);
-        f.card(layout, v);
+        Card origin("KOLVEX ORIGIN ");
+        origin.skip(3);
+        for (double o : r.MODEL_ORIGIN) origin.real(o, 9, 3);
+        f.card(origin);
     }
     switch (r.MODEL_CHOICE) {
     case 6: sphere(f, r); break;
@@ -283,51 +308,46 @@ void crystal(FileLines& f, const Experiment& x) {
 // ---- the diamond-anvil cell -------------------------------------------------
 
 void dac_crystal_card(FileLines& f, const ExperimentRecord& r) {
-    f.card("A," + I(r.DAC_CRYSTAL_ANVIL, 3) + ",2X," + F(r.DAC_CRYSTAL_THICKNESS, 9, 2),
-           {std::string("DAC CRYSTAL "), (long long)r.DAC_CRYSTAL_ANVIL, r.DAC_CRYSTAL_THICKNESS});
+    f.card(Card("DAC CRYSTAL ").integer(r.DAC_CRYSTAL_ANVIL, 3).skip(2).real(r.DAC_CRYSTAL_THICKNESS, 9, 2));
 }
 
 void gasket_card(FileLines& f, const DacRecord& d) {
     // The engine needs the gasket's size for its shadow.
     if (!(d.GASKET_THICKNESS > 0.0 && d.GASKET_RADIUS > 0.0))
         throw Refused{"The gasket thickness and hole radius must be greater than zero!!"};
-    f.card("A,3X," + F(d.GASKET_THICKNESS, 9, 2) + "," + nextF(d.GASKET_RADIUS, 8, 2) + "," + nextF(d.GASKET_MU, 10, 2) +
-               "," + nextF(d.GASKET_FRACTION, 6, 2),
-           {std::string("DAC GASKET "), d.GASKET_THICKNESS, d.GASKET_RADIUS, d.GASKET_MU, d.GASKET_FRACTION});
+    f.card(Card("DAC GASKET ")
+               .skip(3)
+               .real(d.GASKET_THICKNESS, 9, 2)
+               .real(d.GASKET_RADIUS, 8, 2)
+               .real(d.GASKET_MU, 10, 2)
+               .real(d.GASKET_FRACTION, 6, 2));
 }
 
 // An anvil or plate pair: one thickness and coefficient for both sides, or both.
 void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical) {
-    std::string layout = "A";
-    std::vector<rec::Value> v{std::string(keyword)};
-    for (int side = 0; side < (identical ? 1 : 2); ++side) {
-        layout += ",3X," + F(pair[0][side], 9, 2) + ",3X," + F(pair[1][side], 10, 3);
-        v.emplace_back(pair[0][side]);
-        v.emplace_back(pair[1][side]);
-    }
-    f.card(layout, v);
+    Card card(keyword);
+    for (int side = 0; side < (identical ? 1 : 2); ++side)
+        card.skip(3).real(pair[0][side], 9, 2).skip(3).real(pair[1][side], 10, 3);
+    f.card(card);
 }
 
 void user_curve(FileLines& f, const DacRecord& d) {
     bool described = false;
     if (std::fabs(d.ABSPSI_PAR[0]) > option_tolerance) {
-        if (d.EPSILON_IDENTICAL)
-            f.card("A,3X," + F(d.ABSPSI_PAR[0], 9, 2), {std::string("DAC ABSPSI CURVE "), d.ABSPSI_PAR[0]});
-        else
-            f.card("A,3X," + F(d.ABSPSI_PAR[0], 9, 2) + ",2X," + F(d.ABSPSI_PAR[1], 9, 2),
-                   {std::string("DAC ABSPSI CURVE "), d.ABSPSI_PAR[0], d.ABSPSI_PAR[1]});
+        Card curve("DAC ABSPSI CURVE ");
+        curve.skip(3).real(d.ABSPSI_PAR[0], 9, 2);
+        if (!d.EPSILON_IDENTICAL) curve.skip(2).real(d.ABSPSI_PAR[1], 9, 2);
+        f.card(curve);
         described = true;
     }
     if (d.NPSI > 0 && d.ABSPSI_ACTIVE) {
         if (d.NPSI > max_psi_rows) throw Refused{"The PSI table holds at most 100 rows!!"};
         f.text("DAC ABSPSI TABLE ");
         for (int i = 0; i < d.NPSI; ++i) {
-            const double psi = d.PSIABS[0][i], incident = d.PSIABS[1][i], diffracted = d.PSIABS[2][i];
-            if (d.ABSPSI_IDENTICAL)
-                f.card(F(psi, 5, 2) + ",2X," + F(incident, 10, 3), {psi, incident});
-            else
-                f.card(F(psi, 5, 2) + ",2X," + F(incident, 10, 3) + "," + nextF(diffracted, 10, 3),
-                       {psi, incident, diffracted});
+            Card row;
+            row.real(d.PSIABS[0][i], 5, 2).skip(2).real(d.PSIABS[1][i], 10, 3);
+            if (!d.ABSPSI_IDENTICAL) row.real(d.PSIABS[2][i], 10, 3);
+            f.card(row);
         }
         f.text("DAC ABSPSI END ");
         described = true;
@@ -355,24 +375,22 @@ void dac_active(FileLines& f, const Experiment& x) {
     const ExperimentRecord& r = x.record;
     const DacRecord& d = x.dac;
     if (d.DAC_TYPE_CHOICE == 0 || d.DAC_TYPE_CHOICE == 1)
-        f.card("A,3X," + I(d.DAC_TYPE_CHOICE, 3), {std::string("DAC TYPE "), (long long)d.DAC_TYPE_CHOICE});
+        f.card(Card("DAC TYPE ").skip(3).integer(d.DAC_TYPE_CHOICE, 3));
     else if (d.DAC_TYPE_CHOICE == 2)
         f.text("DAC TYPE   5");
     if (d.DAC_TYPE_CHOICE == 1) {
         pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL);
         if (d.PLATES_ACTIVE) pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL);
     }
-    if (d.OPEN_IDENTICAL)
-        f.card("A,3X," + F(d.OPEN_ANGLE[0], 9, 2), {std::string("DAC OPEN "), d.OPEN_ANGLE[0]});
-    else
-        f.card("A,3X," + F(d.OPEN_ANGLE[0], 9, 2) + ",3X," + F(d.OPEN_ANGLE[1], 9, 2),
-               {std::string("DAC OPEN "), d.OPEN_ANGLE[0], d.OPEN_ANGLE[1]});
+    Card open("DAC OPEN ");
+    open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);
+    if (!d.OPEN_IDENTICAL) open.skip(3).real(d.OPEN_ANGLE[1], 9, 2);
+    f.card(open);
     if (d.GASKET_ACTIVE) gasket_card(f, d);
     if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
     if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
-    if (std::fabs(d.PHIZERO) > phizero_tolerance)
-        f.card("A,2X," + F(d.PHIZERO, 6, 2), {std::string("DAC PHIZERO "), d.PHIZERO});
-    if (d.MEDIUM_ACTIVE) f.card("A,3X," + F(d.MUMEDIA, 9, 2), {std::string("DAC MUMEDIA "), d.MUMEDIA});
+    if (std::fabs(d.PHIZERO) > phizero_tolerance) f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2));
+    if (d.MEDIUM_ACTIVE) f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2));
     if (d.DAC_TYPE_CHOICE == 2) user_curve(f, d);
 }
 
