@@ -54,6 +54,9 @@ std::optional<ReplaceFailure> replace_file(const std::string& path, std::string_
     const fs::path target = target_of(path);
     std::error_code ec;
     if (fs::is_directory(target, ec)) return ReplaceFailure{false, "the name is a directory"};
+    // A file the user made read-only is not replaced behind its back.
+    if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0)
+        return ReplaceFailure{false, reason("the file is read-only")};
     std::string temp = (target.parent_path().empty() ? fs::path(".") : target.parent_path()).string() + "/." +
                        target.filename().string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

@@ -164,6 +164,8 @@ void twotheta(FileLines& f, const ExperimentRecord& r) {
 }
 
 void options(FileLines& f, const ExperimentRecord& r) {
+    // A scale of zero would zero every intensity of the run.
+    if (!(r.SCALE > 0.0)) throw Refused{"The scale factor must be greater than zero!!"};
     if (std::fabs(r.SCALE - 1.0) > scale_tolerance) f.card(Card("SCALE").skip(3).real(r.SCALE, 8, 3));
     twotheta(f, r);
     if (std::fabs(r.LESSTHAN) > option_tolerance) {
@@ -194,7 +196,8 @@ void absorption(FileLines& f, const ExperimentRecord& r) {
 std::vector<double> point_numbers(const std::string& point, const std::string& refusal) {
     TextRoutines parse;
     const Numbers n = card_numbers(parse, point);
-    if (n.count != 3) throw Refused{refusal};
+    // a word after the numbers would reach the engine as part of the card
+    if (n.count != 3 || parse.STRING_ERROR) throw Refused{refusal};
     return {n.real[0], n.real[1], n.real[2]};
 }
 

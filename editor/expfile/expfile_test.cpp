@@ -219,6 +219,7 @@ TEST_F(EditorFixture, RecordsTheEngineWouldRefuseAreNotWritten) {
     };
     const Case cases[] = {
         {"WavelengthOfZero", [](Experiment& x) { x.record.WAVEL = 0.0; }, "The wavelength must be greater than zero!!"},
+        {"ScaleOfZero", [](Experiment& x) { x.record.SCALE = 0.0; }, "The scale factor must be greater than zero!!"},
         {"SphereWithoutRadius",
          [](Experiment& x) { x.record.MODEL_CHOICE = 6; },
          "The radius of the spherical crystal must be greater than zero!!"},
@@ -250,6 +251,12 @@ TEST_F(EditorFixture, RecordsTheEngineWouldRefuseAreNotWritten) {
              for (int k = 0; k < 3; ++k) x.record.FACE_POINTS[k][2] = "-1234.567 -2345.678 -3456.789";
          },
          "The 3 points defining face 3 do not fit in a line of 80 characters!!"},
+        {"CornerWithAWordAfterItsNumbers",
+         [](Experiment& x) {
+             testing::corner_box(x.record);
+             x.record.FACE_POINTS[0][7] = "30 45 10 mu";
+         },
+         "Problems with the point defining corner 8!!"},
         {"FormulaLongerThanTheEngineReads",
          [](Experiment& x) {
              x.record.MU_GIVEN = false;
