@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expfile/experiment_text.h"
@@ -35,6 +36,9 @@ constexpr double default_anvil_mu = 0.2025;
 constexpr double default_plate_mu = 0.0473;
 // Below these magnitudes a coefficient counts as none.
 constexpr double no_coefficient = 0.001;
+// The model words of a MODEL card and the editor's model choices.
+constexpr std::array<std::pair<const char*, int>, 5> model_words = {
+    {{"XYZCORNER", 2}, {"HKL", 3}, {"XYZFACE", 4}, {"FILLED", 5}, {"SPHERE", 6}}};
 // Texts that follow a keyword are cut to the engine's card width.
 constexpr std::size_t text_buffer = card_columns;
 // A card indented by this many blanks is no card.
@@ -329,10 +333,10 @@ void model(const CardLines& c, ExperimentRecord& r) {
     std::string rest = after_word(*text);
     const std::string kind = UPPER_CASE(trimmed(CUT_FIRST_WORD(rest).word));
     const Stop grid_failure{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
-    const int choice = kind == "XYZFACE" ? 4 : kind == "XYZCORNER" ? 2 : kind == "HKL" ? 3 : kind == "FILLED" ? 5
-                                             : kind == "SPHERE"                        ? 6
-                                                                                       : 0;
-    if (choice == 0) return;
+    int choice = 0;
+    for (const auto& [word, model_choice] : model_words)
+        if (kind == word) choice = model_choice;
+    if (choice == 0) return;   // a kind the editor does not know leaves the model as it was
     r.MODEL_CHOICE = choice;
     r.CRYSTAL_ACTIVE = true;
     if (choice == 5) CUT_FIRST_WORD(rest);  // GASKET
@@ -415,12 +419,11 @@ void dac_type(const CardLines& c, DacRecord& d) {
     if (!text) return;
     const Numbers n = c.numbers_without_comma_rule(after_word(*text));
     if (n.count != 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
-    switch (n.integer[0]) {
-    case 0: d.DAC_TYPE_CHOICE = 0, d.DAC_ACTIVE = false; break;
-    case 1: d.DAC_TYPE_CHOICE = 1, d.DAC_ACTIVE = true; break;
-    case 5: d.DAC_TYPE_CHOICE = 2, d.DAC_ACTIVE = true; break;
-    default: throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
-    }
+    // the engine's type 5 (the user's curve or table) is the editor's choice 2
+    const int type = n.integer[0];
+    if (type != 0 && type != 1 && type != 5) throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
+    d.DAC_TYPE_CHOICE = type == 5 ? 2 : type;
+    d.DAC_ACTIVE = type != 0;
 }
 
 // An anvil or plate card: a thickness for both, a thickness and coefficient

@@ -3,6 +3,7 @@
 // process and by the real engine program, and read back by the editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -143,7 +144,9 @@ void expect_cell(const ExperimentRecord& r, const DacRecord& d, const Engine& e)
 
 void expect_engine_reads(const Experiment& x, const Engine& e) {
     const ExperimentRecord& r = x.record;
-    EXPECT_EQ(e.model.TITLE.substr(0, x.title.size()), x.title);
+    // the engine keeps the 74 columns of the title that stand within its 80-column card
+    const std::size_t title_columns = std::min<std::size_t>(x.title.size(), card_columns - 6);
+    EXPECT_EQ(e.model.TITLE.substr(0, title_columns), x.title.substr(0, title_columns));
     EXPECT_NEAR(e.cell.WAVEL, r.WAVEL, written_to(5));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(e.cell.PARITY[i], r.PARITY[i]);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(e.cell.IBL[i], r.IBL[i]);
