@@ -60,7 +60,10 @@ void expect_crystal(const ExperimentRecord& r, const Engine& e) {
         return;
     }
     EXPECT_EQ(m.MODEL_TYPE, engine_model(r.MODEL_CHOICE));
-    EXPECT_EQ(m.IMU, 1);
+    // contents without Z (as a Bruker file gives them) weigh nothing: the engine warns and corrects nothing
+    if (r.MU_GIVEN || r.Z_UNITS > 0) {
+        EXPECT_EQ(m.IMU, 1);
+    }
     if (r.MU_GIVEN) {
         EXPECT_NEAR(m.MU * 1000.0, r.MU, written_to(3));
     } else {
