@@ -350,6 +350,7 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"WAVE XX", 1011, "Wrong value for WAVE Instruction!!"},
         {"BLAXES 1 2", 1013, "Wrong numbers on BLAXES Instruction!!"},
         {"CELL 10 10 10 90 90", 1014, "Wrong numbers on CELL Instruction!!"},
+        {"CELL 10 10 10 90 90 90 1000 1 2 3 4", 1014, "Wrong numbers on CELL Instruction!!"},   // more than the buffers hold
         {"UBL 1 0 0\nUBL 0 1 0", 1015, "Wrong numbers on UBL Instruction!!"},
         {"UB 1 0 0\nUB 0 1", 1016, "Wrong numbers on UB2 Instruction!!"},
         {"SCALE 1,5", 1017, "Wrong numbers on SCALE Instruction!!"},
