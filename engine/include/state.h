@@ -171,7 +171,7 @@ public:
 };
 
 // Open files of the run (the streams the groups' unit numbers stand for).
-struct Streams;   // defined with the frame (run/streams.h)
+struct Streams;   // defined with the print streams (services/streams.h)
 
 struct Engine {
     Engine();
