@@ -112,7 +112,7 @@ std::string BUILD_MODEL(Engine& e) {
     try {
         build_geometry(e);
     } catch (const ModelRefused& refused) {
-        return refused.text;
+        return refused.what();
     }
     if (e.flags.IABORT == 1) return {};
     // every transmission is a volume average: the integrals divide by the volume

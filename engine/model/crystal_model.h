@@ -3,6 +3,7 @@
 // BUILD_MODEL (routines.h) is the one entry the rest of the engine calls.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "include/state.h"
@@ -29,8 +30,8 @@ void GAUSSIAN(Griddata& g);
 // A model the builder refuses once its cards are read. BUILD_MODEL catches
 // it and hands the text to the run, which echoes the input (showing the
 // refused model) before it raises the fatal error.
-struct ModelRefused {
-    std::string text;
+struct ModelRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 [[noreturn]] void refuse_model(const std::string& text);
 

@@ -178,7 +178,7 @@ void bounding_box(Engine& e) {
 
 }  // namespace
 
-void refuse_model(const std::string& text) { throw ModelRefused{text}; }
+void refuse_model(const std::string& text) { throw ModelRefused(text); }
 
 void GETFACES(Engine& e) {
     auto& m = e.model;
