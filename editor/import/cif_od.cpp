@@ -57,7 +57,7 @@ std::optional<double> item_number(Editor& ed, const FileLines& lines, int& first
 }
 
 // The six cell items, values with or without their deviations, each searched
-// after the one before.
+// after the one before (from where a missing one was searched).
 void read_cell(Editor& ed, const FileLines& lines) {
     static constexpr std::array<const char*, 6> names = {"a", "b", "c", "alpha", "beta", "gamma"};
     static constexpr std::array<const char*, 6> items = {
@@ -73,14 +73,14 @@ void read_cell(Editor& ed, const FileLines& lines) {
             ed.EXPERIMENT_RECORD.CELL[i] = values[0];
             start = first + 1;
         } else {
+            // the next item is searched from here: a missing item must not hide the next one
             MESSAGE_ERROR(ed.kit, std::string("No found a correct value for Cell parameter: ") + names[i] + "!!");
-            start = start + 1;
         }
     }
 }
 
-// The nine UB items, each searched after the one before. The matrix counts
-// as given only when all nine were read.
+// The nine UB items, each searched after the one before (from where a
+// missing one was searched). The matrix counts as given only when all nine were read.
 void read_orientation_matrix(Editor& ed, const FileLines& lines) {
     std::array<std::array<double, 3>, 3> ub{};
     int read = 0;
@@ -95,8 +95,6 @@ void read_orientation_matrix(Editor& ed, const FileLines& lines) {
                 ub[i - 1][j - 1] = *v;
                 ++read;
                 start = first + 1;
-            } else {
-                start = start + 1;
             }
         }
     if (read != 9) return;
