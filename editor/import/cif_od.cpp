@@ -131,9 +131,15 @@ int line_holding(const FileLines& lines, std::string_view text) {
     return 0;
 }
 
-bool is_item_name(const std::string& line) {
+// A line that starts a data item (its name, perhaps with its value).
+bool is_item(const std::string& line) {
     const std::string left = moved_left(line);
     return !left.empty() && left[0] == '_';
+}
+
+// A line of a loop header: a data name standing alone.
+bool is_loop_name(const std::string& line) {
+    return is_item(line) && TRIM_BLANKS(import::after_first_word(line)).empty();
 }
 
 std::string first_word_lower(const std::string& line) {
@@ -154,9 +160,9 @@ struct FaceLayout {
 // item, in the column order h k l distance.
 FaceLayout face_layout(const FileLines& lines, int h_line) {
     int head = h_line;
-    while (head > 1 && is_item_name(lines[head - 2])) --head;
+    while (head > 1 && is_loop_name(lines[head - 2])) --head;
     int tail = h_line;
-    while (tail < last_line(lines) && is_item_name(lines[tail])) ++tail;
+    while (tail < last_line(lines) && is_loop_name(lines[tail])) ++tail;
 
     static constexpr std::array<const char*, 4> names = {
         "_exptl_crystal_face_index_h", "_exptl_crystal_face_index_k",
@@ -192,7 +198,7 @@ std::vector<Face> face_loop(Editor& ed, const FileLines& lines) {
     for (int i = layout.first_row; i <= last_line(lines); ++i) {
         const std::string row = lines[i - 1].substr(0, import::value_line_length);
         const std::string word = first_word_lower(row);
-        if (is_item_name(row) || word.rfind("loop_", 0) == 0 || word.rfind("data_", 0) == 0) break;
+        if (is_item(row) || word.rfind("loop_", 0) == 0 || word.rfind("data_", 0) == 0) break;
         ed.text.GETNUM(row, n);
         if (n.count < layout.least_numbers) break;
         const auto& c = layout.column;

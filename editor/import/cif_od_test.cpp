@@ -126,6 +126,14 @@ TEST_F(CifOdImport, ItemsWithDeviationsAndTheLongFaceLoop) {
     EXPECT_NEAR(rec.FACE_DIST[2], 12.0, 1e-9);
 }
 
+TEST_F(CifOdImport, ItemsWithValuesBeforeTheFaceNamesAreNotColumns) {
+    // no loop_ line: the formula item just above the names holds a value
+    IMPORT_CIF_OD(ed, file("a.cif_od", kItems + replaced(long_face_loop(3), "loop_\n", "")));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    ASSERT_EQ(rec.NFACE_CARDS, 3);
+    EXPECT_NEAR(rec.FACE_DIST[2], 12.0, 1e-9);
+}
+
 TEST_F(CifOdImport, LoopWithoutTheDistanceNameIsReadByPosition) {
     // rows from the tenth line below the h item, distance in the fourth column
     const std::string loop = replaced(long_face_loop(2), "_exptl_crystal_face_perp_dist", "_exptl_crystal_face_distance");
