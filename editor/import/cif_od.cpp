@@ -17,6 +17,8 @@ namespace {
 
 using import::Face;
 using import::FileLines;
+using import::lower_case;
+using import::moved_left;
 
 // CIF face distances are in millimetres; the crystal model is in micrometres.
 constexpr double kMillimetresToMicrometres = 1000.0;
@@ -24,18 +26,6 @@ constexpr double kMillimetresToMicrometres = 1000.0;
 constexpr double kNoAbsorption = 0.01;
 
 int last_line(const FileLines& lines) { return static_cast<int>(lines.size()); }
-
-std::string moved_left(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string lower_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
 
 // CIF comment lines take no part in the search.
 void blank_comments(FileLines& lines) {

@@ -11,11 +11,6 @@ namespace kolvex::gui::import {
 
 namespace {
 
-std::string moved_left(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -26,6 +21,18 @@ bool same_letters(std::string_view a, std::string_view b) {
 bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
+
+std::string moved_left(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string lower_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
 
 bool load_lines(Editor& ed, const std::string& name, std::string_view no_lines_message,
                 FileLines& lines) {

@@ -24,6 +24,11 @@ bool load_lines(Editor& ed, const std::string& name, std::string_view no_lines_m
 // ends with EDIT_ERROR 0: a failed import leaves the experiment as it was.
 void import_into_scratch(Editor& ed, const std::function<void(Editor&)>& import);
 
+// The text without its leading blanks.
+std::string moved_left(std::string_view text);
+// "A"-"Z" replaced by "a"-"z".
+std::string lower_case(std::string_view text);
+
 // The text after the first blank-delimited word of a line, moved left.
 std::string after_first_word(std::string_view line);
 
