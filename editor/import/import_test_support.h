@@ -13,6 +13,7 @@
 
 #include "kit/headless_kit.h"
 #include "shell/editor.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::gui::test {
 
@@ -24,16 +25,6 @@ void expect_values(const std::array<double, N>& got, const std::array<double, N>
 
 class ImportTest : public ::testing::Test {
 protected:
-    ImportTest() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kolvex_import_XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
-        dir_ = tmpl;
-    }
-    ~ImportTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     // Writes the text into the temporary directory and returns the file's path.
     std::string file(const std::string& name, const std::string& text) const {
         const auto path = dir_ / name;
@@ -80,7 +71,8 @@ protected:
     const ExperimentRecord& rec = ed.EXPERIMENT_RECORD;
 
 private:
-    std::filesystem::path dir_;
+    kolvex::test::TempDir temp_{"kolvex_import"};
+    std::filesystem::path dir_ = temp_.path();
 };
 
 }  // namespace kolvex::gui::test
