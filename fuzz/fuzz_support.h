@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "include/state.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex::fuzz {
 

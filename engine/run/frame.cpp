@@ -17,9 +17,9 @@
 
 #include "process/outputs.h"
 #include "run/config.h"
-#include "run/messages.h"
-#include "run/staged_files.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
+#include "services/staged_files.h"
 
 namespace kolvex {
 

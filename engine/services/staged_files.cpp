@@ -2,7 +2,7 @@
 // temporary name in its own directory (so that the final rename stays on one
 // file system and is atomic) and renamed over the old file at the end of a
 // run without a fatal error.
-#include "run/staged_files.h"
+#include "services/staged_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -40,6 +40,7 @@ struct Streams {
     int errlog_calls = 0;         // messages that have reached the log
     long long inp_lines = 0;      // lines of the input reflection file read in this pass
     std::vector<StagedOutput> staged;   // output, scale-factor and CIF files of the run
+    int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
 
