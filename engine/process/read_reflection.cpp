@@ -143,7 +143,7 @@ bool read_listing_line(Engine& e, bool& failed) {
 
     r.NSEQ = nseq;
     r.IBATCH = r.NSEQ;
-    r.ISTD = int(number - 10 * r.NSEQ + 0.1);
+    r.ISTD = int(number - 10.0 * r.NSEQ + 0.1);   // in double: 10 x a large reflection number overflows an int
     for (int i = 0; i < 4; ++i) r.ANGL[i] = e.cell.PARITY[i] * r.ANGL[i];
     beams_from_angles(r);
     return true;

@@ -180,6 +180,20 @@ TEST(ReadReflection, AFailedReadIsAFatalErrorNamingTheLine) {
     }
 }
 
+// Columns 62-68 hold 10 x the reflection number plus the standard digit:
+// a number that fits an integer reads even when ten times it does not, and
+// one beyond the integer range is a read error, not a wrapped number.
+TEST(ReadReflection, ListingReflectionNumbersAtTheIntegerLimit) {
+    const std::string head = "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000";
+    ReflectionFile large(1, head + "1.32E10          0\n");
+    ASSERT_EQ(large.next(), 0);
+    EXPECT_EQ(large.e.refl.NSEQ, 1320000000);
+    EXPECT_EQ(large.e.refl.ISTD, 0);
+    ReflectionFile beyond(1, head + "5.1E+10          0\n");
+    EXPECT_EQ(beyond.next(), 0);
+    EXPECT_EQ(beyond.e.flags.IABORT, 1);
+}
+
 TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
     const auto dc = cosines(kIncident, kDiffracted);
     const std::string good = hkl_line("   1   2   3", 10, 1, 1, dc);
