@@ -202,6 +202,18 @@ TEST_F(Reliability, AFailedRunLeavesThePreviousOutputs) {
     }
 }
 
+// The completion line promises every output whole: a CIF block that could
+// not be stored (a full disk) is warned about, and the line is left out.
+TEST_F(Reliability, NoCompletionLineWithoutEveryOutputWhole) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", dir.file("out_kolvex.cif"));
+    EngineRun r = run(joined(reflections()) + kEnd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(log(), "ERROR WRITING CIF FILE")) << log();
+    EXPECT_FALSE(contains(dir.read("run.prt"), kCompleted));
+    EXPECT_FALSE(dir.read("out.hkl").empty());   // the reflections themselves were stored
+}
+
 // A run killed part way leaves the previous outputs as they were.
 TEST_F(Reliability, AKilledRunLeavesThePreviousOutputs) {
     const auto refl = reflections();

@@ -118,8 +118,12 @@ void finish_outputs(Engine& e) {
     if (e.flags.IABORT != 1 && lock_held(e) && close_output(e)) {
         std::string why;
         const std::string& out = e.files.FNAME[3];
-        if (commit_outputs(e, {scale_file_name(out), cif_file_name(out)}, why)) print_completion(e);
-        else ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
+        // Complete only when every output holds all its records, the CIF block included.
+        const bool complete = outputs_whole(e, cif_file_name(out));
+        if (!commit_outputs(e, {scale_file_name(out), cif_file_name(out)}, why))
+            ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
+        else if (complete)
+            print_completion(e);
     }
     discard_outputs(e);
 }

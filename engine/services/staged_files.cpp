@@ -97,6 +97,16 @@ void output_whole(Engine& e, const std::string& target) {
         if (s.target == real) s.whole = true;
 }
 
+bool outputs_whole(const Engine& e, const std::string& target) {
+    const std::string real = resolve_links(target);
+    bool found = false;
+    for (const StagedOutput& s : e.io->staged) {
+        if (!s.whole) return false;
+        found = found || s.target == real;
+    }
+    return found;
+}
+
 bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::string& why) {
     for (StagedOutput& s : e.io->staged) {
         if (s.temp.empty() || s.direct) continue;

@@ -32,6 +32,10 @@ std::string stage_output(Engine& e, const std::string& target);
 // The output staged for `target` holds every record: it may replace the old file.
 void output_whole(Engine& e, const std::string& target);
 
+// Every output staged so far holds all its records (also a device written
+// directly), and `target` is among them: the run's outputs are complete.
+bool outputs_whole(const Engine& e, const std::string& target);
+
 // Renames every whole output over its real name, and removes the old file
 // of an output that was not written whole, and of each of `companions` (files
 // that belong to the output) that this run did not write: no new output
