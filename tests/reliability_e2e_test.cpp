@@ -3,10 +3,8 @@
 // that write nothing. Each case injects one fault as simply as it can.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "support/engine_dir.h"
+#include "support/process_run.h"
 
 namespace {
 
@@ -225,25 +224,13 @@ TEST_F(Reliability, AKilledRunLeavesThePreviousOutputs) {
     std::string large;
     for (int i = 0; i < 40000; ++i) large += joined(refl);
     dir.write("in.hkl", large + kEnd);
-    const std::string engine = dir.engine().string(), cwd = dir.path().string();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        execl(engine.c_str(), engine.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    kolvex::test::BackgroundProcess engine({dir.engine().string()}, {.cwd = dir.path(), .drop_display = true});
     // Killed once it has started writing its output.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = engine.stop(SIGKILL);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed: make the input larger";
     for (std::size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ(dir.read(outputs[i]), before[i]) << outputs[i];
 }
