@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int ierr = 0;
     std::string why;
     READ_CONFIG_FILE(*e, ierr, &why);
+    e->files.IRUN = 1;   // whatever RUN said: the messages go to the quiet boxes
     if (ierr == 3 || ierr == 4) FIX_FILEFORMAT(*e, ierr);
     return 0;
 }

@@ -104,7 +104,7 @@ inline Engine& quiet_engine() {
     e.io = std::make_unique<Streams>();
     e.boxes = std::make_unique<QuietBoxes>();
     e.engine_dir = scratch().string() + "/";
-    e.files.IRUN = 0;
+    e.files.IRUN = 1;   // messages go to the quiet boxes, not to standard error
     return e;
 }
 
