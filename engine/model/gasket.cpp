@@ -132,22 +132,21 @@ PathResult path_in_gasket(const GasketCell& c, const Vec3& x, const PathToStep& 
     return step_through_gasket(c, x, p, step);
 }
 
-// Without a ladder the paths are found by stepping alone.
-GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beams, const Vec3& x,
-                                       StepLadder* ladder) {
-    GasketTransmission g;
-    const ShadowTest shadow = ISHADOW(c, beams, x);
+// The paths of both beams for a point with its shadow test; without a
+// ladder they are found by stepping alone.
+GasketPaths paths_from(const GasketCell& c, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,
+                       StepLadder* ladder) {
+    GasketPaths g;
     g.DIST_I = shadow.DIST_I;
     g.DIST_D = shadow.DIST_D;
     const int s = shadow.status;
     if (s == kClear) return g;
     if (s == kGrazing || c.opaque) {   // an opaque gasket stops every shadowed beam
-        g.factor = 0.0;
+        g.stopped = true;
         return g;
     }
     const double step = 0.01 * c.thickness;   // 1 % of the gasket thickness
     auto fail = [&](bool incident, const PathResult& r, int direction) {
-        g.factor = 0.0;
         g.faulted = true;
         g.fault = {incident, x, r.xtest_y, direction};
         return g;
@@ -164,7 +163,18 @@ GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beam
         if (r.faulted) return fail(false, r, p.direction);
         g.GPATH_D = r.path;
     }
-    g.factor = std::exp(-c.mu * (g.GPATH_I + g.GPATH_D));
+    g.exponent = -c.mu * (g.GPATH_I + g.GPATH_D);
+    return g;
+}
+
+GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beams, const Vec3& x,
+                                       StepLadder* ladder) {
+    const GasketPaths p = paths_from(c, beams, x, ISHADOW(c, beams, x), ladder);
+    GasketTransmission g;
+    g.GPATH_I = p.GPATH_I, g.GPATH_D = p.GPATH_D, g.DIST_I = p.DIST_I, g.DIST_D = p.DIST_D;
+    g.faulted = p.faulted, g.fault = p.fault;
+    if (p.faulted || p.stopped) g.factor = 0.0;
+    else g.factor = std::exp(p.exponent);   // a clear point has exponent 0: factor 1
     return g;
 }
 
@@ -195,6 +205,33 @@ int corner_shadow_status(const GasketCell& c, const BeamPair& beams, const Cryst
     return status;
 }
 
+void shadow_row(const GasketCell& c, const BeamPair& beams, double x, double y, const double* z, int n,
+                ShadowTest* out) {
+    if (grazing(beams)) {
+        for (int k = 0; k < n; ++k) out[k] = ShadowTest{kGrazing, 0.0, 0.0};
+        return;
+    }
+    // the crossing points of the row differ in z only
+    const Vec3 row{x, y, 0.0};
+    const double face_i = incident_face(c, beams.COSP), face_d = diffracted_face(c, beams.COSD);
+    const double d_i = distance_to_face(row, beams.COSP, face_i), d_d = distance_to_face(row, beams.COSD, face_d);
+    const double cx_i = x - d_i * beams.COSP[0], cx_d = x - d_d * beams.COSD[0];
+    const double r2 = c.radius * c.radius;
+    const double dist_i = std::abs(d_i), dist_d = std::abs(d_d);
+    for (int k = 0; k < n; ++k) {
+        const double cz_i = z[k] - d_i * beams.COSP[2], cz_d = z[k] - d_d * beams.COSD[2];
+        int status = kClear;
+        if (cx_i * cx_i + cz_i * cz_i - r2 > kRimTolerance) status -= 1;
+        if (cx_d * cx_d + cz_d * cz_d - r2 > kRimTolerance) status -= 2;
+        out[k] = ShadowTest{status, dist_i, dist_d};
+    }
+}
+
+GasketPaths gasket_paths(const GasketCell& c, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,
+                         StepLadder& ladder) {
+    return paths_from(c, beams, x, shadow, &ladder);
+}
+
 GasketTransmission GASKETABS(const GasketCell& c, const BeamPair& beams, const Vec3& x, StepLadder* ladder) {
     const double step = 0.01 * c.thickness;
     if (ladder && ladder->start() == x[1] && ladder->step() == step) return gasket_transmission(c, beams, x, ladder);
@@ -206,13 +243,12 @@ GasketTransmission gasketabs_stepped(const GasketCell& c, const BeamPair& beams,
     return gasket_transmission(c, beams, x, nullptr);
 }
 
-MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const Vec3& x,
-                             double path_in_crystal, double gpath_i, double gpath_d) {
+MediumPath medium_path(const GasketCell& c, const ShadowTest& s, double path_in_crystal, double gpath_i,
+                       double gpath_d) {
     constexpr double kNegativePathLimit = -0.5;   // um: rounding of the paths is tolerated below 0
-    MediumTransmission m;
-    const ShadowTest s = ISHADOW(c, beams, x);
+    MediumPath m;
     if (s.status == kGrazing || (c.opaque && s.status != kClear)) {
-        m.factor = 0.0;
+        m.stopped = true;
         return m;
     }
     m.path = s.DIST_I + s.DIST_D - gpath_i - gpath_d - path_in_crystal;
@@ -220,7 +256,18 @@ MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const V
         m.negative_path = true;
         return m;
     }
-    m.factor = std::exp(-c.mu_medium * m.path);
+    m.exponent = -c.mu_medium * m.path;
+    return m;
+}
+
+MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const Vec3& x,
+                             double path_in_crystal, double gpath_i, double gpath_d) {
+    const MediumPath p = medium_path(c, ISHADOW(c, beams, x), path_in_crystal, gpath_i, gpath_d);
+    MediumTransmission m;
+    m.path = p.path;
+    m.negative_path = p.negative_path;
+    if (p.stopped) m.factor = 0.0;
+    else if (!p.negative_path) m.factor = std::exp(p.exponent);
     return m;
 }
 

@@ -43,6 +43,12 @@ struct ShadowTest {
 
 ShadowTest ISHADOW(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
 
+// ISHADOW of the points (x, y, z[k]), k < n, of one grid row, with the same
+// arithmetic: the distances to the faces depend on y alone and are worked out
+// once for the row.
+void shadow_row(const GasketCell& cell, const BeamPair& beams, double x, double y, const double* z, int n,
+                ShadowTest* out);
+
 // Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
 int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);
 
@@ -52,6 +58,16 @@ struct GasketFault {
     Vec3 x{};
     double xtest_y = 0.0;
     int increment = 0;
+};
+
+// The gasket paths of both beams from one point, before the exponential.
+struct GasketPaths {
+    double GPATH_I = 0.0, GPATH_D = 0.0;
+    double DIST_I = 0.0, DIST_D = 0.0;   // of the point itself (see ShadowTest)
+    bool stopped = false;    // grazing beams, or an opaque gasket in a shadowed path: factor 0
+    double exponent = 0.0;   // otherwise the factor is exp(exponent), -GASKET_MU (GPATH_I + GPATH_D)
+    bool faulted = false;
+    GasketFault fault;
 };
 
 struct GasketTransmission {
@@ -92,11 +108,26 @@ GasketTransmission GASKETABS(const GasketCell& cell, const BeamPair& beams, cons
 // The same stepping, one step at a time (the reference the fast path must equal).
 GasketTransmission gasketabs_stepped(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
 
+// The paths of GASKETABS for a point whose shadow test is known; the ladder
+// must start at the point's height (the row's ladder in an integral).
+GasketPaths gasket_paths(const GasketCell& cell, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,
+                         StepLadder& ladder);
+
 struct MediumTransmission {
     double factor = 1.0;
     bool negative_path = false;   // path below -0.5 um: factor 1, reported
     double path = 0.0;
 };
+
+// The medium path of ABS_MEDIA for a point whose shadow test is known, before the exponential.
+struct MediumPath {
+    bool stopped = false;         // grazing, or an opaque gasket in a shadowed path: factor 0
+    bool negative_path = false;   // path below -0.5 um: factor 1, reported
+    double path = 0.0;
+    double exponent = 0.0;        // otherwise the factor is exp(exponent), -MUMEDIA path
+};
+MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, double path_in_crystal, double gpath_i,
+                       double gpath_d);
 
 // Pressure-medium transmission of both paths from x; path_in_crystal is the
 // crystal path of both beams, the gasket paths those GASKETABS found for x.

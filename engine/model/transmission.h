@@ -26,7 +26,7 @@ struct CrystalFactors {
     std::vector<double> negative_medium_paths;   // medium paths below -0.5 um, in point order
 };
 
-// Polyhedral crystal (models 1-3) over the grid and face values of NUMER.
+// Polyhedral crystal (models 1-3) over the grid, with the face values of face_value.
 CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams);
 // Crystal filling the gasket hole (model 5) over the cylinder grid.
 CrystalFactors integrate_filled_gasket(const Engine& e, const BeamPair& beams);

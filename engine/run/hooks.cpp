@@ -8,7 +8,6 @@ namespace kolvex {
 void SET_CONFIG(Engine& e) { e.flags.ISPECIAL = 0; }
 void PRE_PROCESS(Engine& e) { e.flags.ISPECIAL = 0; }
 
-double GET_INTENSITY(const Engine&, const Vec3&) { return 1.0; }
 void PROCESS_INDICATOR(Engine&, int) {}
 void READ_SPECIALS(Engine&, const std::string&) {}
 void WRITE_CRYSTAL_SPECIAL(Engine&) {}

@@ -1,0 +1,102 @@
+// The polyhedron's transmission kernel against the kernel it replaced
+// (model/reference_kernel.h), and a run with gasket and medium against the
+// same run without them. Each benchmark times both sides on the same beams in
+// one run and reports their ratio, so that the figure does not depend on how
+// busy the machine was between two benchmarks.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "model/grid_fixture.h"
+#include "model/reference_kernel.h"
+#include "model/transmission.h"
+
+namespace kolvex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<BeamPair> random_beams(int n, double min_cos_y) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<BeamPair> out;
+    while (int(out.size()) < n) {
+        const BeamPair b{fixture::unit({u(rng), u(rng), u(rng)}), fixture::unit({u(rng), u(rng), u(rng)})};
+        if (std::abs(b.COSP[1]) < min_cos_y || std::abs(b.COSD[1]) < min_cos_y) continue;
+        out.push_back(b);
+    }
+    return out;
+}
+
+// Seconds of f over all beams.
+template <class F>
+double seconds_over(const std::vector<BeamPair>& beams, F&& f) {
+    const auto t0 = Clock::now();
+    for (const BeamPair& b : beams) benchmark::DoNotOptimize(f(b).TOTAL_SCALE);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The 20-face crystal (faces tangent to a sphere of 50 um) at 2^ng points per axis.
+void BM_KernelAgainstReference(benchmark::State& state) {
+    const int ng = int(state.range(0));
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::facetted_sphere(20, 50.0), {ng, ng, ng}, 0.02);
+    const reference::ReferenceKernel reference(e);
+    const auto beams = random_beams(16, 0.0);
+    double worst = 0.0;
+    for (const BeamPair& b : beams) {
+        const CrystalFactors a = integrate_polyhedron(e, b), r = reference(e, b);
+        worst = std::max({worst, std::abs(a.TXTL / r.TXTL - 1), std::abs(a.TXTL_DMU / r.TXTL_DMU - 1),
+                          std::abs(a.TOTAL_SCALE / r.TOTAL_SCALE - 1)});
+    }
+    double kernel = 0.0, old = 0.0;
+    for (auto _ : state) {
+        kernel += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(e, b); });
+        old += seconds_over(beams, [&](const BeamPair& b) { return reference(e, b); });
+    }
+    const double n = double(state.iterations()) * double(beams.size());
+    const double points = double(1 << (3 * ng));
+    state.counters["kernel_us"] = 1e6 * kernel / n;
+    state.counters["reference_us"] = 1e6 * old / n;
+    state.counters["kernel_ns_per_point"] = 1e9 * kernel / n / points;
+    state.counters["ratio"] = old / kernel;
+    state.counters["max_rel_diff"] = worst;
+}
+
+// A cell with gasket and medium against the same crystal and beams without
+// them: a 12-face crystal in the gasket hole, so some corners are shadowed.
+void BM_GasketAndMediumAgainstNone(benchmark::State& state) {
+    const int ng = int(state.range(0));
+    auto put_in_cell = [](Engine& e, bool cell) {
+        e.dac.DAC_TYPE = 1;
+        if (!cell) return;
+        fixture::set_gasket(e, 120.0, 75.0, 0.05, 0.2);
+        e.dac.IMUMEDIA = 1, e.dac.MUMEDIA = 0.002;
+    };
+    std::vector<fixture::Plane> planes = fixture::facetted_sphere(12, 50.0);
+    for (fixture::Plane& p : planes) p[3] -= p[1] * 60.0;   // centred in the gasket slab
+    Engine with, without;
+    put_in_cell(with, true);
+    put_in_cell(without, false);
+    fixture::lay_polyhedron(with, planes, {ng, ng, ng}, 0.02);
+    fixture::lay_polyhedron(without, planes, {ng, ng, ng}, 0.02);
+    const auto beams = random_beams(16, 0.45);
+    double cell = 0.0, none = 0.0;
+    for (auto _ : state) {
+        cell += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(with, b); });
+        none += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(without, b); });
+    }
+    const double n = double(state.iterations()) * double(beams.size());
+    state.counters["cell_us"] = 1e6 * cell / n;
+    state.counters["no_cell_us"] = 1e6 * none / n;
+    state.counters["ratio"] = cell / none;
+}
+
+BENCHMARK(BM_KernelAgainstReference)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GasketAndMediumAgainstNone)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kolvex
