@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -66,33 +67,41 @@ void BM_KernelAgainstReference(benchmark::State& state) {
     state.counters["max_rel_diff"] = worst;
 }
 
-// A cell with gasket and medium against the same crystal and beams without
-// them: a 12-face crystal in the gasket hole, so some corners are shadowed.
+// The crystal of the high-pressure example (examples/highpressure: ten faces,
+// 30 um thick on the incident-side anvil, in a gasket 85 um thick with a hole
+// of 110 um radius, gasket 29.5 /mm, medium 0.12 /mm) with beams up to 45 deg
+// from the cell axis: the run with gasket and medium against the same run
+// without them, for the row kernel and for the reference kernel.
+std::vector<fixture::Plane> high_pressure_crystal() {
+    return {{-0.921883, -0.387234, 0.013480, 43.808513}, {0.921883, 0.387234, -0.013480, 32.191487},
+            {-0.317707, 0.062450, -0.946130, 44.063248}, {0.317707, -0.062450, 0.946130, 45.936752},
+            {-0.839440, -0.250730, -0.482156, 43.760950}, {0.839440, 0.250730, 0.482156, 36.239050},
+            {0.378128, -0.906707, -0.186822, 28.600600}, {-0.378128, 0.906707, 0.186822, 1.399400},
+            {0.0, -1.0 / 30.0, 0.0, 1.0},                 {0.0, 1.0 / 15.0, 0.0, 0.0}};
+}
+
 void BM_GasketAndMediumAgainstNone(benchmark::State& state) {
     const int ng = int(state.range(0));
-    auto put_in_cell = [](Engine& e, bool cell) {
-        e.dac.DAC_TYPE = 1;
-        if (!cell) return;
-        fixture::set_gasket(e, 120.0, 75.0, 0.05, 0.2);
-        e.dac.IMUMEDIA = 1, e.dac.MUMEDIA = 0.002;
-    };
-    std::vector<fixture::Plane> planes = fixture::facetted_sphere(12, 50.0);
-    for (fixture::Plane& p : planes) p[3] -= p[1] * 60.0;   // centred in the gasket slab
     Engine with, without;
-    put_in_cell(with, true);
-    put_in_cell(without, false);
-    fixture::lay_polyhedron(with, planes, {ng, ng, ng}, 0.02);
-    fixture::lay_polyhedron(without, planes, {ng, ng, ng}, 0.02);
-    const auto beams = random_beams(16, 0.45);
-    double cell = 0.0, none = 0.0;
+    with.dac.DAC_TYPE = without.dac.DAC_TYPE = 1;
+    fixture::set_gasket(with, 85.0, 110.0, 0.0295, 0.2);
+    with.dac.IMUMEDIA = 1, with.dac.MUMEDIA = 0.00012;
+    fixture::lay_polyhedron(with, high_pressure_crystal(), {ng, ng, ng}, 0.00185);
+    fixture::lay_polyhedron(without, high_pressure_crystal(), {ng, ng, ng}, 0.00185);
+    const reference::ReferenceKernel ref_with(with), ref_without(without);
+    const auto beams = random_beams(32, std::cos(45.0 * std::numbers::pi / 180));
+    double cell = 0.0, none = 0.0, ref_cell = 0.0, ref_none = 0.0;
     for (auto _ : state) {
         cell += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(with, b); });
         none += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(without, b); });
+        ref_cell += seconds_over(beams, [&](const BeamPair& b) { return ref_with(with, b); });
+        ref_none += seconds_over(beams, [&](const BeamPair& b) { return ref_without(without, b); });
     }
     const double n = double(state.iterations()) * double(beams.size());
     state.counters["cell_us"] = 1e6 * cell / n;
     state.counters["no_cell_us"] = 1e6 * none / n;
     state.counters["ratio"] = cell / none;
+    state.counters["reference_ratio"] = ref_cell / ref_none;
 }
 
 BENCHMARK(BM_KernelAgainstReference)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);

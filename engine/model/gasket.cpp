@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "model/vector_exp.h"
 
 namespace kolvex {
 
@@ -205,25 +208,49 @@ int corner_shadow_status(const GasketCell& c, const BeamPair& beams, const Cryst
     return status;
 }
 
-void shadow_row(const GasketCell& c, const BeamPair& beams, double x, double y, const double* z, int n,
-                ShadowTest* out) {
+KOLVEX_ROW_VERSIONS
+ShadowTest shadow_row(const GasketCell& c, const BeamPair& beams, double x, double y, const double* z, int n,
+                      std::int64_t* status) {
     if (grazing(beams)) {
-        for (int k = 0; k < n; ++k) out[k] = ShadowTest{kGrazing, 0.0, 0.0};
-        return;
+        for (int k = 0; k < n; ++k) status[k] = kGrazing;
+        return ShadowTest{kGrazing, 0.0, 0.0};
     }
     // the crossing points of the row differ in z only
     const Vec3 row{x, y, 0.0};
     const double face_i = incident_face(c, beams.COSP), face_d = diffracted_face(c, beams.COSD);
     const double d_i = distance_to_face(row, beams.COSP, face_i), d_d = distance_to_face(row, beams.COSD, face_d);
     const double cx_i = x - d_i * beams.COSP[0], cx_d = x - d_d * beams.COSD[0];
+    const double sq_i = cx_i * cx_i, sq_d = cx_d * cx_d;
     const double r2 = c.radius * c.radius;
-    const double dist_i = std::abs(d_i), dist_d = std::abs(d_d);
+    const double bz_i = d_i * beams.COSP[2], bz_d = d_d * beams.COSD[2];
     for (int k = 0; k < n; ++k) {
-        const double cz_i = z[k] - d_i * beams.COSP[2], cz_d = z[k] - d_d * beams.COSD[2];
-        int status = kClear;
-        if (cx_i * cx_i + cz_i * cz_i - r2 > kRimTolerance) status -= 1;
-        if (cx_d * cx_d + cz_d * cz_d - r2 > kRimTolerance) status -= 2;
-        out[k] = ShadowTest{status, dist_i, dist_d};
+        const double cz_i = z[k] - bz_i, cz_d = z[k] - bz_d;
+        const std::int64_t incident = sq_i + cz_i * cz_i - r2 > kRimTolerance;
+        const std::int64_t diffracted = sq_d + cz_d * cz_d - r2 > kRimTolerance;
+        status[k] = -incident - 2 * diffracted;
+    }
+    return ShadowTest{kClear, std::abs(d_i), std::abs(d_d)};
+}
+
+KOLVEX_ROW_VERSIONS
+void medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* __restrict status,
+                const double* __restrict path_in_crystal, const double* __restrict gpath_i,
+                const double* __restrict gpath_d, int n, double* __restrict exponent,
+                std::int64_t* __restrict negative, double* __restrict path) {
+    constexpr double kNegativePathLimit = -0.5;   // as in medium_path
+    const std::int64_t grazing = row.status == kGrazing, opaque = c.opaque;
+    const double to_faces = row.DIST_I + row.DIST_D;
+    const double stopped_exponent = -std::numeric_limits<double>::infinity();
+    const double minus_mu = -c.mu_medium;
+    for (int k = 0; k < n; ++k) {
+        const std::int64_t stopped = grazing | (opaque & std::int64_t(status[k] != kClear));
+        const double m = ((to_faces - gpath_i[k]) - gpath_d[k]) - path_in_crystal[k];
+        const std::int64_t below = m < kNegativePathLimit;
+        double e = minus_mu * m;
+        e = below ? 0.0 : e;
+        exponent[k] = stopped ? stopped_exponent : e;
+        negative[k] = below & (stopped ^ 1);
+        path[k] = m;
     }
 }
 
@@ -241,23 +268,6 @@ GasketTransmission GASKETABS(const GasketCell& c, const BeamPair& beams, const V
 
 GasketTransmission gasketabs_stepped(const GasketCell& c, const BeamPair& beams, const Vec3& x) {
     return gasket_transmission(c, beams, x, nullptr);
-}
-
-MediumPath medium_path(const GasketCell& c, const ShadowTest& s, double path_in_crystal, double gpath_i,
-                       double gpath_d) {
-    constexpr double kNegativePathLimit = -0.5;   // um: rounding of the paths is tolerated below 0
-    MediumPath m;
-    if (s.status == kGrazing || (c.opaque && s.status != kClear)) {
-        m.stopped = true;
-        return m;
-    }
-    m.path = s.DIST_I + s.DIST_D - gpath_i - gpath_d - path_in_crystal;
-    if (m.path < kNegativePathLimit) {
-        m.negative_path = true;
-        return m;
-    }
-    m.exponent = -c.mu_medium * m.path;
-    return m;
 }
 
 MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const Vec3& x,

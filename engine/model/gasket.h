@@ -8,6 +8,8 @@
 // (towards the source), the diffracted path along +COSD.
 #pragma once
 
+#include <cstdint>
+
 #include "include/state.h"
 
 namespace kolvex {
@@ -44,10 +46,11 @@ struct ShadowTest {
 ShadowTest ISHADOW(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
 
 // ISHADOW of the points (x, y, z[k]), k < n, of one grid row, with the same
-// arithmetic: the distances to the faces depend on y alone and are worked out
-// once for the row.
-void shadow_row(const GasketCell& cell, const BeamPair& beams, double x, double y, const double* z, int n,
-                ShadowTest* out);
+// arithmetic: the status of each point in status[k]; the distances to the
+// faces depend on y alone and are returned once for the row (with the status
+// kGrazing when the beams graze the gasket, else kClear).
+ShadowTest shadow_row(const GasketCell& cell, const BeamPair& beams, double x, double y, const double* z, int n,
+                      std::int64_t* status);
 
 // Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
 int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);
@@ -126,8 +129,30 @@ struct MediumPath {
     double path = 0.0;
     double exponent = 0.0;        // otherwise the factor is exp(exponent), -MUMEDIA path
 };
-MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, double path_in_crystal, double gpath_i,
-                       double gpath_d);
+inline MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, double path_in_crystal,
+                              double gpath_i, double gpath_d) {
+    constexpr double kNegativePathLimit = -0.5;   // um: rounding of the paths is tolerated below 0
+    MediumPath m;
+    if (shadow.status == kGrazing || (cell.opaque && shadow.status != kClear)) {
+        m.stopped = true;
+        return m;
+    }
+    m.path = shadow.DIST_I + shadow.DIST_D - gpath_i - gpath_d - path_in_crystal;
+    if (m.path < kNegativePathLimit) {
+        m.negative_path = true;
+        return m;
+    }
+    m.exponent = -cell.mu_medium * m.path;
+    return m;
+}
+
+// medium_path of the points of one grid row (row and status from shadow_row,
+// the crystal and gasket paths of each point): exponent[k] is -inf where the
+// factor is 0 and 0 where it is 1 (negative[k], a negative path); path[k] is
+// the medium path.
+void medium_row(const GasketCell& cell, const ShadowTest& row, const std::int64_t* status,
+                const double* path_in_crystal, const double* gpath_i, const double* gpath_d, int n, double* exponent,
+                std::int64_t* negative, double* path);
 
 // Pressure-medium transmission of both paths from x; path_in_crystal is the
 // crystal path of both beams, the gasket paths those GASKETABS found for x.

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "include/routines.h"
 #include "model/transmission.h"
@@ -42,7 +44,7 @@ struct ExitFace {
 };
 
 struct ExitFaces {
-    std::array<ExitFace, kMaxFaces> both{}, incident{}, diffracted{};
+    std::array<ExitFace, kMaxFaces> both, incident, diffracted;   // the first n_ of each
     int n_both = 0, n_incident = 0, n_diffracted = 0;
 };
 
@@ -67,8 +69,8 @@ ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
 // factors of crystal, gasket and medium (exponents until the vector pass).
 struct Row {
     alignas(64) std::array<double, kMaxGrid> w, path, crystal, gasket, medium, gpath_i, gpath_d, medium_path;
-    std::array<ShadowTest, kMaxGrid> shadow;
-    std::array<bool, kMaxGrid> gasket_stops, medium_stops, negative_medium;
+    alignas(64) std::array<std::int64_t, kMaxGrid> shadow;            // status of each point (ISHADOW)
+    alignas(64) std::array<std::int64_t, kMaxGrid> negative_medium;   // a medium path below the limit
 };
 
 // Four points of a row side by side (two SSE2 registers, or one AVX2 register).
@@ -132,13 +134,8 @@ template <int L>
     }
 }
 
-// Crystal paths and exponents and weights of the nz points of the row at
-// (x, y). One version for processors with AVX2 (x86-64-v3) and one for any
-// x86-64, chosen at load; floating-point contraction is off for the engine, so
-// both give the same numbers.
-#if defined(__x86_64__) && defined(__GLIBC__)
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
-#endif
+// Crystal paths and exponents and weights of the nz points of the row at (x, y).
+KOLVEX_ROW_VERSIONS
 void row_terms(const ExitFaces& faces, double x, double y, const double* z, const double* zw, double w_xy,
                double mu, int nz, Row& row) {
     switch (nz) {
@@ -156,47 +153,73 @@ struct Sums {
     double txtl = 0.0, dmu = 0.0, tgas = 0.0, tmed = 0.0, ifactor = 0.0, total = 0.0;
 };
 
-// Gasket and medium of one row, when the integral needs them: paths and
-// exponents point by point in order, the exponentials in one pass. Returns
-// the number of points before a gasket fault (nz when there is none); the
-// reflection's gasket values are those of the last point evaluated.
+// Adds the first n points of a row to the sums, point by point in grid order,
+// the sums held in registers meanwhile. Without gasket or medium their
+// factors are 1 and drop out of the products.
+template <bool Gasket, bool Medium>
+[[gnu::always_inline]] inline void add_row(const Engine& e, double x, double y, const double* z, const Row& row,
+                                           int n, Sums& sums) {
+    double txtl = sums.txtl, dmu = sums.dmu, tgas = sums.tgas, tmed = sums.tmed;
+    double ifactor = sums.ifactor, total = sums.total;
+    for (int k = 0; k < n; ++k) {
+        const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
+        dmu = dmu - path * wt;
+        txtl = txtl + wt;
+        const double gas = Gasket ? row.gasket[k] : 1.0;
+        if (Gasket) tgas = tgas + w * gas;
+        const double med = Medium ? row.medium[k] : 1.0;
+        if (Medium) tmed = tmed + w * med;
+        const double q = GET_INTENSITY(e, {x, y, z[k]});
+        ifactor = ifactor + w * q;
+        total = total + wt * gas * med * q;
+    }
+    sums = {txtl, dmu, tgas, tmed, ifactor, total};
+}
+
+// Gasket and medium of one row, when the integral needs them: the shadow test
+// once per point and beam, the gasket paths of the shadowed points in order,
+// the exponents, and the exponentials in one pass each. Returns the number of
+// points before a gasket fault (nz when there is none); the reflection's
+// gasket values are those of the last point evaluated.
 int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
                const double* z, int nz, Row& row, CrystalFactors& r) {
-    shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
+    constexpr double kStopped = -std::numeric_limits<double>::infinity();   // exponent of a factor 0
+    const ShadowTest distances = shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
     int end = nz;
+    std::fill_n(row.gpath_i.data(), nz, 0.0);
+    std::fill_n(row.gpath_d.data(), nz, 0.0);
     if (gasket) {
+        bool shadowed = false;
         StepLadder ladder(y, 0.01 * cell.thickness);   // shared by the row's points
         for (int k = 0; k < nz; ++k) {
-            const GasketPaths p = gasket_paths(cell, beams, {x, y, z[k]}, row.shadow[k], ladder);
-            r.DIST_I = p.DIST_I, r.DIST_D = p.DIST_D, r.GPATH_I = p.GPATH_I, r.GPATH_D = p.GPATH_D;
+            row.gasket[k] = 0.0;   // exponent of a clear point: factor 1
+            if (row.shadow[k] == kClear) continue;
+            shadowed = true;
+            const ShadowTest shadow{int(row.shadow[k]), distances.DIST_I, distances.DIST_D};
+            const GasketPaths p = gasket_paths(cell, beams, {x, y, z[k]}, shadow, ladder);
             if (p.faulted) {
                 r.fault = p.fault;
+                r.DIST_I = p.DIST_I, r.DIST_D = p.DIST_D, r.GPATH_I = p.GPATH_I, r.GPATH_D = p.GPATH_D;
                 end = k;
                 break;
             }
-            row.gasket[k] = p.exponent;
-            row.gasket_stops[k] = p.stopped;
+            row.gasket[k] = p.stopped ? kStopped : p.exponent;
             row.gpath_i[k] = p.GPATH_I;
             row.gpath_d[k] = p.GPATH_D;
         }
-        exp_of_run(row.gasket.data(), row.gasket.data(), end);
-        for (int k = 0; k < end; ++k)
-            if (row.gasket_stops[k]) row.gasket[k] = 0.0;
+        if (end == nz) {
+            r.DIST_I = distances.DIST_I, r.DIST_D = distances.DIST_D;
+            r.GPATH_I = row.gpath_i[nz - 1], r.GPATH_D = row.gpath_d[nz - 1];
+        }
+        if (shadowed) exp_of_run(row.gasket.data(), row.gasket.data(), end);
+        else std::fill_n(row.gasket.data(), end, 1.0);
     } else {
         r.GPATH_I = r.GPATH_D = 0.0;
-        for (int k = 0; k < nz; ++k) row.gasket[k] = 1.0, row.gpath_i[k] = row.gpath_d[k] = 0.0;
     }
     if (medium) {
-        for (int k = 0; k < end; ++k) {
-            const MediumPath p = medium_path(cell, row.shadow[k], row.path[k], row.gpath_i[k], row.gpath_d[k]);
-            row.medium[k] = p.exponent;   // 0 for a negative path: factor 1
-            row.medium_stops[k] = p.stopped;
-            row.negative_medium[k] = p.negative_path;
-            row.medium_path[k] = p.path;
-        }
+        medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(), row.gpath_d.data(), end,
+                   row.medium.data(), row.negative_medium.data(), row.medium_path.data());
         exp_of_run(row.medium.data(), row.medium.data(), end);
-        for (int k = 0; k < end; ++k)
-            if (row.medium_stops[k]) row.medium[k] = 0.0;
     }
     return end;
 }
@@ -227,35 +250,18 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
             exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
             if (!gasket && !medium) {
-                for (int k = 0; k < nz; ++k) {
-                    const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
-                    s.dmu = s.dmu - path * wt;
-                    s.txtl = s.txtl + wt;
-                    const double q = GET_INTENSITY(e, {x, y, z[k]});
-                    s.ifactor = s.ifactor + w * q;
-                    s.total = s.total + wt * q;   // gasket and medium factors of 1
-                }
+                add_row<false, false>(e, x, y, z, row, nz, s);
                 r.GPATH_I = r.GPATH_D = 0.0;
                 continue;
             }
 
             const int end = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, r);
-            for (int k = 0; k < end; ++k) {
-                const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
-                s.dmu = s.dmu - path * wt;
-                s.txtl = s.txtl + wt;
-                const double gas = row.gasket[k];
-                if (gasket) s.tgas = s.tgas + w * gas;
-                double med = 1.0;
-                if (medium) {
+            if (gasket && medium) add_row<true, true>(e, x, y, z, row, end, s);
+            else if (gasket) add_row<true, false>(e, x, y, z, row, end, s);
+            else add_row<false, true>(e, x, y, z, row, end, s);
+            if (medium)
+                for (int k = 0; k < end; ++k)
                     if (row.negative_medium[k]) r.negative_medium_paths.push_back(row.medium_path[k]);
-                    med = row.medium[k];
-                    s.tmed = s.tmed + w * med;
-                }
-                const double q = GET_INTENSITY(e, {x, y, z[k]});
-                s.ifactor = s.ifactor + w * q;
-                s.total = s.total + wt * gas * med * q;
-            }
             if (end < nz) {   // a gasket fault: the crystal sums include the point, nothing else does
                 const double wt = row.w[end] * row.crystal[end];
                 s.dmu = s.dmu - row.path[end] * wt;
