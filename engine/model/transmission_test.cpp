@@ -9,6 +9,7 @@
 
 #include "include/routines.h"
 #include "model/crystal_model.h"
+#include "model/exact_box.h"
 #include "model/grid_fixture.h"
 #include "model/reference_kernel.h"
 #include "model/model_test_support.h"
@@ -241,6 +242,28 @@ TEST(PolyhedronTransmission, RowKernelEqualsThePointByPointKernel) {
         }
         if (std::string(c.name).find("faults") != std::string::npos) EXPECT_GT(faults, 0);
         if (std::string(c.name).find("negative") != std::string::npos) EXPECT_GT(negative, 0);
+    }
+}
+
+// The independent box integrator of the benchmarks: closed forms for beams
+// along the axes, and the engine's finest grid for oblique beams.
+TEST(ExactBox, MatchesClosedFormsAndTheFinestGrid) {
+    const double a = 60.0, b = 40.0, c = 25.0, mu = 0.02;
+    const Vec3 lo{0, 0, 0}, hi{a, b, c};
+    // f_slab: mean of e^(-mu x) over a slab
+    EXPECT_NEAR(exact::box_transmission(lo, hi, mu, {1, 0, 0}, {0, 1, 0}), f_slab(mu * a) * f_slab(mu * b), 1e-14);
+    EXPECT_NEAR(exact::box_transmission(lo, hi, mu, {1, 0, 0}, {-1, 0, 0}), std::exp(-mu * a), 1e-14);
+    // both beams along one oblique direction: twice the path of one beam
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::box(lo, hi), {5, 5, 5}, mu);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int n = 0; n < 4; ++n) {
+        const BeamPair beams{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+        const double exact = exact::box_transmission(lo, hi, mu, beams.COSP, beams.COSD);
+        EXPECT_NEAR(integrate_polyhedron(e, beams).TXTL, exact, 2e-4 * exact) << n;
+        // a finer rule inside the cells changes nothing
+        EXPECT_NEAR(exact::box_transmission(lo, hi, mu, beams.COSP, beams.COSD, 20), exact, 1e-14) << n;
     }
 }
 
