@@ -40,11 +40,26 @@ double seconds_over(const std::vector<BeamPair>& beams, F&& f) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The 20-face crystal (faces tangent to a sphere of 50 um) at 2^ng points per axis.
+// The 20-face crystal of the whole-run benchmark (run_bench.cpp: three
+// pinacoids, six prisms and a pair of {111}), its planes as the engine prints
+// them, at 2^ng points per axis.
+std::vector<fixture::Plane> twenty_face_crystal() {
+    return {{-0.836991, -0.208037, 0.506130, 60.0}, {0.836991, 0.208037, -0.506130, 60.0},
+            {0.054617, -0.952056, -0.301009, 35.0}, {-0.054617, 0.952056, 0.301009, 35.0},
+            {-0.544485, 0.224298, -0.808224, 20.0}, {0.544485, -0.224298, 0.808224, 20.0},
+            {-0.588907, -0.788368, 0.177947, 65.0}, {0.588907, 0.788368, -0.177947, 65.0},
+            {-0.661530, 0.477567, 0.578194, 62.0},  {0.661530, -0.477567, -0.578194, 62.0},
+            {-0.998162, -0.044133, -0.041523, 55.0}, {0.998162, 0.044133, 0.041523, 55.0},
+            {-0.380559, -0.298553, 0.875238, 58.0}, {0.380559, 0.298553, -0.875238, 58.0},
+            {-0.289983, -0.615749, -0.732641, 36.0}, {0.289983, 0.615749, 0.732641, 36.0},
+            {0.376378, -0.890253, 0.256493, 37.0},  {-0.376378, 0.890253, -0.256493, 37.0},
+            {-0.772742, -0.598464, -0.211449, 70.0}, {0.772742, 0.598464, 0.211449, 70.0}};
+}
+
 void BM_KernelAgainstReference(benchmark::State& state) {
     const int ng = int(state.range(0));
     Engine e;
-    fixture::lay_polyhedron(e, fixture::facetted_sphere(20, 50.0), {ng, ng, ng}, 0.02);
+    fixture::lay_polyhedron(e, twenty_face_crystal(), {ng, ng, ng}, 0.0042);
     const reference::ReferenceKernel reference(e);
     const auto beams = random_beams(16, 0.0);
     double worst = 0.0;
