@@ -46,12 +46,12 @@ void BM_ErrorAgainstTimePerGrid(benchmark::State& state) {
     const std::vector<Case>& c = cases();
     double sq = 0.0, worst = 0.0;
     for (const Case& k : c) {
-        const double rel = integrate_polyhedron(e, k.beams).TXTL / k.exact - 1.0;
+        const double rel = integrate_polyhedron(e, k.beams).factors.TXTL / k.exact - 1.0;
         sq += rel * rel;
         worst = std::max(worst, std::abs(rel));
     }
     std::size_t n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(integrate_polyhedron(e, c[n++ % c.size()].beams).TXTL);
+    for (auto _ : state) benchmark::DoNotOptimize(integrate_polyhedron(e, c[n++ % c.size()].beams).factors.TXTL);
     state.counters["points"] = double(1 << (3 * ng));
     state.counters["rms_rel_error"] = std::sqrt(sq / double(c.size()));
     state.counters["max_rel_error"] = worst;

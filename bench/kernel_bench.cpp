@@ -36,7 +36,7 @@ std::vector<BeamPair> random_beams(int n, double min_cos_y) {
 template <class F>
 double seconds_over(const std::vector<BeamPair>& beams, F&& f) {
     const auto t0 = Clock::now();
-    for (const BeamPair& b : beams) benchmark::DoNotOptimize(f(b).TOTAL_SCALE);
+    for (const BeamPair& b : beams) benchmark::DoNotOptimize(f(b).factors.TOTAL_SCALE);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -64,7 +64,7 @@ void BM_KernelAgainstReference(benchmark::State& state) {
     const auto beams = random_beams(16, 0.0);
     double worst = 0.0;
     for (const BeamPair& b : beams) {
-        const CrystalFactors a = integrate_polyhedron(e, b), r = reference(e, b);
+        const ReflectionFactors a = integrate_polyhedron(e, b).factors, r = reference(e, b).factors;
         worst = std::max({worst, std::abs(a.TXTL / r.TXTL - 1), std::abs(a.TXTL_DMU / r.TXTL_DMU - 1),
                           std::abs(a.TOTAL_SCALE / r.TOTAL_SCALE - 1)});
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "include/state.h"
 
@@ -61,6 +62,7 @@ struct GasketFault {
     Vec3 x{};
     double xtest_y = 0.0;
     int increment = 0;
+    std::string message() const;   // the fatal error's text
 };
 
 // The gasket paths of both beams from one point, before the exponential.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/transmission.h"
 #include "model/vector_exp.h"
@@ -182,7 +183,8 @@ template <bool Gasket, bool Medium>
 // points before a gasket fault (nz when there is none); the reflection's
 // gasket values are those of the last point evaluated.
 int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
-               const double* z, int nz, Row& row, CrystalFactors& r) {
+               const double* z, int nz, Row& row, FactorResult& result) {
+    ReflectionFactors& r = result.factors;
     constexpr double kStopped = -std::numeric_limits<double>::infinity();   // exponent of a factor 0
     const ShadowTest distances = shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
     int end = nz;
@@ -198,7 +200,7 @@ int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool 
             const ShadowTest shadow{int(row.shadow[k]), distances.DIST_I, distances.DIST_D};
             const GasketPaths p = gasket_paths(cell, beams, {x, y, z[k]}, shadow, ladder);
             if (p.faulted) {
-                r.fault = p.fault;
+                result.messages.fault = p.fault.message();
                 r.DIST_I = p.DIST_I, r.DIST_D = p.DIST_D, r.GPATH_I = p.GPATH_I, r.GPATH_D = p.GPATH_D;
                 end = k;
                 break;
@@ -226,12 +228,13 @@ int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool 
 
 }  // namespace
 
-CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
+FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const GasketCell cell = GasketCell::of(e.dac);
     const bool medium = medium_applies(e);
-    CrystalFactors r;
+    FactorResult result;
+    ReflectionFactors& r = result.factors;
 
     // Gasket factors are evaluated point by point only when some corner may be shadowed.
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
@@ -255,20 +258,20 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                 continue;
             }
 
-            const int end = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, r);
+            const int end = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, result);
             if (gasket && medium) add_row<true, true>(e, x, y, z, row, end, s);
             else if (gasket) add_row<true, false>(e, x, y, z, row, end, s);
             else add_row<false, true>(e, x, y, z, row, end, s);
             if (medium)
                 for (int k = 0; k < end; ++k)
-                    if (row.negative_medium[k]) r.negative_medium_paths.push_back(row.medium_path[k]);
+                    if (row.negative_medium[k]) result.messages.negative_medium_paths.push_back(row.medium_path[k]);
             if (end < nz) {   // a gasket fault: the crystal sums include the point, nothing else does
                 const double wt = row.w[end] * row.crystal[end];
                 s.dmu = s.dmu - row.path[end] * wt;
                 s.txtl = s.txtl + wt;
                 r.TXTL = s.txtl, r.TXTL_DMU = s.dmu, r.TGAS = s.tgas, r.TMED = s.tmed;
                 r.IFACTOR = s.ifactor, r.TOTAL_SCALE = s.total;
-                return r;
+                return result;
             }
         }
     }
@@ -281,14 +284,14 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     } else {
         r.TXTL = r.TXTL_DMU = 1.0;
     }
-    if (e.dac.DAC_TYPE == 0) {
+    if (e.dac.DAC_TYPE == DacType::None) {
         r.TGAS = r.TMED = 1.0;
     } else {
         r.TGAS = gasket ? s.tgas / v : 1.0;
         r.TMED = medium ? s.tmed / v : 1.0;
     }
     r.IFACTOR = s.ifactor / v;
-    return r;
+    return result;
 }
 
 }  // namespace kolvex

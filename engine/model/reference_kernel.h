@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/transmission.h"
@@ -19,6 +20,7 @@ namespace detail {
 
 // The beam-intensity hook as it was reached before: a call at every point.
 [[gnu::noinline]] inline double intensity_call(const Engine& e, const Vec3& p) { return GET_INTENSITY(e, p); }
+
 
 constexpr double kNoExit = 10000.0;        // um: longer than any crystal path
 constexpr double kParallelDenom = 1.0e-6;  // |normal . beam| below this: beam parallel to the face
@@ -46,8 +48,9 @@ inline ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
     ExitFaces x;
     for (int f = 0; f < m.NFACE; ++f) {
         const auto& b = m.B[f];
-        const double dp = b[0] * beams.COSP[0] + b[1] * beams.COSP[1] + b[2] * beams.COSP[2];
-        const double dd = b[0] * beams.COSD[0] + b[1] * beams.COSD[1] + b[2] * beams.COSD[2];
+        const Vec3 normal{b[0], b[1], b[2]};
+        const double dp = dot(normal, beams.COSP);
+        const double dd = dot(normal, beams.COSD);
         const bool p = std::abs(dp) > kParallelDenom, d = std::abs(dd) > kParallelDenom;
         if (p || d) x.faces[x.n++] = {f, dp, dd, p, d, dp > 0, dd > 0};
     }
@@ -134,7 +137,7 @@ public:
                 for (int j = 0; j < m.NPT[1]; ++j)
                     for (int k = 0; k < m.NPT[2]; ++k) numer_[index(i, j, k, f)] = face_value(m, e.grid, i, j, k, f);
     }
-    CrystalFactors operator()(const Engine& e, const BeamPair& beams) const;
+    FactorResult operator()(const Engine& e, const BeamPair& beams) const;
 
 private:
     std::size_t index(int i, int j, int k, int f) const {
@@ -145,13 +148,14 @@ private:
     std::vector<double> numer_;
 };
 
-inline CrystalFactors ReferenceKernel::operator()(const Engine& e, const BeamPair& beams) const {
+inline FactorResult ReferenceKernel::operator()(const Engine& e, const BeamPair& beams) const {
     using namespace detail;
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const GasketCell cell = GasketCell::of(e.dac);
     const bool medium = medium_applies(e);
-    CrystalFactors r;
+    FactorResult result;
+    ReflectionFactors& r = result.factors;
 
     // Gasket factors are evaluated point by point only when some corner may be shadowed.
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
@@ -185,10 +189,10 @@ inline CrystalFactors ReferenceKernel::operator()(const Engine& e, const BeamPai
                     r.GPATH_I = gt.GPATH_I;
                     r.GPATH_D = gt.GPATH_D;
                     if (gt.faulted) {
-                        r.fault = gt.fault;
+                        result.messages.fault = gt.fault.message();
                         r.TXTL = txtl, r.TXTL_DMU = dmu, r.TGAS = tgas, r.TMED = tmed;
                         r.IFACTOR = ifactor, r.TOTAL_SCALE = total;
-                        return r;
+                        return result;
                     }
                     gas = gt.factor;
                     tgas = tgas + w * gas;
@@ -200,7 +204,7 @@ inline CrystalFactors ReferenceKernel::operator()(const Engine& e, const BeamPai
                 double med = 1.0;
                 if (medium) {
                     const MediumTransmission mt = ABS_MEDIA(cell, beams, p, path, r.GPATH_I, r.GPATH_D);
-                    if (mt.negative_path) r.negative_medium_paths.push_back(mt.path);
+                    if (mt.negative_path) result.messages.negative_medium_paths.push_back(mt.path);
                     med = mt.factor;
                     tmed = tmed + w * med;
                 }
@@ -220,14 +224,14 @@ inline CrystalFactors ReferenceKernel::operator()(const Engine& e, const BeamPai
     } else {
         r.TXTL = r.TXTL_DMU = 1.0;
     }
-    if (e.dac.DAC_TYPE == 0) {
+    if (e.dac.DAC_TYPE == DacType::None) {
         r.TGAS = r.TMED = 1.0;
     } else {
         r.TGAS = ishad == 1 ? 1.0 : tgas / v;
         r.TMED = medium ? tmed / v : 1.0;
     }
     r.IFACTOR = ifactor / v;
-    return r;
+    return result;
 }
 
 }  // namespace kolvex::reference
