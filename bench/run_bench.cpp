@@ -136,6 +136,16 @@ void BM_RunHighPressureCellAgainstNone(benchmark::State& state) {
     report(state, "us_per_reflection_cell", cell, "us_per_reflection_no_cell", none);
 }
 
+// Everything but the integral: the example on a one-point grid, one thread.
+// The time per reflection is that of reading, the anvil factors, the
+// classification, the listing, the scale-factor line and the output record.
+void BM_RunPerReflectionOverhead(benchmark::State& state) {
+    double t = 0.0;
+    for (auto _ : state) t += run_seconds(high_pressure(0, true), 1);
+    state.counters["us_per_reflection"] = 1e6 * t / double(state.iterations()) / kReflections;
+}
+
+BENCHMARK(BM_RunPerReflectionOverhead)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHighPressureThreads)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunTwentyFacesThreads)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHighPressureCellAgainstNone)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "include/state.h"
@@ -15,7 +16,8 @@ class ReflectionLoop {
 public:
     explicit ReflectionLoop(Engine& e) : e_(e) {}
 
-    // The whole loop (PROCESS_DATA).
+    // The whole loop (PROCESS_DATA): on one thread when reflection_threads()
+    // is 1, else with the crystal's factors worked out on that many threads.
     void run();
 
     // Steps of one pass, public so that a reflection filled by hand can be taken through them.
@@ -48,8 +50,15 @@ private:
         Vec3 COSP{}, COSD{};
         FactorResult result;
     };
-    void correct();                 // ITOF, or its kept result on a later pass
-    bool matches(const Kept& k) const;
+    // ITOF, or its kept result on a later pass, or the result worked out ahead.
+    void correct(std::optional<FactorResult> worked_out = std::nullopt);
+    bool matches(const Kept& k, const Reflection& r) const;
+
+    // The loop reading ahead of the reflection being corrected, whose factors
+    // are worked out meanwhile on a pool of threads.
+    void run_ahead(int threads);
+    // A reflection flagged rejected in the input is dropped when INTREJ is 1.
+    bool dropped(const Reflection& r) const;
 
     Engine& e_;
     double RESCALE = 1.0;
