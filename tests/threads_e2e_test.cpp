@@ -32,7 +32,7 @@ std::string slurp(const fs::path& p) {
 
 struct Case {
     const char* name;
-    fs::path exp;
+    std::string exp;     // the experiment file's text
     std::string input;   // the reflection file's text
     int inform, oform;
     const char* shown;   // in the print file: the case does what it is named for
@@ -42,8 +42,9 @@ struct Case {
 // configuration, the clock time of the banners blanked.
 std::map<std::string, std::string> run_with(const Case& c, const char* threads) {
     kolvex::test::EngineDir dir;
+    dir.write("run.exp", c.exp);
     dir.write("in.dat", c.input);
-    dir.write_config({.exp = c.exp.string(), .print = "run.prt", .input = "in.dat", .output = "out.hkl",
+    dir.write_config({.exp = "run.exp", .print = "run.prt", .input = "in.dat", .output = "out.hkl",
                       .inform = c.inform, .oform = c.oform});
     setenv("KOLVEX_THREADS", threads, 1);
     const auto run = dir.run();
@@ -76,12 +77,15 @@ TEST(ThreadsEndToEnd, EveryFileIsTheSameOnOneThreadAndOnSeveral) {
     // the last reflection of a listing announces two continuation lines the file does not hold
     std::string cut = lines_of(kFixtures / "refl.int", 0, 12);   // without the closing 0 0 0 line
     cut.replace(cut.size() - 2, 1, "2");
+    const std::string cell = slurp(kExamples / "highpressure/hp.exp"), sphere = slurp(kFixtures / "sphere.exp");
     const Case cases[] = {
-        {"cell, gasket and medium", kExamples / "highpressure/hp.exp", hp, 2, 4, "T(GAS)"},
-        {"rescaling passes", kFixtures / "strong.exp", slurp(kFixtures / "strong.hkl"), 2, 2, "RESCALING"},
-        {"sphere, listing with standards", kFixtures / "sphere.exp", listing, 1, 1, "STANDARDS"},
-        {"fatal read error in the middle", kExamples / "highpressure/hp.exp", broken, 2, 2, "FATAL ERROR"},
-        {"continuation lines missing at the end", kFixtures / "sphere.exp", cut, 1, 2, "INSIDE THE CONTINUATION"},
+        {"cell, gasket and medium", cell, hp, 2, 4, "T(GAS)"},
+        // every intensity 1000 times stronger: too strong for its output field, so passes are abandoned
+        {"cell, gasket and medium, rescaling", cell + "SCALE  1000.0\n", hp, 2, 2, "RESCALING"},
+        {"rescaling passes", slurp(kFixtures / "strong.exp"), slurp(kFixtures / "strong.hkl"), 2, 2, "RESCALING"},
+        {"sphere, listing with standards", sphere, listing, 1, 1, "STANDARDS"},
+        {"fatal read error in the middle", cell, broken, 2, 2, "FATAL ERROR"},
+        {"continuation lines missing at the end", sphere, cut, 1, 2, "INSIDE THE CONTINUATION"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

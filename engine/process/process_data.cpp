@@ -234,21 +234,55 @@ void ReflectionLoop::correct(std::optional<FactorResult> worked_out) {
     const std::size_t i = corrected_in_pass_++;
     const Reflection& r = e_.refl;
     if (i < kept_.size() && matches(kept_[i], r)) {
-        take_factors(e_, kept_[i].result);
+        take_factors(e_, kept_result(i));
         return;
     }
-    Kept k{r.IH, r.COSP, r.COSD,
-           worked_out ? std::move(*worked_out) : reflection_factors(e_, r.COSP, r.COSD, r.ANGL[0])};
-    take_factors(e_, k.result);
+    const FactorResult result = worked_out ? std::move(*worked_out) : reflection_factors(e_, r.COSP, r.COSD, r.ANGL[0]);
+    take_factors(e_, result);
     if (e_.flags.IABORT == 1) return;
-    if (i < kept_.size())
-        kept_[i] = std::move(k);
-    else
-        kept_.push_back(std::move(k));
+    keep(i, result);
 }
 
-bool ReflectionLoop::matches(const Kept& k, const Reflection& r) const {
-    return k.IH == r.IH && k.COSP == r.COSP && k.COSD == r.COSD;
+bool ReflectionLoop::matches(const Kept& k, const Reflection& r) const { return k.identity == identity_of(r); }
+
+// FNV-1a over the bytes of the indices and the two beams.
+std::uint64_t ReflectionLoop::identity_of(const Reflection& r) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+    };
+    add(r.IH.data(), sizeof r.IH);
+    add(r.COSP.data(), sizeof r.COSP);
+    add(r.COSD.data(), sizeof r.COSD);
+    return h;
+}
+
+void ReflectionLoop::keep(std::size_t i, const FactorResult& result) {
+    static_assert(sizeof(Kept) <= 100, "a kept reflection takes at most 100 bytes");
+    const ReflectionFactors& f = result.factors;
+    const FactorMessages& m = result.messages;
+    const Kept k{identity_of(e_.refl), f.TXTL, f.TGAS, f.TMED, f.TDAC, f.IFACTOR, f.VFACTOR, f.TOTAL_SCALE, f.BETA,
+                 f.PSII, f.PSID, std::int8_t(f.IANVILI), std::int8_t(f.IANVILD), m.psi_beyond_cell_body,
+                 !m.negative_medium_paths.empty()};
+    if (i < kept_.size())
+        kept_[i] = k;
+    else
+        kept_.push_back(k);
+    if (k.negative_medium_paths) kept_paths_[i] = m.negative_medium_paths;
+    else kept_paths_.erase(i);
+}
+
+FactorResult ReflectionLoop::kept_result(std::size_t i) const {
+    const Kept& k = kept_[i];
+    FactorResult r;
+    ReflectionFactors& f = r.factors;
+    f.TXTL = k.TXTL, f.TGAS = k.TGAS, f.TMED = k.TMED, f.TDAC = k.TDAC, f.IFACTOR = k.IFACTOR;
+    f.VFACTOR = k.VFACTOR, f.TOTAL_SCALE = k.TOTAL_SCALE, f.BETA = k.BETA, f.PSII = k.PSII, f.PSID = k.PSID;
+    f.IANVILI = k.IANVILI, f.IANVILD = k.IANVILD;   // TXTL_DMU and the gasket values stay 0 (see Kept)
+    r.messages.psi_beyond_cell_body = k.psi_beyond_cell_body;
+    if (k.negative_medium_paths) r.messages.negative_medium_paths = kept_paths_.at(i);
+    return r;
 }
 
 // --- reading ahead, the factors worked out on a pool of threads --------------------
