@@ -3,11 +3,13 @@
 // surface is the least positive distance to a face plane along the beam.
 //
 // The grid is worked through one row (the points of one (x, y) chord) at a
-// time. The face values of a row are evaluated from the planes with the
-// operations of the grid's face values, -(((a x + b y) + c z) + d), so they
-// are the same numbers; the exit distances of both beams are taken with the
-// reciprocals of the beams' denominators over the faces a beam can leave
-// through; the exponentials of the row are taken in one vector pass; and the
+// time. The plane values of a row are evaluated with the operations of the
+// face values (face_value: -(((a x + b y) + c z) + d)), so they are the same
+// numbers, instead of being read from a table of every point and face, which
+// would stream megabytes from memory for every reflection; the exit distances
+// of both beams are the plane values times minus the reciprocals of the beams'
+// denominators, over the faces a beam can leave through, four points to a
+// vector; the exponentials of the row are taken in one vector pass; and the
 // sums are formed point by point in grid order, as a plain loop over the points
 // would form them. Nothing is kept between reflections: the integral reads the
 // model and the grid and writes only its result.
