@@ -23,11 +23,18 @@ int reflection_threads() {
 }
 
 FactorPool::FactorPool(const Engine& e, int workers) : e_(e) {
-    threads_.reserve(std::size_t(workers));
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    try {
+        threads_.reserve(std::size_t(workers));
+        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    } catch (...) {   // the threads started so far end before the failure is passed on
+        stop();
+        throw;
+    }
 }
 
-FactorPool::~FactorPool() {
+FactorPool::~FactorPool() { stop(); }
+
+void FactorPool::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -35,6 +42,7 @@ FactorPool::~FactorPool() {
     }
     job_queued_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
 }
 
 std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_theta) {

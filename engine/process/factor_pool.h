@@ -26,6 +26,7 @@ int reflection_threads();
 class FactorPool {
 public:
     // Starts `workers` threads that read e (and change nothing in it).
+    // Throws std::system_error when the system gives no threads.
     FactorPool(const Engine& e, int workers);
     // Drops the jobs not started and waits for the threads.
     ~FactorPool();
@@ -52,6 +53,7 @@ private:
         std::exception_ptr failure;
     };
     void work();
+    void stop();
 
     const Engine& e_;
     std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fixed_format.h"
@@ -40,8 +41,16 @@ void PROCESS_DATA(Engine& e) {
 void ReflectionLoop::run() {
     const int threads = reflection_threads();
     if (threads > 1 && e_.model.MODEL_TYPE != Model::None) {
-        run_ahead(threads);
-        return;
+        std::optional<FactorPool> pool;
+        try {
+            pool.emplace(e_, threads);
+        } catch (const std::system_error&) {
+            // no threads to be had: the reflections are corrected one after the other
+        }
+        if (pool) {
+            run_ahead(*pool, threads);
+            return;
+        }
     }
     start_pass();
     for (;;) {
@@ -306,8 +315,7 @@ constexpr std::size_t kAheadPerThread = 16;
 
 }  // namespace
 
-void ReflectionLoop::run_ahead(int threads) {
-    FactorPool pool(e_, threads);
+void ReflectionLoop::run_ahead(FactorPool& pool, int threads) {
     std::deque<ReadAhead> window;
     const std::size_t depth = kAheadPerThread * std::size_t(threads);
     // The reader's own copy of the reflection group: it carries what the

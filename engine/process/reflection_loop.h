@@ -14,6 +14,8 @@
 
 namespace kolvex {
 
+class FactorPool;   // process/factor_pool.h
+
 class ReflectionLoop {
 public:
     explicit ReflectionLoop(Engine& e) : e_(e) {}
@@ -68,7 +70,7 @@ private:
 
     // The loop reading ahead of the reflection being corrected, whose factors
     // are worked out meanwhile on a pool of threads.
-    void run_ahead(int threads);
+    void run_ahead(FactorPool& pool, int threads);
     // A reflection flagged rejected in the input is dropped when INTREJ is 1.
     bool dropped(const Reflection& r) const;
 
