@@ -16,18 +16,24 @@ namespace kolvex {
 
 namespace {
 
-__attribute__((target("arch=x86-64-v3"))) void exp_run(const double* x, double* y, int n) {
+// Any x86-64: two values at a time (SSE2).
+void exp_run_sse2(const double* x, double* y, int n) {
     int k = 0;
-    for (; k + 4 <= n; k += 4) _mm256_storeu_pd(y + k, _ZGVdN4v_exp(_mm256_loadu_pd(x + k)));
     for (; k + 2 <= n; k += 2) _mm_storeu_pd(y + k, _ZGVbN2v_exp(_mm_loadu_pd(x + k)));
     for (; k < n; ++k) y[k] = std::exp(x[k]);
 }
 
-__attribute__((target("default"))) void exp_run(const double* x, double* y, int n) {
+#if KOLVEX_MULTIVERSIONING
+__attribute__((target("arch=x86-64-v3"))) void exp_run(const double* x, double* y, int n) {
     int k = 0;
-    for (; k + 2 <= n; k += 2) _mm_storeu_pd(y + k, _ZGVbN2v_exp(_mm_loadu_pd(x + k)));
-    for (; k < n; ++k) y[k] = std::exp(x[k]);
+    for (; k + 4 <= n; k += 4) _mm256_storeu_pd(y + k, _ZGVdN4v_exp(_mm256_loadu_pd(x + k)));
+    exp_run_sse2(x + k, y + k, n - k);
 }
+
+__attribute__((target("default"))) void exp_run(const double* x, double* y, int n) { exp_run_sse2(x, y, n); }
+#else
+void exp_run(const double* x, double* y, int n) { exp_run_sse2(x, y, n); }
+#endif
 
 }  // namespace
 
