@@ -145,7 +145,7 @@ void BM_RunPerReflectionOverhead(benchmark::State& state) {
     state.counters["us_per_reflection"] = 1e6 * t / double(state.iterations()) / kReflections;
 }
 
-BENCHMARK(BM_RunPerReflectionOverhead)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunPerReflectionOverhead)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHighPressureThreads)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunTwentyFacesThreads)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHighPressureCellAgainstNone)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
