@@ -238,8 +238,12 @@ TEST(PolyhedronTransmission, RowKernelEqualsThePointByPointKernel) {
             for (std::size_t k = 0; k < pa.size(); ++k) EXPECT_NEAR(pa[k], pr[k], 1e-9);
             negative += !pa.empty();
         }
-        if (std::string(c.name).find("faults") != std::string::npos) EXPECT_GT(faults, 0);
-        if (std::string(c.name).find("negative") != std::string::npos) EXPECT_GT(negative, 0);
+        if (std::string(c.name).find("faults") != std::string::npos) {
+            EXPECT_GT(faults, 0);
+        }
+        if (std::string(c.name).find("negative") != std::string::npos) {
+            EXPECT_GT(negative, 0);
+        }
     }
 }
 
