@@ -19,8 +19,10 @@
 namespace kolvex {
 
 // Threads for the correction of the reflections: KOLVEX_THREADS when it is a
-// whole number from 1 up (1: the reflections are corrected one after the
-// other, as they are read), else every core the process may run on.
+// whole number from 1 to 4096 (1: the reflections are corrected one after the
+// other, as they are read), else every core the process may run on (its CPU
+// affinity, so that a run confined to some cores by taskset or a batch system
+// uses those).
 int reflection_threads();
 
 class FactorPool {
