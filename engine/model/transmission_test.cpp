@@ -198,8 +198,10 @@ TEST(PolyhedronTransmission, RowKernelEqualsThePointByPointKernel) {
         double medium_mu;     // per um; 0: no medium
         double min_cos_y;     // of both beams
     } cases[] = {
-        {"no cell, 20 faces, 16 x 32 x 8", 20, {4, 5, 3}, 0.0, 0.0, NAN, 0.0, 0.0},
-        {"no cell, rows of 1 and 2 points", 12, {2, 1, 0}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"no cell, 20 faces, rows of 32 points", 20, {4, 3, 5}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"no cell, rows of 1 point", 12, {2, 1, 0}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"no cell, rows of 2 points", 12, {1, 2, 1}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"gasket and medium, rows of 4 points", 12, {2, 2, 2}, 0.0, 60.0, 0.05, 0.002, 0.45},
         {"gasket and medium, crystal in the hole", 12, {3, 3, 3}, 0.0, 60.0, 0.05, 0.002, 0.45},
         {"opaque gasket and medium", 16, {3, 2, 4}, 0.0, 60.0, -1.0, 0.002, 0.45},
         {"medium only, some paths negative", 12, {3, 3, 3}, 0.0, 60.0, 0.0, 0.004, 0.2},
