@@ -46,19 +46,24 @@ void FactorPool::stop() {
 }
 
 std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_theta) {
-    std::size_t number;
-    {
-        std::lock_guard lock(mutex_);
-        number = next_++;
-        queue_.push_back({number, cosp, cosd, two_theta});
-    }
-    job_queued_.notify_one();
+    std::lock_guard lock(mutex_);
+    const std::size_t number = next_++;
+    queue_.push_back({number, cosp, cosd, two_theta});
     return number;
 }
 
+void FactorPool::go() { job_queued_.notify_all(); }
+
 FactorResult FactorPool::take(std::size_t job) {
     std::unique_lock lock(mutex_);
+    if (done_.count(job) == 0 && !queue_.empty()) {
+        lock.unlock();
+        go();   // jobs queued since the last go(): the threads must not sleep on them
+        lock.lock();
+    }
+    wanted_ = job;
     job_done_.wait(lock, [&] { return done_.count(job) != 0; });
+    wanted_ = kNone;
     Done d = std::move(done_.at(job));
     done_.erase(job);
     lock.unlock();
@@ -89,12 +94,14 @@ void FactorPool::work() {
         } catch (...) {
             d.failure = std::current_exception();
         }
+        bool wanted;
         {
             std::lock_guard lock(mutex_);
             if (job.number < dropped_below_) continue;
             done_.emplace(job.number, std::move(d));
+            wanted = job.number == wanted_;
         }
-        job_done_.notify_all();
+        if (wanted) job_done_.notify_one();   // the loop waits for this one (and no other)
     }
 }
 

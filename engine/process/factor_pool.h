@@ -36,8 +36,10 @@ public:
     FactorPool& operator=(const FactorPool&) = delete;
 
     // Queues the factors of a reflection with beams cosp, cosd and scattering
-    // angle two_theta (degrees); returns the job's number.
+    // angle two_theta (degrees); returns the job's number. The threads start
+    // on queued jobs at go(): one wake-up for a batch of jobs, not one each.
     std::size_t submit(const Vec3& cosp, const Vec3& cosd, double two_theta);
+    void go();
     // The result of a job submitted and not yet taken, once it is there.
     FactorResult take(std::size_t job);
     // Drops every job not started and forgets every result; running jobs end
@@ -62,6 +64,8 @@ private:
     std::condition_variable job_queued_, job_done_;
     std::deque<Job> queue_;
     std::unordered_map<std::size_t, Done> done_;
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    std::size_t wanted_ = kNone;      // the job the loop waits for
     std::size_t next_ = 0;
     std::size_t dropped_below_ = 0;   // results of jobs below this number are not kept
     bool stopping_ = false;

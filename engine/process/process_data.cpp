@@ -356,7 +356,11 @@ void ReflectionLoop::run_ahead(FactorPool& pool, int threads) {
     start_pass();
     new_pass();
     for (;;) {
-        while (!input_done && window.size() < depth) window.push_back(read_one());
+        // the window is topped up in batches, so that the threads are woken once a batch
+        if (window.size() <= depth / 2) {
+            while (!input_done && window.size() < depth) window.push_back(read_one());
+            pool.go();
+        }
         ReadAhead a = std::move(window.front());
         window.pop_front();
         give_held(e_, a.messages);
