@@ -84,6 +84,7 @@ TEST(ThreadsEndToEnd, EveryFileIsTheSameOnOneThreadAndOnSeveral) {
         {"cell, gasket and medium, rescaling", cell + "SCALE  1000.0\n", hp, 2, 2, "RESCALING"},
         {"rescaling passes", slurp(kFixtures / "strong.exp"), slurp(kFixtures / "strong.hkl"), 2, 2, "RESCALING"},
         {"sphere, listing with standards", sphere, listing, 1, 1, "STANDARDS"},
+        {"sphere, satellite indices", sphere, slurp(kFixtures / "satellites.hkl"), 2, 4, "SUMMARY"},
         {"fatal read error in the middle", cell, broken, 2, 2, "FATAL ERROR"},
         {"continuation lines missing at the end", sphere, cut, 1, 2, "INSIDE THE CONTINUATION"},
     };
