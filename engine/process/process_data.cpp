@@ -338,7 +338,8 @@ void ReflectionLoop::run_ahead(FactorPool& pool, int threads) {
             READ_REFLECTION(e_, iend);
         }
         std::swap(e_.refl, reader);
-        const bool failed = std::any_of(a.messages.begin(), a.messages.end(), [](const HeldMessage& m) { return m.fatal; });
+        const bool failed =
+            std::any_of(a.messages.begin(), a.messages.end(), [](const HeldMessage& m) { return m.fatal; });
         if (failed || iend == 1) {
             a.kind = failed ? ReadAhead::Kind::Failed : ReadAhead::Kind::End;
             input_done = true;
