@@ -52,6 +52,8 @@ DialogTemplate diffractometer_page() {
 DialogTemplate experiment_page() {
     const int title = 9001, cell = 9002, matrix = 9003, controls = 9004, ormel = 9005;
     const NumberFormat length{8, 4}, angle{7, 3}, element{9, 6}, limit{6, 2};
+    // The scale factor and the unobserved criterion as the file keeps them (F8.3).
+    const NumberFormat f83{8, 3};
     return dialog(
         dlg::experiment, "Experiment",
         {group(title, "Title"), text(1080, "", title),
@@ -73,9 +75,9 @@ DialogTemplate experiment_page() {
          group(controls, "Reflection Controls"),
          real(1083, "2Theta limits:", controls, limit, between(0, 180), "0.00"),
          real(1084, "_", controls, limit, between(0, 180), "180.00"),
-         real(1085, "Scale Factor:", controls, limit, from_zero(), "1.00"),
+         real(1085, "Scale Factor:", controls, f83, between(0.001, 9999.999), "1.000"),
          group(ormel, "Reflections in Ormel Format", controls),
-         real(1086, "Unobserved criterium:", ormel, limit, from_zero(), "0.00"),
+         real(1086, "Unobserved criterium:", ormel, f83, between(0, 9999.999), "0.000"),
          check(1105, "Reflections marked as rejected will be retained", controls),
          list(1106, "Negative Intensities:", controls, {"Keep", "Reject", "Zero"}, 1),
          list(1107, "Intensities with negative sigmas:", controls, {"Keep", "Reject", ""}, 1)});
@@ -87,7 +89,7 @@ DialogTemplate crystal_page() {
                   {group(absorption, "Crystal absorption"), check(1087, "Active", absorption),
                    group(formula, "Empirical Formula", absorption), radio(1109, "", formula, 1109),
                    text(1089, "", formula),
-                   integer(1039, "Z:", formula, between(0, 2147483647.0), "0"),
+                   integer(1039, "Z:", formula, between(0, 999), "0"),
                    group(coefficient, "Absorption coefficient", absorption),
                    radio(1110, "", coefficient, 1109),
                    real(1090, "Mu (mm -1):", coefficient, {8, 4}, from_zero(), "0.0000"),
@@ -169,7 +171,7 @@ DialogTemplate dac_page() {
         {group(cell, "Diamond Anvil Cell Definitions"),
          check(1095, "Active DAC absorption correction", cell),
          list(1020, "DAC Type:", cell, {"General", "User supplied absorption curve"}, 1),
-         real(1112, "DAC Phi Orientation:", cell, {6, 2}, between(-180, 180), "0.00"),
+         real(1112, "DAC Phi Orientation:", cell, {7, 2}, between(-180, 180), "0.00"),
          group(anvils, "Anvils", cell), check(1096, "Identical Anvils", anvils),
          group(anvil_in, "Incident-beam side", anvils),
          real(1102, "Thickness (mm):", anvil_in, f82, {}, zero(f82)),
@@ -199,11 +201,14 @@ DialogTemplate dac_page() {
 
 DialogTemplate psi_curve_dialog() {
     const int epsilon = 9001, curve = 9002;
+    // Wide enough for every epsilon the file holds (F9.2), with a decimal to spare.
+    const NumberFormat eps{10, 3};
+    const ValueRange eps_range = between(-99999.99, 999999.99);
     DialogTemplate d = dialog(
         dlg::psi_curve, "Absorption PSI Curve",
         {group(epsilon, "Epsilon parameter"), check(1021, "Identical values", epsilon),
-         real(1022, "Incident-beam side:", epsilon, {8, 3}, {}, "0.000"),
-         real(1023, "Diffracted-beam side:", epsilon, {8, 3}, {}, "0.000"),
+         real(1022, "Incident-beam side:", epsilon, eps, eps_range, "0.000"),
+         real(1023, "Diffracted-beam side:", epsilon, eps, eps_range, "0.000"),
          group(curve, "PSI Curve"), check(1121, "Active", curve),
          check(1051, "Identical values for Incident-Beam side and Diffracted-Beam side", curve),
          grid(1030, curve,
