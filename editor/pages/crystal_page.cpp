@@ -28,6 +28,9 @@ constexpr std::size_t engine_contents_length = 60;
 constexpr int largest_z = 999;
 // Below this a given coefficient counts as none.
 constexpr double no_mu = 0.001;
+// The file keeps the coefficient in eight columns with three decimals (F8.3);
+// a negative one would switch the correction off without a word.
+constexpr double largest_mu = 9999.999;
 
 int default_model = model::hkl;
 
@@ -125,6 +128,10 @@ void GET_CRYSTAL_TAB(Editor& ed) {
             MESSAGE_INFO(ed.kit,
                          "No crystal absorption will be perfomed because contents and Z or Mu are equal to zero!");
             return true;
+        }
+        if (r.MU_GIVEN && (r.MU < 0.0 || r.MU > largest_mu)) {
+            refuse(ed, "Mu must lie between 0 and 9999.999 mm-1!!", edit_error::page_check);
+            return false;
         }
         if (!r.MU_GIVEN && !z_and_formula_acceptable(ed, r)) return false;
         r.CRYSTAL_ACTIVE = true;

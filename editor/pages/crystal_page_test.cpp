@@ -172,6 +172,27 @@ TEST_F(CrystalPage, NoFormulaAndNoCoefficientSwitchesCrystalAbsorptionOffWithAnI
     EXPECT_FALSE(ed.DAC_RECORD.SMALLBEAM);
 }
 
+TEST_F(CrystalPage, AGivenCoefficientMustBePositiveAndFitTheFile) {
+    struct Case {
+        const char* mu;
+        int error;
+    };
+    for (const Case& c : {Case{"1500.25", 0}, Case{"-3", 1}, Case{"10000", 1}}) {
+        SCOPED_TRACE(c.mu);
+        kit.boxes.clear();
+        open_crystal_page();
+        kit.user_click(crystal, 1110);
+        pump();
+        kit.user_type(crystal, 1090, c.mu);
+        GET_CRYSTAL_TAB(ed);
+        EXPECT_EQ(ed.state.EDIT_ERROR, c.error);
+        EXPECT_EQ(last_box(), c.error ? "Mu must lie between 0 and 9999.999 mm-1!!" : "");
+        if (c.error) continue;
+        PUT_CRYSTAL_TAB(ed);
+        EXPECT_EQ(kit.get_text(crystal, 1090), "1500.2500");  // no asterisks
+    }
+}
+
 TEST_F(CrystalPage, UntickingActiveDisablesThePageAndTickingRestoresTheRadioChoice) {
     open_crystal_page();
     kit.user_click(crystal, 1087);

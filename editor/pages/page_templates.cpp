@@ -92,7 +92,7 @@ DialogTemplate crystal_page() {
                    integer(1039, "Z:", formula, between(0, 999), "0"),
                    group(coefficient, "Absorption coefficient", absorption),
                    radio(1110, "", coefficient, 1109),
-                   real(1090, "Mu (mm -1):", coefficient, {8, 4}, from_zero(), "0.0000"),
+                   real(1090, "Mu (mm -1):", coefficient, {9, 4}, between(0, 9999.999), "0.0000"),
                    group(description, "Crystal Description"),
                    list(1123, "Model:", description,
                         {"DAC Small Beam", "Faces (Corners)", "Faces (HKL)", "Faces (XYZ)", "Filled Gasket",
