@@ -2,6 +2,7 @@
 // coefficient (given, or computed by the engine from the formula and Z), and
 // the crystal model with its sub-page.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "pages/crystal_sub_pages.h"
@@ -32,7 +33,7 @@ constexpr double no_mu = 0.001;
 // a negative one would switch the correction off without a word.
 constexpr double largest_mu = 9999.999;
 
-int default_model = model::hkl;
+constexpr int default_model = model::hkl;
 
 bool z_and_formula_acceptable(Editor& ed, const ExperimentRecord& r) {
     if (r.Z_UNITS < 1 || r.Z_UNITS > largest_z) {

@@ -21,6 +21,8 @@ constexpr int offset = 1070, verbose = 1091, radius = 1053;
 constexpr std::array<int, 3> grid_points = {1092, 1093, 1094};
 constexpr int corner_grid = 1088, hkl_grid = 1054, point_grid = 1055;
 constexpr int on_anvil = 1114, anvil = 1116, thickness = 1118, small_beam = 1120;
+// On the Crystal Model page itself.
+constexpr int crystal_active = 1087, model_tabs = 1019;
 }  // namespace f
 
 constexpr int verbose_listing = 3;  // grid limits and coordinates
@@ -57,7 +59,7 @@ void put_grid_settings(Editor& ed, int page, const ExperimentRecord& r, int axes
     ed.kit.put_text(page, f::offset, offset_text(r.MODEL_ORIGIN));
     for (int k = 0; k < axes; ++k) ed.kit.put_option(page, f::grid_points[k], r.NGRID[k] + 1);
     ed.kit.put_check(page, f::verbose, r.IGRID != 0);
-    for (int id : {f::offset}) ed.kit.report_edits(page, id);
+    ed.kit.report_edits(page, f::offset);
 }
 
 // The rows of a face or corner grid, emptied first so that no row of an
@@ -283,11 +285,11 @@ void show_model(Editor& ed, bool whole_page_fill) {
     if (choice >= model::small_beam && choice <= model::sphere) {
         const std::vector<int>& used = layout_of(choice).pages;
         for (int page : {dlg::corners, dlg::faces_hkl, dlg::faces_xyz, dlg::filled_gasket, dlg::sphere, dlg::dac_crystal})
-            ed.kit.set_tab_enabled(dlg::crystal_model, 1019, page,
+            ed.kit.set_tab_enabled(dlg::crystal_model, f::model_tabs, page,
                                    std::find(used.begin(), used.end(), page) != used.end());
         const int shown = used.front();
-        ed.kit.set_current_tab(dlg::crystal_model, 1019, shown);
-        set_sub_page_fields(ed, shown, ed.kit.get_check(dlg::crystal_model, 1087));
+        ed.kit.set_current_tab(dlg::crystal_model, f::model_tabs, shown);
+        set_sub_page_fields(ed, shown, ed.kit.get_check(dlg::crystal_model, f::crystal_active));
         fill_sub_page(ed, shown);
         if (whole_page_fill && (choice == model::corners || choice == model::hkl) && r.DAC_CRYSTAL_ACTIVE)
             PUT_DAC_CRYSTAL_PAGE(ed);

@@ -1,6 +1,9 @@
 // The PSI-curve dialog: the cell's own absorption given either by the epsilon
 // coefficients of a curve or by a table of transmission factors against ψ,
 // the angle of a beam to the cell axis. It runs its own event loop.
+#include <algorithm>
+#include <array>
+
 #include "pages/page_support.h"
 #include "pages/pages.h"
 #include "shell/resource_ids.h"
