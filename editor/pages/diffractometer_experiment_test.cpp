@@ -86,6 +86,30 @@ TEST_F(DiffractometerPage, ARefusedWavelengthKeepsTheRecordAndWhatTheUserTyped) 
     EXPECT_EQ(ed.state.EDIT_ERROR, 1);
 }
 
+TEST_F(DiffractometerPage, AcceptedAndRefusedWavelengths) {
+    struct Case {
+        const char* typed;
+        int error;
+        double wavelength;
+    };
+    // No range is checked: a wavelength of 0 passes; only an unreadable field fails.
+    for (const Case& c : {Case{"1.5420", 0, 1.542}, Case{" 0.71073 ", 0, 0.71073}, Case{"0", 0, 0.0},
+                          Case{"", 1, 0.70932}, Case{"abc", 1, 0.70932}, Case{"+0.7", 0, 0.7},
+                          Case{"0,71", 1, 0.70932}}) {
+        SCOPED_TRACE(c.typed);
+        kit.boxes.clear();
+        fill_sample_experiment(ed);
+        fill_pages();
+        kit.user_choose(diff, 1067, 7);
+        pump();
+        kit.user_type(diff, 1069, c.typed);
+        GET_DIFFRACTOMETER_TAB(ed);
+        EXPECT_EQ(ed.state.EDIT_ERROR, c.error);
+        EXPECT_EQ(last_box(), c.error ? "Wavelength radiation was empty!!" : "");
+        EXPECT_DOUBLE_EQ(ed.EXPERIMENT_RECORD.WAVEL, c.wavelength);
+    }
+}
+
 TEST_F(DiffractometerPage, NewShowsMolybdenumOnARigakuInstrument) {
     RESET_DIFFRACTOMETER_TAB(ed);
     GET_DIFFRACTOMETER_TAB(ed);
