@@ -17,6 +17,8 @@ struct GetnumCase {
     const char* error;  // nullptr: no error
 };
 
+void PrintTo(const GetnumCase& c, std::ostream* os) { *os << c.name << ": '" << c.text << "'"; }
+
 class Getnum : public ::testing::TestWithParam<GetnumCase> {};
 
 TEST_P(Getnum, ReadsEveryWordAsItsRealAndIntegerPart) {

@@ -119,11 +119,6 @@ void blaxes_card(Engine& e, ReaderState&, std::string& card) {
     e.cell.IBL = ibl;
 }
 
-void anode_not_recognised(Engine& e) {
-    e.model.IMU = 0;
-    e.model.MU = 0.0;
-}
-
 void wavel_card(Engine& e, ReaderState&, std::string& card) {
     FreeFormat ff(columns_from_7(card));
     int unused = 0;
@@ -138,9 +133,10 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
     for (int i = 0; i < 6; ++i)
         if (std::fabs(e.cell.WAVEL - WAVELENGTHS[i]) < kAnodeMatch) e.cell.IANODE = i + 1;
     if (e.cell.IANODE == 0) {
+        // Only a coefficient computed from the cell contents needs the anode;
+        // one given on a KOLVEX MU card stands, before or after this card.
         WARNING(e, rec::format1("('WAVELENGTH = ',F6.3,' NOT RECOGNISED:','  ABS COEFF CANNOT BE CALCULATED')",
                                 {e.cell.WAVEL}));
-        anode_not_recognised(e);
     }
 }
 
@@ -152,7 +148,6 @@ void wave_card(Engine& e, ReaderState&, std::string& card) {
         e.cell.WAVEL = WAVELENGTHS[e.cell.IANODE - 1];
     } else {
         WARNING(e, "TARGET MATERIAL FOR XRAY SOURCE NOT RECOGNISED: ABS COEFF CANNOT BE CALCULATED");
-        anode_not_recognised(e);
     }
 }
 

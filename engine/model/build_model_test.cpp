@@ -43,6 +43,48 @@ TEST(BuildModel, ModelWithoutPositiveVolumeIsRefused) {
     }
 }
 
+// Distances copied in millimetres from an instrument file build a crystal of
+// less than a cubic micrometre that corrects nothing: the run warns.
+TEST(BuildModel, CrystalBelowAMicrometreIsWarnedAbout) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> faces;   // empty: a sphere of radius `radius`
+        double radius;
+        const char* warning;              // nullptr: none
+    };
+    std::vector<std::string> one_close_face = hkl_box(30, 20, 10);
+    one_close_face[5] = "0 0 -1 0.3";
+    const Case cases[] = {
+        {"faces in mm", hkl_box(0.03, 0.02, 0.01), 0.0,
+         "CRYSTAL VOLUME  0.480E-04 CUBIC MICRONS IS BELOW 1: DISTANCES MUST BE IN MICROMETRES, NOT MM"},
+        {"sphere radius in mm", {}, 0.05,
+         "CRYSTAL VOLUME  0.524E-03 CUBIC MICRONS IS BELOW 1: DISTANCES MUST BE IN MICROMETRES, NOT MM"},
+        {"one face at 0.3 um", one_close_face, 0.0,
+         "FACE CARD NO.  6 GIVES A DISTANCE BELOW 0.5 MICRON: DISTANCES MUST BE IN MICROMETRES, NOT MM"},
+        {"a 1 um cube is the smallest without a warning", hkl_box(0.5, 0.5, 0.5), 0.0, nullptr},
+        {"sphere of 50 um", {}, 50.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        ModelEngine t;
+        if (c.faces.empty()) {
+            t.m().MODEL_TYPE = 4;
+            t.m().SPHERE_RADIUS = c.radius;
+            t.m().NGRID = {3, 3, 3};
+        } else {
+            t.cubic_cell(10.0);
+            t.cards(1, c.faces);
+        }
+        BUILD_MODEL(t.e());
+        EXPECT_EQ(t.e().flags.IMODEL, 1) << c.name;   // a warning: the run goes on
+        if (c.warning) {
+            ASSERT_EQ(t.log->warnings.size(), 1u) << c.name;
+            EXPECT_EQ(t.log->warnings[0], c.warning) << c.name;
+        } else {
+            EXPECT_TRUE(t.log->warnings.empty()) << c.name;
+        }
+    }
+}
+
 TEST(BuildModel, CrystalBetweenTheAnvilsLeavesBothBeamsAlongTheCellAxis) {
     ModelEngine t;
     t.cubic_cell(10.0);

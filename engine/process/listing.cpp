@@ -21,6 +21,14 @@ constexpr double kStdVarianceFloor = 1.0e-5;
 constexpr double kStdMeanFloor = 0.0001;
 const std::string kStars25(25, '*');
 
+// Widths of the blocks of a listing line: each is as wide as its header text.
+constexpr std::size_t kIndicesBlock = 12;     // "   H   K   L" and "   M   N   O"
+constexpr std::size_t kIntensityBlock = 42;   // FSQ to T(XTL), with its closing blank
+constexpr std::size_t kTwoThetaBlock = 7;
+constexpr std::size_t kAnglesBlock = 30;      // 2THETA OMEGA CHI PHI
+constexpr std::size_t kAnvilBlock = 37;       // PSII to T(MED), with its closing blank
+constexpr std::size_t kVolumeBlock = 9;
+
 const char* const SIGLABEL[12] = {"    <1", "   1-2", "   2-3", "   3-4", "   4-5", "   5-9",
                                   " 10-19", " 20-29", " 30-39", " 40-49", "50-100", "  >100"};
 
@@ -123,17 +131,21 @@ void Listing::page_header(Engine& e) const {
 }
 
 void Listing::line(Engine& e) const {
+    // Each block is written into its own positions: a block whose layout ends
+    // in a blank keeps that blank, so every column stays under its header.
     Reflection& r = e.refl;
-    std::string out = rec::format1("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])});
-    if (satellites_) out += rec::format1("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])});
+    std::string out = rec::format_block("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock);
+    if (satellites_) out += rec::format_block("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock);
     if (r.TOTAL_SCALE < kTotalScaleFloor) r.TOTAL_SCALE = kTotalScaleFloor;
-    out += rec::format1("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL});
-    if (two_theta_) out += rec::format1("(F7.2)", {r.ANGL[0]});
-    if (four_angles_) out += rec::format1("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]});
+    out += rec::format_block("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL},
+                             kIntensityBlock);
+    if (two_theta_) out += rec::format_block("(F7.2)", {r.ANGL[0]}, kTwoThetaBlock);
+    if (four_angles_) out += rec::format_block("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]},
+                                               kAnglesBlock);
     if (anvils_)
-        out += rec::format1("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
-                            {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED});
-    if (volume_) out += rec::format1("(F9.3)", {r.VFACTOR});
+        out += rec::format_block("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
+                                 {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, kAnvilBlock);
+    if (volume_) out += rec::format_block("(F9.3)", {r.VFACTOR}, kVolumeBlock);
     std::vector<rec::Value> tail = {I(r.NSEQ)};
     for (char f : r.F) tail.push_back(std::string(1, f));
     out += rec::format1("(I6,6A1)", tail);
@@ -151,23 +163,26 @@ template <typename CountFn>
 void print_table(Engine& e, int n, int classes, const char* row_layout, CountFn count) {
     std::vector<long long> totals(classes, 0);
     for (int s = 0; s < Statistics::kSigmaClasses; ++s) {
-        std::vector<rec::Value> row = {std::string(SIGLABEL[s]), I(0)};
+        std::vector<rec::Value> row;
+        row.emplace_back(std::in_place_type<std::string>, SIGLABEL[s]);
+        row.emplace_back(std::in_place_type<long long>, 0);
         long long sum = 0;
         for (int t = 0; t < classes; ++t) {
             long long c = count(s, t);
-            row.push_back(c);
+            row.emplace_back(std::in_place_type<long long>, c);
             sum += c;
             totals[t] += c;
         }
         row[1] = sum;
         print(e, row_layout, row);
     }
-    std::vector<rec::Value> tot = {I(n)};
-    for (long long t : totals) tot.push_back(t);
+    std::vector<rec::Value> tot;
+    tot.emplace_back(std::in_place_type<long long>, n);
+    for (long long t : totals) tot.emplace_back(std::in_place_type<long long>, t);
     print(e, "(/,11X,'TOTALS: ',11I6)", tot);
     std::vector<rec::Value> cum;
     long long running = 0;
-    for (long long t : totals) cum.push_back(running += t);
+    for (long long t : totals) cum.emplace_back(std::in_place_type<long long>, running += t);
     print(e, "(/,6X,'CUMULATIVE TOTALS: ',10I6)", cum);
     print(e, kSeparator);
 }

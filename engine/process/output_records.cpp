@@ -83,11 +83,17 @@ std::optional<std::string> hkl_record(Engine& e) {
     if (e.files.OFORM == 4) layout += ",4F6.3";
     layout += ")";
 
-    std::vector<rec::Value> v = {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]};
-    for (int i = 0; i < n; ++i) v.push_back((long long)r.IHQ[i]);
-    v.insert(v.end(), {r.FSQ, r.SIGFSQ, (long long)batch_for_i4(r.IBATCH)});
-    for (double c : dc) v.push_back(c);
-    if (e.files.OFORM == 4) v.insert(v.end(), {r.TXTL, r.TDAC, r.TGAS, r.TMED});
+    // Values are put in place one by one: no temporary list of them.
+    std::vector<rec::Value> v;
+    v.reserve(20);
+    for (int h : r.IH) v.emplace_back(std::in_place_type<long long>, h);
+    for (int i = 0; i < n; ++i) v.emplace_back(std::in_place_type<long long>, r.IHQ[i]);
+    v.emplace_back(std::in_place_type<double>, r.FSQ);
+    v.emplace_back(std::in_place_type<double>, r.SIGFSQ);
+    v.emplace_back(std::in_place_type<long long>, batch_for_i4(r.IBATCH));
+    for (double c : dc) v.emplace_back(std::in_place_type<double>, c);
+    if (e.files.OFORM == 4)
+        for (double t : {r.TXTL, r.TDAC, r.TGAS, r.TMED}) v.emplace_back(std::in_place_type<double>, t);
     return rec::format1(layout, v);
 }
 }  // namespace
@@ -104,7 +110,7 @@ std::string closing_record(Engine& e) {
     if (n == 0) return "   0   0   0    0.00    0.00   0";
     e.refl.IHQ = {0, 0, 0};
     std::vector<rec::Value> v;
-    for (int i = 0; i < n; ++i) v.push_back((long long)e.refl.IHQ[i]);
+    for (int i = 0; i < n; ++i) v.emplace_back(std::in_place_type<long long>, e.refl.IHQ[i]);
     return rec::format1("('   0   0   0'," + std::to_string(n) + "I4,'    0.00    0.00   0')", v);
 }
 

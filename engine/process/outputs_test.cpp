@@ -191,7 +191,9 @@ TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
         auto prt = t.print_file();
         ASSERT_FALSE(prt.empty()) << c.why;
         EXPECT_EQ(prt.back().substr(prt.back().size() - 6), c.flags) << c.why;
-        if (c.istd == 7) EXPECT_EQ(t.warnings.size(), 1u);
+        if (c.istd == 7) {
+            EXPECT_EQ(t.warnings.size(), 1u);
+        }
         if (c.total < 0.001) {
             loop.end_of_data();
             auto summary = t.print_file();
@@ -249,6 +251,72 @@ TEST(ReflectionLoop, PageHeaderEvery53Lines) {
     for (const auto& l : t.print_file())
         if (l == loop.listing().header().substr(1)) ++headers;   // its first blank is the control character
     EXPECT_EQ(headers, 3);   // lines 1, 54 and 107
+}
+
+// Every block of a listing line fills the positions of its header text, for
+// every set of optional blocks; the visible line is 72 characters without a
+// cell and 132 with a cell and the four angles.
+TEST(Listing, BlocksStandUnderTheirHeader) {
+    struct Case {
+        const char* name;
+        int inform, nindex, dac_type, smallbeam;
+        std::size_t visible_length;
+    };
+    const Case cases[] = {
+        {"hkl input", 2, 0, 0, 0, 72},
+        {"four angles", 1, 0, 0, 0, 95},
+        {"satellites", 2, 3, 0, 0, 84},
+        {"cell, hkl input", 2, 0, 1, 0, 109},
+        {"cell, four angles", 1, 0, 1, 0, 132},
+        {"cell, small beam, satellites", 1, 3, 1, 1, 160},
+    };
+    // header text of a block -> the block as written for the reflection below
+    const std::pair<std::string, std::string> blocks[] = {
+        {"   M   N   O", "   7   8   9"},
+        {"    FSQ    SIG(FSQ)   BETA    SCALE T(XTL)", "   1234.50    12.25   0.125   2.000 0.456 "},
+        {" 2THETA  OMEGA     CHI     PHI", "  33.33  21.11   22.22   23.33"},
+        {"  PSII     PSID    T(DAC)T(GAS)T(MED)", " 11.11[1] 12.12[2] 0.777 0.888 0.999 "},
+        {"  VFACTOR", "    0.654"},
+        {"  NSEQ", "  4321"},
+    };
+    for (const Case& c : cases) {
+        LoopEngine t;
+        t.e.files.INFORM = c.inform;
+        t.e.dac.DAC_TYPE = c.dac_type;
+        t.e.dac.SMALLBEAM = c.smallbeam;
+        t.reflection(1, 2, -3, 1234.5, 12.25, 33.33);
+        Reflection& r = t.e.refl;
+        r.NINDEX = c.nindex;
+        r.IHQ = {7, 8, 9};
+        r.ANGL = {33.33, 21.11, 22.22, 23.33};
+        r.FSQ = 1234.5;
+        r.SIGFSQ = 12.25;
+        r.BETA = 0.125;
+        r.TOTAL_SCALE = 0.5;
+        r.TXTL = 0.456;
+        r.PSII = 11.11;
+        r.PSID = 12.12;
+        r.IANVILI = 1;
+        r.IANVILD = 2;
+        r.TDAC = 0.777;
+        r.TGAS = 0.888;
+        r.TMED = 0.999;
+        r.VFACTOR = 0.654;
+        r.NSEQ = 4321;
+        Listing listing;
+        listing.set_up_columns(t.e);
+        listing.line(t.e);
+        const std::string header = listing.header();
+        const std::string line = " " + t.print_file().back();   // its control character back in front
+        EXPECT_EQ(line.size() - 1, c.visible_length) << c.name;
+        EXPECT_EQ(line.size() + 1, header.size()) << c.name;   // "  FLAGS" is one wider than the six flags
+        EXPECT_EQ(line.substr(0, 12), "   1   2  -3") << c.name;
+        for (const auto& [label, block] : blocks) {
+            const auto at = header.find(label);
+            if (at == std::string::npos) continue;
+            EXPECT_EQ(line.substr(at, block.size()), block) << c.name << ": " << label;
+        }
+    }
 }
 
 TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {

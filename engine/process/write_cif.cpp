@@ -45,8 +45,12 @@ private:
 // the width it needs (an absorption coefficient of 100 mm-1 and more).
 std::string f3_descriptor(double v) {
     for (int w = 6; w < 30; ++w) {
-        std::string d = "F" + std::to_string(w) + ".3";
-        if (rec::format1("(" + d + ")", {v}).find('*') == std::string::npos) return d;
+        // built by appending: GCC 12 warns wrongly (-Wrestrict) on "F" + std::to_string(w)
+        std::string d = "F";
+        d.append(std::to_string(w)).append(".3");
+        std::string layout = "(";
+        layout.append(d).append(")");
+        if (rec::format1(layout, {v}).find('*') == std::string::npos) return d;
     }
     return "F6.3";
 }

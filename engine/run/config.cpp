@@ -115,8 +115,9 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr) {
         return;
     }
     if (std::filesystem::exists(path, ec)) return;   // there, but not readable
-    std::ofstream created(path);
-    if (created.is_open()) ierr = 1;
+    // Absent. No empty file is left in its place: the next run would take it
+    // for a configuration and fail on its missing format numbers.
+    ierr = 1;
 }
 
 void READ_CONFIG_FILE(Engine& e, int& ierr) {
@@ -132,14 +133,20 @@ void READ_CONFIG_FILE(Engine& e, int& ierr) {
     if (ierr == 1 || ierr == -1) return;
 
     std::string line;
+    bool any_keyword = false;
     while (read_record(config, line)) {
         // A longer line would lose the end of its file name: unreadable.
         if (line.size() > kConfigLineWidth || !apply_line(e, line)) ierr = 2;
+        if (config_keyword(line) != ConfigKey::None) any_keyword = true;
     }
     if (config.bad()) ierr = 2;
     config.close();
 
     settle_names(f);
+    if (!any_keyword && ierr == 0) {
+        ierr = 5;   // empty, or comments only: there is nothing to run
+        return;
+    }
     if (f.IRUN != 0 && f.IRUN != 1) f.IRUN = 0;
     if (f.INFORM < 1 || f.INFORM > 3) ierr = 3;
     if (f.OFORM < 1 || f.OFORM > 4) ierr = 4;

@@ -29,6 +29,7 @@ bool configure(Engine& e) {
             return ierr == 0;
         case -1: ERROR(e, "Cannot open Kolvex_config.dat file"); return false;
         case 1: ERROR(e, "Kolvex_config.dat file not found"); return false;
+        case 5: ERROR(e, "Kolvex_config.dat file is empty: it names no files"); return false;
         default: ERROR(e, "Error reading Kolvex_config.dat file"); return false;
     }
 }
@@ -134,6 +135,7 @@ int run_engine(Engine& e) {
 
     guarded(e, [&] { run_steps(e); });
     guarded(e, [&] { CLOSE_PROGRAM(e); });
+    SUMMARISE_WARNINGS(e);
     return exit_status(e);
 }
 
