@@ -29,7 +29,7 @@ protected:
 TEST_F(CrystalPage, FillAndCheckKeepTheCornerModelAndTheCrystalOnItsAnvil) {
     open_crystal_page();
     EXPECT_EQ(kit.current_tab(crystal, tabs), dlg::corners);
-    EXPECT_EQ(kit.get_text(dlg::corners, 1070), "     1.50    -2.00     0.00");
+    EXPECT_EQ(kit.get_text(dlg::corners, 1070), "     1.255    -2.000     0.000");
     EXPECT_EQ(kit.grid_row_label(dlg::corners, 1088, 4), "  4");
     EXPECT_TRUE(kit.tab_enabled(crystal, tabs, dlg::dac_crystal));
     EXPECT_FALSE(kit.tab_enabled(crystal, tabs, dlg::faces_hkl));

@@ -63,7 +63,7 @@ TEST_F(DacPage, IdenticalAnvilsCopyAndLockTheDiffractedSide) {
     kit.put_text(dac, 1026, "99");  // whatever the locked field holds
     GET_DAC_TAB(ed);
     EXPECT_TRUE(ed.DAC_RECORD.ANVILS_IDENTICAL);
-    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.ANVIL[1][1], 0.2);
+    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.ANVIL[1][1], 0.202);
     EXPECT_TRUE(ed.state.FILE_MODIFIED);
     EXPECT_TRUE(kit.command_enabled(cmd::save));
 }
@@ -204,10 +204,11 @@ TEST_F(DacPage, EpsilonCurveChecks) {
         const char* shown_back;  // the incident field when the dialog opens again
     };
     const std::vector<Case> cases = {
-        {"12345.678", "0.5", false, 0, "12345.678"},
-        {"0.25", "", true, 0, "0.250"},
+        {"12345.67", "0.5", false, 0, "12345.67"},
+        {"0.25", "", true, 0, "0.25"},
         {"0.25", "", false, 601, nullptr},
-        {"1000000", "1", false, 601, nullptr},
+        {"1000000", "0.004", false, 0, "1000000"},
+        {"", "1", false, 601, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.incident);

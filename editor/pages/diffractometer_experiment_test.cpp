@@ -153,7 +153,7 @@ struct ExperimentCase {
 };
 
 TEST_F(ExperimentPage, AcceptedAndRefusedInputs) {
-    const char* scale_box = "Scale Factor must lie between 0.001 and 9999.999!!";
+    const char* scale_box = "Scale Factor must be greater than zero!!";
     const std::vector<ExperimentCase> cases = {
         {"matrix alone is enough", {}, false, true, {0, 0}, true, ""},
         {"cell alone is enough", {}, true, false, {0, 0}, true, ""},
@@ -162,8 +162,8 @@ TEST_F(ExperimentPage, AcceptedAndRefusedInputs) {
          "You need define UB Matrix or Cell Parameters!!"},
         {"zero scale", {{1085, "0"}}, false, false, {0, 0}, false, scale_box},
         {"negative scale", {{1085, "-2"}}, false, false, {0, 0}, false, scale_box},
-        {"scale that rounds to 0.000", {{1085, "0.0004"}}, false, false, {0, 0}, false, scale_box},
-        {"scale beyond F8.3", {{1085, "10000"}}, false, false, {0, 0}, false, scale_box},
+        {"tiny scale", {{1085, "0.0004"}}, false, false, {0, 0}, true, ""},
+        {"scale beyond F8.3", {{1085, "10000"}}, false, false, {0, 0}, true, ""},
         {"large scale", {{1085, "1500"}}, false, false, {0, 0}, true, ""},
         {"unreadable scale falls back to 1", {{1085, "x"}}, false, false, {0, 0}, true, ""},
         {"2theta beyond 180", {{1084, "200"}}, false, false, {0, 0}, false,
@@ -192,13 +192,16 @@ TEST_F(ExperimentPage, AcceptedAndRefusedInputs) {
     }
 }
 
-TEST_F(ExperimentPage, AWideScaleIsShownAndReadBackWithoutAsterisks) {
-    fill_sample_experiment(ed);
-    ed.EXPERIMENT_RECORD.SCALE = 1500.0;
-    fill_pages();
-    EXPECT_EQ(kit.get_text(exp_page, 1085), "1500.000");
-    GET_EXPERIMENT_TAB(ed);
-    EXPECT_DOUBLE_EQ(ed.EXPERIMENT_RECORD.SCALE, 1500.0);
+TEST_F(ExperimentPage, EveryScaleIsShownAndReadBackWhole) {
+    for (double scale : {1500.0, 123456.7, 0.0004, 2.5e-6}) {
+        SCOPED_TRACE(scale);
+        fill_sample_experiment(ed);
+        ed.EXPERIMENT_RECORD.SCALE = scale;
+        fill_pages();
+        EXPECT_EQ(kit.get_text(exp_page, 1085).find('*'), std::string::npos);
+        GET_EXPERIMENT_TAB(ed);
+        EXPECT_DOUBLE_EQ(ed.EXPERIMENT_RECORD.SCALE, scale);
+    }
 }
 
 TEST_F(ExperimentPage, AMatrixWithAnEmptyCellIsNotGivenButTheCellCarriesThePage) {
@@ -209,7 +212,7 @@ TEST_F(ExperimentPage, AMatrixWithAnEmptyCellIsNotGivenButTheCellCarriesThePage)
     go_to(diff);
     EXPECT_TRUE(kit.boxes.empty());
     EXPECT_FALSE(ed.EXPERIMENT_RECORD.UB_GIVEN);
-    EXPECT_DOUBLE_EQ(ed.EXPERIMENT_RECORD.CELL[2], 5.4052);
+    EXPECT_DOUBLE_EQ(ed.EXPERIMENT_RECORD.CELL[2], 5.40521);
 }
 
 TEST_F(ExperimentPage, ARefusedCheckLeavesThePageAsTypedWhenTheUserComesBack) {
@@ -219,7 +222,7 @@ TEST_F(ExperimentPage, ARefusedCheckLeavesThePageAsTypedWhenTheUserComesBack) {
     kit.user_type(exp_page, 1080, "New title");
     kit.user_type(exp_page, 1085, "0");
     go_to(dlg::crystal_model);
-    EXPECT_EQ(last_box(), "Scale Factor must lie between 0.001 and 9999.999!!");
+    EXPECT_EQ(last_box(), "Scale Factor must be greater than zero!!");
     EXPECT_EQ(ed.TITLE, "Quartz at 3.1 GPa");
     go_to(exp_page);
     EXPECT_EQ(kit.get_text(exp_page, 1080), "New title");
@@ -231,7 +234,7 @@ TEST_F(ExperimentPage, ARefusedCheckLeavesThePageAsTypedWhenTheUserComesBack) {
     // Passed once, the page is filled from the record again.
     ed.EXPERIMENT_RECORD.SCALE = 3.0;
     go_to(exp_page);
-    EXPECT_EQ(kit.get_text(exp_page, 1085), "3.000");
+    EXPECT_EQ(kit.get_text(exp_page, 1085), "3");
 }
 
 TEST_F(ExperimentPage, ResetEmptiesThePageAndItsRecordFields) {

@@ -20,8 +20,8 @@ constexpr int keep_rejected = 1105, negative_intensities = 1106, negative_sigmas
 constexpr int d = dlg::experiment;
 constexpr std::size_t title_length = 255;
 
-// The file keeps the scale factor and the unobserved criterion with three
-// decimals in eight columns (F8.3): the page accepts what that layout holds.
+// The unobserved criterion's field shows three decimals in eight columns
+// (F8.3, as the file keeps it): the page accepts what that field holds.
 constexpr double largest_f83 = 9999.999;
 double to_thousandths(double v) { return std::round(v * 1000.0) / 1000.0; }
 
@@ -47,9 +47,9 @@ bool limits_acceptable(Editor& ed, const ExperimentRecord& r) {
             refuse(ed, "2Theta limits must lie between 0 and 180 degrees!!", edit_error::page_check);
             return false;
         }
-    const double scale = to_thousandths(r.SCALE);
-    if (scale < 0.001 || scale > largest_f83) {
-        refuse(ed, "Scale Factor must lie between 0.001 and 9999.999!!", edit_error::page_check);
+    // A scale of zero or below would wipe or invert every intensity.
+    if (!(r.SCALE > 0.0)) {
+        refuse(ed, "Scale Factor must be greater than zero!!", edit_error::page_check);
         return false;
     }
     const double lessthan = to_thousandths(r.LESSTHAN);

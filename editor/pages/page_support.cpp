@@ -17,7 +17,8 @@ constexpr int max_commas = 80;
 
 std::string offset_text(const std::array<double, 3>& origin) {
     if (origin[0] == 0.0 && origin[1] == 0.0 && origin[2] == 0.0) return {};
-    std::string text = rec::format1("(3F9.2)", {origin[0], origin[1], origin[2]});
+    // Three decimals, as the file keeps them, and a blank before each number.
+    std::string text = rec::format1("(3F10.3)", {origin[0], origin[1], origin[2]});
     if (text.size() > offset_text_length) text.resize(offset_text_length);
     const auto last = text.find_last_not_of(' ');
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);

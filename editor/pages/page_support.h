@@ -11,7 +11,7 @@
 
 namespace kolvex::gui {
 
-// The offset written into field 1070: three values as 3F9.2, trailing blanks
+// The offset written into field 1070: three values as 3F10.3, trailing blanks
 // dropped; empty when all three are 0.
 std::string offset_text(const std::array<double, 3>& origin);
 

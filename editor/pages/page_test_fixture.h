@@ -26,7 +26,7 @@ inline void fill_sample_experiment(Editor& ed) {
     r.DIFFRACTOMETER_CHOICE = 4;
     r.PARITY = {1, -1, 1, -1};
     r.IBL = {-2, 1, 3};
-    r.CELL = {4.9134, 4.9134, 5.4052, 90.0, 90.0, 120.0};
+    r.CELL = {4.91342, 4.91342, 5.40521, 90.0, 90.0, 120.0};  // five decimals, as the file keeps them
     r.UB_GIVEN = true;
     r.UB = {{{0.1, 0.02, -0.03}, {0.0, 0.12, 0.04}, {-0.05, 0.0, 0.11}}};
     r.SCALE = 0.004;
@@ -43,7 +43,7 @@ inline void fill_sample_experiment(Editor& ed) {
     r.MODEL_CHOICE = 2;
     r.NGRID = {3, 4, 2};
     r.IGRID = 3;
-    r.MODEL_ORIGIN = {1.5, -2.0, 0.0};
+    r.MODEL_ORIGIN = {1.255, -2.0, 0.0};
     r.NFACE_CARDS = 4;
     r.FACE_POINTS[0][0] = "30 0 30";
     r.FACE_POINTS[0][1] = "30, 0, -30";
@@ -58,7 +58,7 @@ inline void fill_sample_experiment(Editor& ed) {
     c.DAC_ACTIVE = true;
     c.DAC_TYPE_CHOICE = 1;
     c.PHIZERO = -180.0;
-    c.ANVIL = {{{1.8, 1.7}, {0.2, 0.21}}};
+    c.ANVIL = {{{1.8, 1.7}, {0.202, 0.21}}};
     c.PLATES_ACTIVE = true;
     c.PLATES_IDENTICAL = true;
     c.PLATE = {{{1.5, 1.5}, {0.35, 0.35}}};

@@ -21,8 +21,6 @@ constexpr int ok = 1, cancel = 2;
 constexpr int d = dlg::psi_curve;
 constexpr int psi_button = 1066;
 constexpr int help_topic = 37;
-// The file keeps an epsilon in nine columns with two decimals (F9.2).
-constexpr double smallest_epsilon = -99999.99, largest_epsilon = 999999.99;
 
 void set(Editor& ed, int id, bool enabled) {
     ed.kit.set_field_state(d, id, enabled ? FieldState::Enabled : FieldState::Disabled);
@@ -97,12 +95,6 @@ bool read(Editor& ed) {
             refuse(ed, "Epsilon values were not defined in the dialog!!", edit_error::psi_epsilon_missing);
             return false;
         }
-        for (double e : r.ABSPSI_PAR)
-            if (e < smallest_epsilon || e > largest_epsilon) {
-                refuse(ed, "Epsilon values must lie between -99999.99 and 999999.99!!",
-                       edit_error::psi_epsilon_missing);
-                return false;
-            }
     } else {
         r.ABSPSI_IDENTICAL = ed.kit.get_check(d, f::table_identical);
         const int columns = r.ABSPSI_IDENTICAL ? 2 : 3;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "expfile/expfile.h"
 #include "kit/qt_kit.h"
 #include "kit/qt_test_support.h"
 #include "pages/page_test_fixture.h"
@@ -81,6 +82,55 @@ TEST_F(QtPages, EveryPageFillsReadsBackAndIsPictured) {
     EXPECT_EQ(c.PLATE, cell.PLATE);
     EXPECT_EQ(c.OPEN_ANGLE, cell.OPEN_ANGLE);
     EXPECT_DOUBLE_EQ(c.GASKET_MU, cell.GASKET_MU);
+    EXPECT_DOUBLE_EQ(c.MUMEDIA, cell.MUMEDIA);
+}
+
+TEST_F(QtPages, ARealExperimentFileGoesThroughThePagesAndBackUnchanged) {
+    ed.state.CURRENT_EXP_FILE = std::string(KOLVEX_EXAMPLES_DIR) + "/highpressure/hp.exp";
+    READ_EXPERIMENT_FILE(ed);
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    const std::string title = ed.TITLE;
+    const ExperimentRecord experiment = ed.EXPERIMENT_RECORD;
+    const DacRecord cell = ed.DAC_RECORD;
+    FILL_ALL_TABS(ed);
+    for (auto [page, name] : {std::pair{dlg::diffractometer, "pages_example_diffractometer.png"},
+                              std::pair{dlg::experiment, "pages_example_experiment.png"},
+                              std::pair{dlg::crystal_model, "pages_example_crystal_model.png"},
+                              std::pair{dlg::dac, "pages_example_dac.png"}})
+        shoot_page(page, name);
+
+    VALIDATE_ALL_TABS(ed);
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    const std::filesystem::path saved =
+        std::filesystem::temp_directory_path() / ("kolvex_pages_" + std::to_string(::getpid()) + ".exp");
+    WRITE_EXPERIMENT_FILE(ed, saved.string());
+    ed.state.CURRENT_EXP_FILE = saved.string();
+    READ_EXPERIMENT_FILE(ed);
+    std::filesystem::remove(saved);
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+
+    const ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    EXPECT_EQ(ed.TITLE, title);
+    EXPECT_DOUBLE_EQ(r.WAVEL, experiment.WAVEL);
+    EXPECT_EQ(r.CELL, experiment.CELL);
+    EXPECT_EQ(r.UB_GIVEN, experiment.UB_GIVEN);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) EXPECT_NEAR(r.UB[row][col], experiment.UB[row][col], 5e-6);
+    EXPECT_DOUBLE_EQ(r.TWOTHETA_MIN, experiment.TWOTHETA_MIN);
+    EXPECT_DOUBLE_EQ(r.TWOTHETA_MAX, experiment.TWOTHETA_MAX);
+    EXPECT_DOUBLE_EQ(r.MU, experiment.MU);
+    EXPECT_EQ(r.MODEL_CHOICE, experiment.MODEL_CHOICE);
+    EXPECT_EQ(r.NGRID, experiment.NGRID);
+    EXPECT_EQ(r.NFACE_CARDS, experiment.NFACE_CARDS);
+    EXPECT_EQ(r.FACE_HKL, experiment.FACE_HKL);
+    EXPECT_EQ(r.FACE_DIST, experiment.FACE_DIST);
+    EXPECT_EQ(r.DAC_CRYSTAL_ANVIL, experiment.DAC_CRYSTAL_ANVIL);
+    EXPECT_DOUBLE_EQ(r.DAC_CRYSTAL_THICKNESS, experiment.DAC_CRYSTAL_THICKNESS);
+    const DacRecord& c = ed.DAC_RECORD;
+    EXPECT_EQ(c.DAC_ACTIVE, cell.DAC_ACTIVE);
+    EXPECT_EQ(c.ANVIL, cell.ANVIL);
+    EXPECT_EQ(c.OPEN_ANGLE, cell.OPEN_ANGLE);
+    EXPECT_DOUBLE_EQ(c.GASKET_RADIUS, cell.GASKET_RADIUS);
     EXPECT_DOUBLE_EQ(c.MUMEDIA, cell.MUMEDIA);
 }
 
