@@ -45,8 +45,7 @@ bool z_and_formula_acceptable(Editor& ed, const ExperimentRecord& r) {
     }
     const std::string z_text = std::to_string(r.Z_UNITS);
     const std::size_t room = engine_contents_length - 1 - 3 - z_text.size();
-    std::string formula = r.CONTENTS;
-    formula.erase(formula.find_last_not_of(' ') + 1);
+    const std::string formula = without_trailing_blanks(r.CONTENTS);
     if (formula.size() > room) {
         refuse(ed,
                "The empirical formula is too long: with Z=" + z_text + " it may hold at most " +
@@ -164,7 +163,7 @@ void PUT_CRYSTAL_TAB(Editor& ed) {
     if (r.MU_GIVEN) {
         ed.kit.put_real(d, f::mu, r.MU);
     } else {
-        ed.kit.put_text(d, f::formula, TRIM_BLANKS(r.CONTENTS));
+        ed.kit.put_text(d, f::formula, without_trailing_blanks(r.CONTENTS));
         ed.kit.put_integer(d, f::z, r.Z_UNITS);
     }
     if (r.MODEL_CHOICE <= 0) r.MODEL_CHOICE = default_model;

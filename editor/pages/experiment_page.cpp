@@ -119,7 +119,7 @@ void PUT_EXPERIMENT_TAB(Editor& ed) {
     for (int id : {f::title, f::cell, f::matrix, f::twotheta_min, f::twotheta_max, f::scale, f::lessthan})
         ed.kit.report_edits(d, id);
 
-    ed.kit.put_text(d, f::title, TRIM_BLANKS(ed.TITLE));
+    ed.kit.put_text(d, f::title, without_trailing_blanks(ed.TITLE));
     bool any_cell = false;
     for (double v : r.CELL) any_cell = any_cell || v > 0.0;
     if (any_cell) {

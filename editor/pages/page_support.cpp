@@ -20,8 +20,7 @@ std::string offset_text(const std::array<double, 3>& origin) {
     // Three decimals, as the file keeps them, and a blank before each number.
     std::string text = rec::format1("(3F10.3)", {origin[0], origin[1], origin[2]});
     if (text.size() > offset_text_length) text.resize(offset_text_length);
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+    return without_trailing_blanks(text);
 }
 
 bool read_offset(Editor& ed, int dialog, std::array<double, 3>& origin) {
@@ -51,6 +50,11 @@ bool point_text_is_xyz(TextRoutines& text, std::string_view point) {
     Numbers n;
     text.GETNUM(blanked, n);
     return n.count == 3;
+}
+
+std::string without_trailing_blanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 std::string grid_row_label(int row) { return rec::format1("(I3)", {static_cast<long long>(row)}); }

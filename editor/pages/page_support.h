@@ -25,6 +25,9 @@ bool read_offset(Editor& ed, int dialog, std::array<double, 3>& origin);
 // hold exactly three numbers.
 bool point_text_is_xyz(TextRoutines& text, std::string_view point);
 
+// The text without its trailing blanks.
+std::string without_trailing_blanks(std::string text);
+
 // The row label of a filled grid row: its number right-aligned in three characters.
 std::string grid_row_label(int row);
 
