@@ -12,14 +12,9 @@
 #include <limits>
 #include <sstream>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "fixed_format.h"
-
-extern char** environ;
+#include "support/process_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -165,29 +160,19 @@ std::string fortran_program() {
 
 // Runs a program without a shell, standard output into a file; true on exit 0.
 bool run(const std::vector<std::string>& argv, const std::filesystem::path& out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    kolvex::test::ProcessOptions options;
+    options.limit = std::chrono::seconds(300);   // compiling the program takes a while
+    const kolvex::test::ProcessRun r = kolvex::test::run_process(argv, options);
+    std::ofstream(out, std::ios::binary) << r.stdout_text;
+    return r.status == 0;
 }
 
 TEST(FormatOracle, TableMatchesGfortran) {
 #ifndef KOLVEX_GFORTRAN
     GTEST_SKIP() << "gfortran not found at configure time";
 #else
-    namespace fs = std::filesystem;
-    std::string dir_template = (fs::temp_directory_path() / "records_oracle_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
-    fs::path dir = dir_template;
+    const kolvex::test::TempDir temp("records_oracle");
+    const std::filesystem::path& dir = temp.path();
     std::ofstream(dir / "oracle.f90") << fortran_program();
     ASSERT_TRUE(run({KOLVEX_GFORTRAN, "-ffree-line-length-none", "-o", (dir / "oracle").string(),
                      (dir / "oracle.f90").string()},
@@ -203,7 +188,6 @@ TEST(FormatOracle, TableMatchesGfortran) {
     ASSERT_EQ(written.size(), cases().size());
     for (std::size_t i = 0; i < cases().size(); ++i)
         EXPECT_EQ(rec::format(cases()[i].layout, cases()[i].values), written[i]) << cases()[i].name;
-    fs::remove_all(dir);
 #endif
 }
 

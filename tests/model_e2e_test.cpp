@@ -73,5 +73,28 @@ TEST(ModelEndToEnd, CrystalGivenInMillimetresIsWarnedAbout) {
     EXPECT_NE(r.stderr_text.find("1 warning, see "), std::string::npos) << r.stderr_text;
 }
 
+// A model refused once its cards were read: the input echo, which shows the
+// model, comes before the fatal error, and the run ends with status 1.
+TEST(ModelEndToEnd, RefusedModelIsEchoedBeforeItsFatalError) {
+    EngineDir dir;
+    // four faces parallel to z: no three of them meet in a corner
+    const std::string exp = "TITLE Open prism\nWAVEL    1   0.71073\n"
+          "UB      0.10000   0.00000   0.00000\nUB      0.00000   0.10000   0.00000\n"
+          "UB      0.00000   0.00000   0.10000\nKOLVEX MU       1.250\nKOLVEX MODEL HKL   1  1  1  0\n"
+          "KOLVEX FACE   1  0  0  30\nKOLVEX FACE  -1  0  0  30\nKOLVEX FACE   0  1  0  20\n"
+          "KOLVEX FACE   0 -1  0  20\n";
+    dir.write("open.exp", exp);
+    dir.write("in.int", "");
+    dir.write_config({.exp = "open.exp", .print = "open.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                      .oform = 1});
+    EXPECT_EQ(dir.run().status, 1);
+    const auto prt = dir.lines("open.prt");
+    const std::size_t echo = first_containing(prt, "******* INPUT DATA *******");
+    const std::size_t fatal = first_containing(prt, "****FATAL ERROR:");
+    ASSERT_LT(fatal + 1, prt.size());
+    EXPECT_LT(echo, fatal);
+    EXPECT_NE(prt[fatal + 1].find("NO CORNERS FOUND ON CRYSTAL MODEL"), std::string::npos) << prt[fatal + 1];
+}
+
 }  // namespace
 }  // namespace kolvex::test

@@ -70,7 +70,8 @@ void expect_crystal(const ExperimentRecord& r, const Engine& e) {
         EXPECT_EQ(e.chemistry.Z_UNITS, r.Z_UNITS);
     }
     for (int a = 0; a < 3; ++a) EXPECT_NEAR(m.MODEL_ORIGIN[a], r.MODEL_ORIGIN[a], written_to(3));
-    if (r.MODEL_CHOICE != 1) {
+    // without a model (an import without faces) no MODEL card carries the grid
+    if (r.MODEL_CHOICE != 0 && r.MODEL_CHOICE != 1) {
         EXPECT_EQ(e.files.IGRID, r.IGRID);
         for (int a = 0; a < (r.MODEL_CHOICE == 6 ? 1 : 3); ++a) EXPECT_EQ(m.NGRID[a], r.NGRID[a]);
     }

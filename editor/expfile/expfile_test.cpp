@@ -20,6 +20,7 @@
 #include "expfile/expfile_test_records.h"
 #include "kit/headless_kit.h"
 #include "shell/shell.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::gui::expfile {
 namespace {
@@ -28,23 +29,7 @@ namespace fs = std::filesystem;
 using testing::base_experiment;
 using testing::page_experiments;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kolvex-expfile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using kolvex::test::TempDir;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,14 +1,16 @@
 // Construction of the crystal model at start-up: faces, corners and grid of the
-// chosen model, the echo of the input, and the fit of the crystal between the
-// anvils and inside the gasket hole of a diamond-anvil cell.
+// chosen model, a warning for a crystal given in millimetres, and the fit of
+// the crystal between the anvils and inside the gasket hole of a
+// diamond-anvil cell.
 #include <array>
 #include <cmath>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/card_values.h"
 #include "model/crystal_model.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -25,16 +27,14 @@ constexpr double kRefusedBeyond = 5.0;
 constexpr double kSmallestVolume = 1.0;         // cubic micrometres
 constexpr double kSmallestFaceDistance = 0.5;   // micrometres
 
-enum Model { kNone = 0, kHkl = 1, kXyzFace = 2, kXyzCorner = 3, kSphere = 4, kFilledGasket = 5 };
-
 void build_geometry(Engine& e) {
     switch (e.model.MODEL_TYPE) {
-        case kNone: break;
-        case kSphere: SETGRID_SPHERE(e); break;
-        case kFilledGasket: SETGRID_FILLG(e); break;
-        case kHkl:
-        case kXyzFace:
-        case kXyzCorner:
+        case Model::None: break;
+        case Model::Sphere: SETGRID_SPHERE(e); break;
+        case Model::FilledGasket: SETGRID_FILLG(e); break;
+        case Model::Hkl:
+        case Model::XyzFace:
+        case Model::XyzCorner:
             GETFACES(e);
             if (e.flags.IABORT == 0) SETGRID(e);
             break;
@@ -97,7 +97,7 @@ void warn_if_below_a_micrometre(Engine& e) {
                                 {m.XTAL_VOLUME}));
         return;
     }
-    if (m.MODEL_TYPE != kHkl) return;
+    if (m.MODEL_TYPE != Model::Hkl) return;
     if (const int card = first_small_face_distance(e))
         WARNING(e, rec::format1("('FACE CARD NO. ',I2,' GIVES A DISTANCE BELOW 0.5 MICRON: DISTANCES MUST BE IN "
                                 "MICROMETRES, NOT MM')",
@@ -106,19 +106,26 @@ void warn_if_below_a_micrometre(Engine& e) {
 
 }  // namespace
 
-void BUILD_MODEL(Engine& e) {
+std::string BUILD_MODEL(Engine& e) {
     auto& m = e.model;
     e.flags.IMODEL = 0;
-    build_geometry(e);
-    if (e.flags.IABORT == 1) return;
-    // every transmission is a volume average: the integrals divide by the volume
-    if (m.MODEL_TYPE != kNone && !(m.XTAL_VOLUME > 0.0)) {
-        fail_with_echo(e, "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL");
-        return;
+    try {
+        build_geometry(e);
+    } catch (const ModelRefused& refused) {
+        return refused.what();
     }
-    if (m.MODEL_TYPE != kNone) warn_if_below_a_micrometre(e);
-    WRITE_CRYSTAL_DATA(e);   // the echo follows the model listings
-    if (e.model.IGASKET == 1 && m.MODEL_TYPE != kFilledGasket) {
+    if (e.flags.IABORT == 1) return {};
+    // every transmission is a volume average: the integrals divide by the volume
+    if (m.MODEL_TYPE != Model::None && !(m.XTAL_VOLUME > 0.0))
+        return "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL";
+    if (m.MODEL_TYPE != Model::None) warn_if_below_a_micrometre(e);
+    return {};
+}
+
+void CHECK_MODEL_IN_CELL(Engine& e) {
+    const auto& m = e.model;
+    e.flags.IMODEL = 0;
+    if (m.IGASKET == 1 && m.MODEL_TYPE != Model::FilledGasket) {
         if (!corners_between_anvils(e)) return;
         // seen along the cell axis, every corner must lie inside the gasket hole
         e.refl.COSP = {0.0, 1.0, 0.0};

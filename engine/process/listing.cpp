@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "process/outputs.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
 namespace {
-constexpr double kRadPerDeg = 0.0174533;      // the loop's degree conversion
 constexpr double kTotalScaleFloor = 0.0001;   // listed scale at most 10000
 constexpr double kRangeFloor = 0.001;
 constexpr double kDacRangeTest = 0.0001;
@@ -73,7 +74,7 @@ int theta_class(double two_theta) {
 }
 
 int psi_class(double psi) {
-    double q = std::trunc(psi / 5.0 / kRadPerDeg);
+    double q = std::trunc(psi / 5.0 / kRadPerDeg6);
     if (!(q >= 0.0)) return 1;
     int k = q > 100.0 ? 100 : int(q) - 1;
     if (k <= 0) return 1;
@@ -90,7 +91,7 @@ void Statistics::add_accepted(const Engine& e) {
     const Reflection& r = e.refl;
     int s = sigma_class(r.FSQ_IN, r.SIGFSQ_IN) - 1;
     ISIGSUM[s][theta_class(r.ANGL[0]) - 1] += 1;
-    if (e.dac.DAC_TYPE > 0) {
+    if (e.dac.DAC_TYPE > DacType::None) {
         double psi1 = r.IANVILD == 1 ? r.PSID : r.PSII;   // the beam in the incident-side anvil
         double psi2 = r.IANVILI == 2 ? r.PSII : r.PSID;   // the beam in the diffracted-side anvil
         IPSISUM[s][psi_class(psi1) - 1][0] += 1;
@@ -112,9 +113,9 @@ void Statistics::add_standard(int istd, const Amplitude& a) {
 
 void Listing::set_up_columns(const Engine& e) {
     satellites_ = e.refl.NINDEX != 0;
-    two_theta_ = e.refl.NINDEX != 0 || e.files.INFORM != 1;
-    four_angles_ = e.files.INFORM == 1;
-    anvils_ = e.dac.DAC_TYPE != 0;
+    two_theta_ = e.refl.NINDEX != 0 || e.files.INFORM != InputFormat::IntegrationListing;
+    four_angles_ = e.files.INFORM == InputFormat::IntegrationListing;
+    anvils_ = e.dac.DAC_TYPE != DacType::None;
     volume_ = e.dac.SMALLBEAM == 1;
     header_ = "   H   K   L";
     if (satellites_) header_ += "   M   N   O";
@@ -227,7 +228,7 @@ void print_ranges(Engine& e, PassCounts c) {
         print_range(e, "(8X,'RANGE OF CRYSTAL TRANSMISSION:    ',4F10.3)", c.TXTLMIN, c.TXTLMAX);
     else
         print(e, "(8X,'NO CRYSTAL TRANSMISSION CALCULATED')");
-    if (e.dac.DAC_TYPE != 0) {
+    if (e.dac.DAC_TYPE != DacType::None) {
         print_range(e, "(8X,'RANGE OF DAC TRANSMISSION:        ',4F10.3)", t.TDACMIN, t.TDACMAX);
         if (e.model.IGASKET == 1) {
             print_range(e, "(8X,'RANGE OF GASKET TRANSMISSION:     ',4F10.3)", t.TGASMIN, t.TGASMAX);
@@ -260,7 +261,7 @@ void print_summary(Engine& e, const PassCounts& c, Statistics& s) {
     print(e, "(I7,' REFLECTIONS HAVE NEGATIVE',' INTENSITIES IN INPUT FILE',A13)", {I(c.NNEGINT), treatment(m.NEGINT)});
     if (c.NNOTRANS > 0)
         print(e, "(I7,' REFLECTIONS REJECTED WITH TOTAL TRANSMISSION BELOW 0.001')", {I(c.NNOTRANS)});
-    if (e.dac.DAC_TYPE != 0)
+    if (e.dac.DAC_TYPE != DacType::None)
         print(e,
               "(I7,' REFLECTIONS OBSCURED BY GASKET (FN.ILLUM.VOL. < ',F4.2,')',/,I7,"
               "' REFLECTIONS REJECTED WITH PSI OUTSIDE LIMITS')",
@@ -278,7 +279,7 @@ void print_summary(Engine& e, const PassCounts& c, Statistics& s) {
     print(e, "(40X,'2THETA RANGE',/,18X,'  TOTAL  0-20  20-30 30-40',' 40-50 50-60 60-70 70-80 80-90 90-100 >100')");
     print_table(e, n, Statistics::kThetaClasses, "(5X,A6,' SIGMA: ',11I6)",
                 [&](int si, int t) { return (long long)s.ISIGSUM[si][t]; });
-    if (e.dac.DAC_TYPE != 0) {
+    if (e.dac.DAC_TYPE != DacType::None) {
         static const char* const titles[2] = {
             "(/,15X,'THE ',I6,' INPUT REFLECTIONS GROUPED',' BY F^2/SIGMA(F^2) AND PSI IN I-BEAM ANVIL',/,15X,"
             "'      (STANDARDS AND REJECTED REFLECTIONS EXCLUDED)',/)",

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
 #include "process/process_test_support.h"
@@ -438,20 +439,23 @@ TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
 namespace kolvex {
 namespace {
 
-// What the correction printed is kept for a repeated pass, without its warnings.
-TEST(PrintCapture, KeepsPrintedLinesAndLeavesWarningBlocksOut) {
+// A kept correction taken again on a rescaling pass prints its medium paths
+// again, while its warnings were given once for the whole run.
+TEST(TakeFactors, MediumPathsRepeatWarningsDoNot) {
     testing::LoopEngine t;
-    t.e.io->prt.write(" listing line before");
-    PrintCapture capture(t.e);
-    t.e.io->prt.write(" ******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS");
-    t.e.io->prt.write(rec::format("(//'*****WARNING:'/5X,A//'*****PROGRAM WILL CONTINUE'/)", {std::string("PSI")}));
-    t.e.io->prt.write(" second line");
-    EXPECT_EQ(capture.lines_since(),
-              (std::vector<std::string>{
-                  "******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS",
-                  "second line"}));
-    PrintCapture nothing(t.e);
-    EXPECT_TRUE(nothing.lines_since().empty());
+    FactorResult kept;
+    kept.factors.TXTL = 0.5;
+    kept.messages.psi_beyond_cell_body = true;
+    kept.messages.negative_medium_paths = {-1.0, -2.5};
+    take_factors(t.e, kept);
+    take_factors(t.e, kept);
+    EXPECT_EQ(t.e.refl.TXTL, 0.5);
+    EXPECT_EQ(t.warnings.size(), 1u);
+    int paths = 0;
+    for (const std::string& line : t.print_file())
+        paths += line.find("NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS") != std::string::npos;
+    EXPECT_EQ(paths, 4);
+    EXPECT_TRUE(t.errors.empty());
 }
 
 }  // namespace
@@ -465,7 +469,7 @@ TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
     Engine& e = t.e;
     e.model.IMU = 1;
     e.model.MU = 0.123456;          // 123.456 per mm does not fit F6.3
-    e.model.MODEL_TYPE = 4;
+    e.model.MODEL_TYPE = Model::Sphere;
     e.model.SPHERE_RADIUS = 50.0;
     e.model.NPT = {16, 8, 8};       // the sphere takes NPT(1) on every axis
     e.totals.TOTMIN = 0.25;
@@ -548,7 +552,7 @@ TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
 // own reciprocal: 1/0.0004 = 2500.
 TEST(Summary, SmallAnvilMinimumKeepsItsReciprocal) {
     testing::LoopEngine t;
-    t.e.dac.DAC_TYPE = 1;
+    t.e.dac.DAC_TYPE = DacType::FlatPlate;
     ReflectionLoop loop(t.e);
     loop.start_pass();
     t.e.totals.TDACMIN = 0.0004;

@@ -7,7 +7,7 @@
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "process/outputs.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/streams.h"
+#include "services/streams.h"
 #include "support/engine_dir.h"
 #include "support/recording_boxes.h"
 

@@ -5,13 +5,13 @@
 // after a run exactly when the run raised a warning or an error. A message
 // that cannot be written to the log is therefore noted (errlog_failed), so
 // that the exit status still tells that the run did not end cleanly.
-#include "run/messages.h"
+#include "services/messages.h"
 
 #include <iostream>
 
 #include "include/routines.h"
-#include "run/boxes.h"
-#include "run/streams.h"
+#include "services/boxes.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
