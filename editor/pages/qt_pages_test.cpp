@@ -12,6 +12,7 @@
 #include "kit/qt_kit.h"
 #include "kit/qt_test_support.h"
 #include "pages/page_test_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::gui::testing {
 namespace {
@@ -101,12 +102,11 @@ TEST_F(QtPages, ARealExperimentFileGoesThroughThePagesAndBackUnchanged) {
 
     VALIDATE_ALL_TABS(ed);
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
-    const std::filesystem::path saved =
-        std::filesystem::temp_directory_path() / ("kolvex_pages_" + std::to_string(::getpid()) + ".exp");
-    WRITE_EXPERIMENT_FILE(ed, saved.string());
-    ed.state.CURRENT_EXP_FILE = saved.string();
+    const kolvex::test::TempDir dir{"kolvex_pages"};
+    const std::string saved = (dir.path() / "saved.exp").string();
+    WRITE_EXPERIMENT_FILE(ed, saved);
+    ed.state.CURRENT_EXP_FILE = saved;
     READ_EXPERIMENT_FILE(ed);
-    std::filesystem::remove(saved);
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
 
     const ExperimentRecord& r = ed.EXPERIMENT_RECORD;
