@@ -78,26 +78,17 @@ private:
 
 // An engine that reports into the void: no boxes, the error log in the
 // scratch directory. One engine serves every input, its groups set back to
-// their start values each time: a new engine would clear the 26 MB of plane
-// values per grid point (and the grid's tables) for every input, and the
-// fuzzer would spend its time there. Those need no clearing: the model
-// builder writes every value it later reads.
+// their start values each time, except the grid's tables, which every model
+// built lays out afresh: clearing them for every input would take much of
+// the fuzzer's time.
 inline Engine& quiet_engine() {
     static Engine e;
-    static const Crystalmodel fresh_model = [] {
-        Crystalmodel m;
-        m.NUMER = {};
-        return m;
-    }();
-    std::vector<double> numer = std::move(e.model.NUMER);
     e.files = Files{};
     e.flags = Flags{};
     e.chemistry = Chemistry{};
     e.cell = Unitcell{};
     e.dac = Dac{};
-    e.model = fresh_model;
-    e.model.NUMER = std::move(numer);
-    // The grid's tables are laid out afresh by every model built.
+    e.model = Crystalmodel{};
     e.refl = Reflection{};
     e.faces = Facestore{};
     e.totals = Totals{};

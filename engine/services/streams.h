@@ -15,6 +15,8 @@
 
 namespace kolvex {
 
+struct HeldMessage;   // services/messages.h
+
 // An output file written under a temporary name in its own directory and
 // renamed over its real name only when the run ends without a fatal error,
 // so that a run that fails or is killed leaves the previous complete file.
@@ -43,6 +45,7 @@ struct Streams {
     int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
+    std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
 
     Streams() = default;
     Streams(const Streams&) = delete;
