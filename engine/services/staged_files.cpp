@@ -82,7 +82,11 @@ std::string stage_output(Engine& e, const std::string& target) {
         return real;
     }
     const fs::path p(real);
-    std::string temp = (p.parent_path() / ("." + p.filename().string() + ".kolvex-XXXXXX")).string();
+    // A hidden name beside the real one: ".out.hkl.kolvex-" and six random characters.
+    std::string hidden(1, '.');
+    hidden += p.filename().string();
+    hidden += ".kolvex-XXXXXX";
+    std::string temp = (p.parent_path() / hidden).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return {};
     ::fchmod(fd, creation_mode());
