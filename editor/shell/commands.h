@@ -1,0 +1,41 @@
+// The editor's file chooser, text viewer, About box and help file, which the
+// menu commands and the Run dialog share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/editor.h"
+
+namespace kolvex::gui {
+
+// The help pages, built from the manual's Markdown, sit beside the engine in
+// the installation directory; a topic is the anchor "topic<N>" of the page.
+inline constexpr const char* help_file_name = "kolvex.html";
+
+// Help topics of the main window and its pages.
+namespace help_topic {
+inline constexpr int contents = 0;
+inline constexpr int diffractometer = 8;
+inline constexpr int experiment = 9;
+inline constexpr int crystal_model = 10;
+inline constexpr int dac = 11;
+inline constexpr int psi_curve = 37;
+inline constexpr int no_experiment = 48;
+}  // namespace help_topic
+
+// The file-selection dialog. Mode "load" (an open dialog) or "save" (a save
+// dialog), only its first four letters counting, in any case; another mode
+// shows nothing. Returns the chosen path without trailing blanks, or an
+// empty name when the user cancelled.
+std::string CHOOSE_FILE(Editor& ed, std::string_view filter, std::string_view mode, std::string_view title);
+
+// Shows a text file in the viewer window; returns when the user closes it.
+void SHOW_FILE_VIEWER(Editor& ed, const std::string& name);
+
+void ABOUT_BOX(Editor& ed);
+
+// Opens the help file of the installation directory at a topic.
+void SHOW_HELP_TOPIC(Editor& ed, int topic);
+
+}  // namespace kolvex::gui
