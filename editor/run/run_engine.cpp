@@ -240,8 +240,14 @@ void RUN_ENGINE(Editor& ed) {
     open_dialog(ed);
     for (;;) {
         const KitEvent event = ed.kit.next_event();
+        // The dialog's own close button leaves it as "Exit" does.
+        if (event.type == EventType::CloseRequest && event.dialog == dlg::run) {
+            close_dialog(ed);
+            return;
+        }
         if (event.type != EventType::PushButton) continue;
         switch (event.first) {
+            case help_button: SHOW_HELP_TOPIC(ed, help_topic::run_dialog); break;
             case field::choose_experiment: choose_experiment(ed); break;
             case field::choose_print: choose_print(ed); break;
             case field::choose_input: choose_input(ed); break;

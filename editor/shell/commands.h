@@ -22,6 +22,7 @@ inline constexpr int crystal_model = 10;
 inline constexpr int dac = 11;
 inline constexpr int psi_curve = 37;
 inline constexpr int no_experiment = 48;
+inline constexpr int run_dialog = 101;
 }  // namespace help_topic
 
 // The file-selection dialog. Mode "load" (an open dialog) or "save" (a save

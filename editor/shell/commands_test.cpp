@@ -232,9 +232,14 @@ TEST_F(Commands, HelpOpensTheTopicOfWhatIsInFront) {
         help_key();
     }
     command(cmd::help);
-    ASSERT_EQ(kit.help_requests.size(), 6u);
-    const int expected[] = {48, 8, 9, 10, 11, 0};
-    for (std::size_t k = 0; k < 6; ++k) {
+    kit.load_dialog(dlg::run);  // shown once so that the script can reach it
+    kit.show_dialog(dlg::run);
+    kit.user_ask_help(dlg::run);
+    kit.user_push(dlg::run, 1071);
+    command(cmd::run);
+    ASSERT_EQ(kit.help_requests.size(), 7u);
+    const int expected[] = {48, 8, 9, 10, 11, 0, 101};
+    for (std::size_t k = 0; k < 7; ++k) {
         EXPECT_EQ(kit.help_requests[k].topic, expected[k]);
         EXPECT_EQ(kit.help_requests[k].file, help);
     }
