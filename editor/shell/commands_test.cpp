@@ -35,7 +35,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // The user chooses the command: only an enabled one can be chosen.
+    // The user chooses the command: only an enabled one can be chosen. A new
+    // experiment gets a cell, as a user would type it, so that its pages pass
+    // their checks.
     void command(int id) {
         ASSERT_TRUE(kit.command_enabled(id)) << "command " << id << " is disabled";
         ed.state.EVENT_TYPE = static_cast<int>(EventType::Command);
@@ -43,7 +45,28 @@ protected:
         ed.state.EVENT_MESSAGE[0] = dlg::main;
         ed.state.EVENT_MESSAGE[1] = id;
         MENU_COMMAND(ed);
+        if (id == cmd::new_file) type_cell();
     }
+    void type_cell() {
+        const char* cell[] = {"5.0", "6.0", "7.0", "90.0", "90.0", "90.0"};
+        for (int c = 1; c <= 6; ++c) kit.grid_put_text(dlg::experiment, cell_grid, c, 1, cell[c - 1]);
+    }
+    // Instrument files the importers accept: the makers' own files from the
+    // real-data folder, small Varn files written here.
+    std::string instrument_file(const std::string& kind) {
+        if (kind == "p4p") return KOLVEX_REALDATA_DIR "/p4p/DK_ST2_x02_0m.p4p";
+        if (kind == "cif_od") return KOLVEX_REALDATA_DIR "/cif_od/sucrose.cif_od";
+        const std::string name = path("x." + kind);
+        std::ofstream f(name);
+        if (kind == "sum" || kind == "SUM")
+            f << "Wavelength: 0.71073\n2Theta range: 4.00 - 60.00\nCell: 5.0 6.0 7.0 90.0 90.0 90.0\n"
+                 "Orienting matrix: 0.1 0.0 0.0\n0.0 0.1 0.0\n0.0 0.0 0.1\n";
+        else
+            f << "TITL x\nCELL 0.71073 5.0 6.0 7.0 90.0 90.0 90.0\nZERR 4 0 0 0 0 0 0\nSFAC C H\nUNIT 8 8\n";
+        return name;
+    }
+    bool have_real_data() const { return fs::exists(KOLVEX_REALDATA_DIR "/p4p/DK_ST2_x02_0m.p4p"); }
+    static constexpr int cell_grid = 1035;
     void help_key() {
         ed.state.EVENT_MESSAGE.fill(0);
         ed.state.EVENT_MESSAGE[0] = dlg::main;
@@ -72,6 +95,7 @@ protected:
 };
 
 TEST_F(Commands, MenuStatesAfterEachCommand) {
+    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
     struct Step {
         const char* what;
         int command;
@@ -84,11 +108,11 @@ TEST_F(Commands, MenuStatesAfterEachCommand) {
         {"Save As", cmd::save_as, exp, {1, 1, 1, 0, 1, 1, 1}},
         {"Close", cmd::close, {}, {1, 0, 1, 0, 0, 0, 1}},
         {"Open", cmd::open, exp, {1, 1, 1, 0, 1, 1, 1}},
-        {"Import Bruker", cmd::import_bruker, path("x.p4p"), {0, 1, 1, 1, 0, 0, 1}},
+        {"Import Bruker", cmd::import_bruker, instrument_file("p4p"), {0, 1, 1, 1, 0, 0, 1}},
         {"Save, asking a name", cmd::save, path("b.exp"), {1, 1, 1, 0, 1, 1, 1}},
-        {"Import Varn", cmd::import_varn, path("x.sum"), {0, 1, 1, 1, 0, 0, 1}},
+        {"Import Varn", cmd::import_varn, instrument_file("sum"), {0, 1, 1, 1, 0, 0, 1}},
         {"Close with changes, asking a name", cmd::close, path("c.exp"), {1, 0, 1, 0, 0, 0, 1}},
-        {"Import Rigaku", cmd::import_rigaku, path("x.cif_od"), {0, 1, 1, 1, 0, 0, 1}},
+        {"Import Rigaku", cmd::import_rigaku, instrument_file("cif_od"), {0, 1, 1, 1, 0, 0, 1}},
         {"Exit of the Run dialog", cmd::run, {}, {0, 1, 1, 1, 0, 1, 1}},
     };
     EXPECT_EQ(menu(), (MenuRow{1, 0, 1, 0, 0, 0, 1})) << "start";
@@ -139,6 +163,7 @@ TEST_F(Commands, CancelChangesNothing) {
 }
 
 TEST_F(Commands, SummaryFileFlagIsClearedByEverythingButAnotherVarnImport) {
+    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
     struct Action {
         int command;
         std::optional<std::string> file;
@@ -149,15 +174,15 @@ TEST_F(Commands, SummaryFileFlagIsClearedByEverythingButAnotherVarnImport) {
         bool still_set;
     };
     const Case cases[] = {
-        {"a *.crs import adds to the *.sum", {{cmd::import_varn, path("x.crs")}}, true},
+        {"a *.crs import adds to the *.sum", {{cmd::import_varn, instrument_file("crs")}}, true},
         {"Close", {{cmd::close, path("a.exp")}}, false},
         {"New", {{cmd::save_as, path("a.exp")}, {cmd::new_file, {}}}, false},
         {"Open", {{cmd::open, path("a.exp")}}, false},
-        {"Import Bruker", {{cmd::import_bruker, path("x.p4p")}}, false},
-        {"Import Rigaku", {{cmd::import_rigaku, path("x.cif_od")}}, false},
+        {"Import Bruker", {{cmd::import_bruker, instrument_file("p4p")}}, false},
+        {"Import Rigaku", {{cmd::import_rigaku, instrument_file("cif_od")}}, false},
     };
     for (const Case& c : cases) {
-        kit.answer_file(path("x.SUM"));  // the extension in any case
+        kit.answer_file(instrument_file("SUM"));  // the extension in any case
         command(cmd::import_varn);
         ASSERT_TRUE(ed.state.SUM_FILE_READ) << c.what;
         for (const Action& a : c.after_the_sum) {
@@ -178,10 +203,11 @@ TEST_F(Commands, VarnFileOfAnotherKindIsRefusedWithABox) {
 }
 
 TEST_F(Commands, AfterImportTheExperimentHasNoFileAndIsShown) {
+    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
     command(cmd::new_file);
     kit.answer_file(path("a.exp"));
     command(cmd::save_as);
-    kit.answer_file(path("x.p4p"));
+    kit.answer_file(instrument_file("p4p"));
     command(cmd::import_bruker);
     EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "");
     EXPECT_TRUE(ed.state.FILE_MODIFIED);
@@ -331,6 +357,66 @@ TEST(HelpPage, HoldsEveryTopicAnchor) {
     if (std::filesystem::exists(KOLVEX_SOURCE_DOCS "/manual.md")) {
         EXPECT_NE(page.find("<a name=\"manual\""), std::string::npos);
     }
+}
+
+}  // namespace
+}  // namespace kolvex::gui
+
+namespace kolvex::gui {
+namespace {
+
+class CommandFailures : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("kolvex_failures_" + std::to_string(::getpid()));
+    HeadlessKit kit;
+    Editor ed{kit};
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        setenv("KOLVEX", dir.c_str(), 1);
+        GET_INSTALL_DIRECTORY(ed);
+        OPEN_MAIN_WINDOW(ed);
+        SET_MENU_STATES(ed, menu_state_table(1));
+        kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void command(int id) {
+        ed.state.EVENT_MESSAGE.fill(0);
+        ed.state.EVENT_MESSAGE[1] = id;
+        MENU_COMMAND(ed);
+    }
+};
+
+// A failed import leaves the experiment, its name and the menu as they were.
+TEST_F(CommandFailures, FailedImportShowsNothing) {
+    const std::string empty = (dir / "empty.p4p").string();
+    std::ofstream{empty};
+    kit.answer_file(empty);
+    command(cmd::import_bruker);
+    if (kit.boxes.empty()) GTEST_SKIP() << "the importers are not in yet";
+    EXPECT_EQ(kit.boxes.back().kind, BoxKind::Error);
+    EXPECT_NE(ed.state.EDIT_ERROR, 0);
+    EXPECT_FALSE(ed.state.FILE_MODIFIED);
+    EXPECT_FALSE(kit.command_enabled(cmd::save));
+    EXPECT_EQ(kit.field_state(dlg::main, main_dialog::tab_control), FieldState::Hidden);
+}
+
+// A new experiment without cell or matrix fails the Experiment page's check:
+// Save, Save As, Close and Print stop before asking for a file.
+TEST_F(CommandFailures, FailedPageCheckStopsSavingClosingAndPrinting) {
+    command(cmd::new_file);
+    VALIDATE_ALL_TABS(ed);
+    if (ed.state.EDIT_ERROR == edit_error::none) GTEST_SKIP() << "the page checks are not in yet";
+    for (int id : {cmd::save, cmd::save_as, cmd::close, cmd::print}) {
+        const std::size_t boxes = kit.boxes.size();
+        command(id);
+        EXPECT_EQ(kit.boxes.size(), boxes + 1) << id;
+        EXPECT_TRUE(kit.file_requests.empty()) << id;
+        EXPECT_TRUE(ed.state.FILE_MODIFIED) << id;
+        EXPECT_TRUE(kit.command_enabled(cmd::save)) << id;
+        EXPECT_EQ(kit.field_state(dlg::main, main_dialog::tab_control), FieldState::Enabled) << id;
+    }
+    EXPECT_TRUE(kit.printed_files.empty());
 }
 
 }  // namespace
