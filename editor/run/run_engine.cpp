@@ -88,12 +88,6 @@ bool delete_file(const std::string& path) {
     return !ec && !file_exists(path);
 }
 
-// The three characters after the last "." of the file's own name, upper-cased.
-std::string extension_of(const std::string& path) {
-    if (!has_extension(path)) return {};
-    return UPPER_CASE(path.substr(path.find_last_of('.') + 1, 3));
-}
-
 // --- the file choosers ---------------------------------------------------------------------
 
 // The print file is proposed beside the chosen experiment file.
@@ -127,7 +121,7 @@ void choose_output(Editor& ed) {
         ed, "Output Reflections File (*.abs,*.hkl,*.int, *.raw)|*.abs;*.hkl;*.int;*.raw|", "save",
         "Reflections File");
     ed.kit.put_text(dlg::run, field::output, name);
-    if (const int position = format_position(extension_of(name)); position != 0)
+    if (const int position = format_position(extension_code(name)); position != 0)
         ed.kit.put_option(dlg::run, field::output_format, position);
 }
 

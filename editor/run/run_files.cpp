@@ -34,6 +34,11 @@ std::string format_line(const char* layout, int position) {
 
 bool has_extension(const std::string& path) { return extension_dot(path) != std::string::npos; }
 
+std::string extension_code(const std::string& path) {
+    const auto dot = extension_dot(path);
+    return dot == std::string::npos ? std::string() : UPPER_CASE(path.substr(dot + 1, 3));
+}
+
 std::string default_print_name(const std::string& experiment) {
     const auto dot = extension_dot(experiment);
     return (dot == std::string::npos ? experiment + "." : experiment.substr(0, dot + 1)) + "prt";
@@ -50,7 +55,7 @@ std::optional<InputProposal> propose_output(const std::string& input) {
     const auto dot = extension_dot(input);
     if (dot == std::string::npos) return std::nullopt;
     const std::string stem = input.substr(0, dot);
-    switch (format_position(UPPER_CASE(input.substr(dot + 1, 3)))) {
+    switch (format_position(extension_code(input))) {
         case 1: return InputProposal{1, stem + "_abs.raw"};
         case 2: return InputProposal{2, stem + ".abs"};
         case 3: return InputProposal{3, stem + "_abs.hkl"};

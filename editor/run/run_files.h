@@ -22,6 +22,10 @@ inline constexpr std::size_t longest_engine_path = 512 - 7;
 // True when the file's own name (not its directories) holds a ".".
 bool has_extension(const std::string& path);
 
+// The three characters after the last "." of the file's own name, upper-cased;
+// empty when it has none.
+std::string extension_code(const std::string& path);
+
 // The print file beside an experiment file: its extension replaced by "prt",
 // or ".prt" appended when the file's own name has none.
 std::string default_print_name(const std::string& experiment);

@@ -7,6 +7,7 @@
 #include "import/importers.h"
 #include "pages/pages.h"
 #include "run/run_engine.h"
+#include "run/run_files.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 #include "text/messages.h"
@@ -100,15 +101,6 @@ struct ExperimentSnapshot {
         ed.DAC_RECORD = dac;
     }
 };
-
-// The three characters after the last "." of the file's own name (the
-// directories do not count), upper-cased; empty when the name has no ".".
-std::string extension_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return UPPER_CASE(path.substr(dot + 1, 3));
-}
 
 // --- the commands -----------------------------------------------------------------
 
@@ -238,7 +230,7 @@ void import_varn(Editor& ed) {
     ProgramState& st = ed.state;
     const std::string name = CHOOSE_FILE(ed, varn_filter, "load", import_title);
     if (name.empty()) return;
-    const std::string extension = extension_of(name);
+    const std::string extension = extension_code(name);
     if (extension == "SUM") {
         if (!imported(ed, [&] { IMPORT_VARN_SUM(ed, name); })) return;
         st.SUM_FILE_READ = true;
