@@ -24,7 +24,9 @@ TABLE_RULE = re.compile(r"^\s*\|?\s*:?-{3,}:?\s*(\|\s*:?-{3,}:?\s*)*\|?\s*$")
 
 
 def slug(text):
-    words = re.sub(r"[^a-z0-9]+", "-", text.lower()).strip("-")
+    """The anchor a heading gets where Markdown is shown on the web: lower case,
+    punctuation dropped, blanks turned into hyphens."""
+    words = re.sub(r"[^a-z0-9 _-]", "", re.sub(r"<[^>]*>|`", "", text).lower()).strip().replace(" ", "-")
     return words or "section"
 
 

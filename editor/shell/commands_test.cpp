@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "kit/headless_kit.h"
 #include "shell/commands.h"
@@ -357,8 +358,12 @@ TEST(HelpPage, HoldsEveryTopicAnchor) {
     for (int topic : {0, 8, 9, 10, 11, 37, 48})
         EXPECT_NE(page.find("<a name=\"topic" + std::to_string(topic) + "\">"), std::string::npos) << topic;
     EXPECT_NE(page.find("Kolvex program finished OK!!"), std::string::npos);
+    // The editor's pages link to the manual's sections instead of copying
+    // them: with the manual in, every link within the page has its anchor.
     if (std::filesystem::exists(KOLVEX_SOURCE_DOCS "/manual.md")) {
-        EXPECT_NE(page.find("<a name=\"manual\""), std::string::npos);
+        const std::regex link("href=\"#([^\"]+)\"");
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it)
+            EXPECT_NE(page.find("<a name=\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1];
     }
 }
 
