@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "model/gasket.h"
 #include "model/grid_fixture.h"
@@ -28,12 +30,12 @@ std::vector<std::pair<Vec3, Vec3>> beam_pairs(int n, double min_cos_y) {
 }
 
 std::vector<Plane> shifted(std::vector<Plane> planes, const Vec3& s) {
-    for (Plane& p : planes) p[3] -= p[0] * s[0] + p[1] * s[1] + p[2] * s[2];
+    for (Plane& p : planes) p[3] -= dot({p[0], p[1], p[2]}, s);
     return planes;
 }
 
 void put_in_cell(Engine& e, bool medium) {
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     e.dac.TDIAMOND = {1.5, 1.5};
     e.dac.MU_DIA = {0.202, 0.202};
     e.dac.TBERYL = {2.0, 2.0};
@@ -50,8 +52,7 @@ void run(benchmark::State& state, Engine& e, double min_cos_y) {
         const auto& b = beams[n++ % beams.size()];
         e.refl.COSP = b.first;
         e.refl.COSD = b.second;
-        e.refl.ANGL[0] = std::acos(-(b.first[0] * b.second[0] + b.first[1] * b.second[1] + b.first[2] * b.second[2])) /
-                         0.017453292;
+        e.refl.ANGL[0] = std::acos(-dot(b.first, b.second)) / kRadPerDeg8;
         ITOF(e);
         benchmark::DoNotOptimize(e.refl.TOTAL_SCALE);
     }

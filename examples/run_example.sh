@@ -2,7 +2,8 @@
 # Runs the built engine on a shipped example:
 #   examples/run_example.sh <build-dir> [highpressure|small]
 # The engine reads kolvex_config.dat from its own directory, so it is copied
-# into out/example/ beside a configuration that names the example's files.
+# into out/<example>/ (out/highpressure/ or out/small/) beside a configuration
+# that names the example's files; each example has a folder of its own.
 set -eu
 
 if [ $# -lt 1 ]; then
@@ -26,7 +27,7 @@ if [ ! -x "$engine" ]; then
     exit 1
 fi
 
-out="$root/out/example"
+out="$root/out/$which"
 mkdir -p "$out"
 # A fresh run: the print file is appended to, so start it empty.
 rm -f "$out/example.prt" "$out/example_abs.hkl" "$out/example_abs.abs_scales" \

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "asa_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ using rec::AsaFile;
 
 class AsaFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "records_asa_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        path_ = (dir_ / "print.lst").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { path_ = (dir_ / "print.lst").string(); }
 
     std::string on_disk() const {
         std::ifstream in(path_, std::ios::binary);
@@ -31,7 +26,8 @@ protected:
     }
     void put(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
 
-    fs::path dir_;
+    kolvex::test::TempDir temp_{"records_asa"};
+    fs::path dir_ = temp_.path();
     std::string path_;
 };
 

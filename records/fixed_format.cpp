@@ -272,6 +272,19 @@ std::string format1(const Layout& layout, const std::vector<Value>& values) {
     return std::move(records.front());
 }
 
+std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width) {
+    return format_block(Layout(layout), values, width);
+}
+
+std::string format_block(const Layout& layout, const std::vector<Value>& values, std::size_t width) {
+    std::string record = format1(layout, values);
+    if (record.size() > width)
+        throw std::invalid_argument("record layout \"" + layout.text() + "\" writes " + std::to_string(record.size()) +
+                                    " characters into a block of " + std::to_string(width));
+    record.resize(width, ' ');
+    return record;
+}
+
 ReadResult read(std::string_view layout, std::string_view record) { return read(Layout(layout), record); }
 
 }  // namespace rec

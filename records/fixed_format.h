@@ -61,6 +61,13 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
 std::string format1(std::string_view layout, const std::vector<Value>& values);
 std::string format1(const Layout& layout, const std::vector<Value>& values);
 
+// One record written into a block of exactly `width` character positions, as
+// a write into a text variable of that length: the positions the layout does
+// not fill, those of a trailing nX included, are blanks. A record longer than
+// the block is a fault of the calling code (std::invalid_argument).
+std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width);
+std::string format_block(const Layout& layout, const std::vector<Value>& values, std::size_t width);
+
 // One field read from a fixed-column record.
 struct Field {
     enum class Kind { Integer, Real, Text } kind;

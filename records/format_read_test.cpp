@@ -32,6 +32,8 @@ const NumberCase kNumbers[] = {
     {"more_digits_than_a_double_holds", "(F25.3)", "1234567890123456789012345", 1234567890123456789012.345},
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name << ": " << c.layout << " '" << c.record << "'"; }
+
 class ReadNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReadNumber, ValueOfTheField) {

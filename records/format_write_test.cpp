@@ -12,14 +12,9 @@
 #include <limits>
 #include <sstream>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "fixed_format.h"
-
-extern char** environ;
+#include "support/process_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -104,7 +99,7 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.layout; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << ": " << c.layout; }
 
 class FormatTable : public ::testing::TestWithParam<Case> {};
 
@@ -165,29 +160,19 @@ std::string fortran_program() {
 
 // Runs a program without a shell, standard output into a file; true on exit 0.
 bool run(const std::vector<std::string>& argv, const std::filesystem::path& out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    kolvex::test::ProcessOptions options;
+    options.limit = std::chrono::seconds(300);   // compiling the program takes a while
+    const kolvex::test::ProcessRun r = kolvex::test::run_process(argv, options);
+    std::ofstream(out, std::ios::binary) << r.stdout_text;
+    return r.status == 0;
 }
 
 TEST(FormatOracle, TableMatchesGfortran) {
 #ifndef KOLVEX_GFORTRAN
     GTEST_SKIP() << "gfortran not found at configure time";
 #else
-    namespace fs = std::filesystem;
-    std::string dir_template = (fs::temp_directory_path() / "records_oracle_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
-    fs::path dir = dir_template;
+    const kolvex::test::TempDir temp("records_oracle");
+    const std::filesystem::path& dir = temp.path();
     std::ofstream(dir / "oracle.f90") << fortran_program();
     ASSERT_TRUE(run({KOLVEX_GFORTRAN, "-ffree-line-length-none", "-o", (dir / "oracle").string(),
                      (dir / "oracle.f90").string()},
@@ -203,6 +188,69 @@ TEST(FormatOracle, TableMatchesGfortran) {
     ASSERT_EQ(written.size(), cases().size());
     for (std::size_t i = 0; i < cases().size(); ++i)
         EXPECT_EQ(rec::format(cases()[i].layout, cases()[i].values), written[i]) << cases()[i].name;
+#endif
+}
+
+// ---- Blocks: one record written into a text variable of fixed length ----
+
+struct BlockCase {
+    const char* name;
+    std::string layout;
+    std::vector<Value> values;
+    std::size_t width;
+    std::string expected;
+};
+
+const std::vector<BlockCase>& block_cases() {
+    static const std::vector<BlockCase> table = {
+        // the listing's intensity block: its final blank belongs to the block
+        {"trailing_skip_is_kept", "(F10.2,F9.2,2F8.3,F6.3,1X)", {1234.5, 12.25, 0.5, 1.25, 0.75}, 42,
+         "   1234.50    12.25   0.500   1.250 0.750 "},
+        // the listing's anvil block
+        {"anvil_block", "(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)", {12.34, 1LL, 7.5, 2LL, 0.5, 1.0, 0.25}, 37,
+         " 12.34[1]  7.50[2] 0.500 1.000 0.250 "},
+        {"block_wider_than_layout", "(I3)", {7LL}, 6, "  7   "},
+        {"block_exactly_filled", "(2F7.2)", {1.0, -2.0}, 14, "   1.00  -2.00"},
+    };
+    return table;
+}
+
+TEST(FormatBlock, FillsItsPositions) {
+    for (const BlockCase& c : block_cases())
+        EXPECT_EQ(rec::format_block(c.layout, c.values, c.width), c.expected) << c.name;
+    EXPECT_THROW(rec::format_block("(I4)", {1LL}, 3), std::invalid_argument);
+}
+
+TEST(FormatOracle, BlocksMatchGfortranInternalWrites) {
+#ifndef KOLVEX_GFORTRAN
+    GTEST_SKIP() << "gfortran not found at configure time";
+#else
+    namespace fs = std::filesystem;
+    std::ostringstream f;
+    f << "program block_oracle\n";
+    for (std::size_t i = 0; i < block_cases().size(); ++i)
+        f << "character(len=" << block_cases()[i].width << ") :: b" << i << "\n";
+    for (std::size_t i = 0; i < block_cases().size(); ++i) {
+        const BlockCase& c = block_cases()[i];
+        f << "write(b" << i << "," << fortran_string(c.layout, '"') << ")";
+        for (std::size_t v = 0; v < c.values.size(); ++v) f << (v ? ", " : " ") << fortran_value(c.values[v]);
+        f << "\nwrite(*,'(A)') b" << i << "\n";
+    }
+    f << "end program\n";
+    std::string dir_template = (fs::temp_directory_path() / "block_oracle_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
+    fs::path dir = dir_template;
+    std::ofstream(dir / "oracle.f90") << f.str();
+    ASSERT_TRUE(run({KOLVEX_GFORTRAN, "-ffree-line-length-none", "-o", (dir / "oracle").string(),
+                     (dir / "oracle.f90").string()},
+                    dir / "compile.log"));
+    ASSERT_TRUE(run({(dir / "oracle").string()}, dir / "out.txt"));
+    std::ifstream in(dir / "out.txt");
+    for (const BlockCase& c : block_cases()) {
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line)) << c.name;
+        EXPECT_EQ(rec::format_block(c.layout, c.values, c.width), line) << c.name;
+    }
     fs::remove_all(dir);
 #endif
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "support/engine_dir.h"
 
@@ -92,24 +93,49 @@ TEST_F(FrameRun, LockLeftBehindBlocksTheRunAndStays) {
 }
 
 TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
-    struct Case { const char* name; std::string config; std::string message; };
+    struct Case { const char* name; std::optional<std::string> config; std::string message; };
     const Case cases[] = {
-        {"absent", "", "Kolvex_config.dat file not found"},
+        {"absent", std::nullopt, "Kolvex_config.dat file not found"},
+        {"empty", "", "Kolvex_config.dat file is empty: it names no files"},
         {"not an integer", config_text(config) + "RUN    yes\n", "Error reading Kolvex_config.dat file"},
         {"format not repairable", config_text(config) + "INFORM 9\n", "INPUT FORMAT NUMBER     9 NOT RECOGNISED"},
     };
     for (const Case& c : cases) {
-        if (c.config.empty()) dir.remove("kolvex_config.dat");
-        else dir.write_config_text(c.config);
+        if (!c.config) dir.remove("kolvex_config.dat");
+        else dir.write_config_text(*c.config);
         EngineRun r = dir.run();
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
         EXPECT_FALSE(dir.exists("frame.prt")) << c.name;
         EXPECT_TRUE(ends_with_block(dir.lines("kolvex_error.log"), block(true, c.message))) << c.name;
-        if (c.config.empty()) {
-            EXPECT_EQ(dir.read("kolvex_config.dat"), "");   // made empty, left behind
+        EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << c.name;
+        // no empty configuration is left for the next run to stumble over
+        if (!c.config) {
+            EXPECT_FALSE(dir.exists("kolvex_config.dat")) << c.name;
         }
     }
+}
+
+// Without a box (RUN 0) a terminal user still sees why the run failed, and is
+// told of warnings in one line that names the log.
+TEST_F(FrameRun, WithoutBoxesTheTerminalHearsOfErrorsAndWarnings) {
+    config.input = "missing.int";
+    EngineRun failed = run();
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.stderr_text.find("kolvex: FATAL ERROR: Error opening input data file"), std::string::npos)
+        << failed.stderr_text;
+
+    config.input = "in.int";
+    config.output = "out.hkl";
+    config.oform.reset();   // repaired from the name, with a warning
+    EngineRun warned = run();
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.stderr_text, "kolvex: 1 warning, see " + dir.file("kolvex_error.log").string() + "\n");
+
+    config.oform = 2;
+    EngineRun clean = run();
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.stderr_text, "");
 }
 
 TEST_F(FrameRun, HklNameRepairsTheOutputFormatWithAWarning) {

@@ -53,5 +53,48 @@ TEST(ModelEndToEnd, FaceWithoutIndicesStopsTheRunNamingTheCard) {
     EXPECT_NE(run.dir.read("model.prt").find("****FATAL ERROR:"), std::string::npos);
 }
 
+// Face distances copied in millimetres: the run still ends, but with a warning
+// in the error log instead of a silent "success" that corrected nothing.
+TEST(ModelEndToEnd, CrystalGivenInMillimetresIsWarnedAbout) {
+    EngineDir dir;
+    const std::string exp = "TITLE Faces copied in mm\nWAVEL    1   0.71073\n"
+          "UB      0.10000   0.00000   0.00000\nUB      0.00000   0.10000   0.00000\n"
+          "UB      0.00000   0.00000   0.10000\nKOLVEX MU       1.250\nKOLVEX MODEL HKL   3  3  3  0\n"
+          "KOLVEX FACE   1  0  0  0.030\nKOLVEX FACE  -1  0  0  0.030\nKOLVEX FACE   0  1  0  0.020\n"
+          "KOLVEX FACE   0 -1  0  0.020\nKOLVEX FACE   0  0  1  0.010\nKOLVEX FACE   0  0 -1  0.010\n";
+    dir.write("mm.exp", exp);
+    dir.write("in.int", "");
+    dir.write_config({.exp = "mm.exp", .print = "mm.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                      .oform = 1});
+    EngineRun r = dir.run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(dir.read("kolvex_error.log").find("CUBIC MICRONS IS BELOW 1: DISTANCES MUST BE IN MICROMETRES, NOT MM"),
+              std::string::npos);
+    EXPECT_NE(r.stderr_text.find("1 warning, see "), std::string::npos) << r.stderr_text;
+}
+
+// A model refused once its cards were read: the input echo, which shows the
+// model, comes before the fatal error, and the run ends with status 1.
+TEST(ModelEndToEnd, RefusedModelIsEchoedBeforeItsFatalError) {
+    EngineDir dir;
+    // four faces parallel to z: no three of them meet in a corner
+    const std::string exp = "TITLE Open prism\nWAVEL    1   0.71073\n"
+          "UB      0.10000   0.00000   0.00000\nUB      0.00000   0.10000   0.00000\n"
+          "UB      0.00000   0.00000   0.10000\nKOLVEX MU       1.250\nKOLVEX MODEL HKL   1  1  1  0\n"
+          "KOLVEX FACE   1  0  0  30\nKOLVEX FACE  -1  0  0  30\nKOLVEX FACE   0  1  0  20\n"
+          "KOLVEX FACE   0 -1  0  20\n";
+    dir.write("open.exp", exp);
+    dir.write("in.int", "");
+    dir.write_config({.exp = "open.exp", .print = "open.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                      .oform = 1});
+    EXPECT_EQ(dir.run().status, 1);
+    const auto prt = dir.lines("open.prt");
+    const std::size_t echo = first_containing(prt, "******* INPUT DATA *******");
+    const std::size_t fatal = first_containing(prt, "****FATAL ERROR:");
+    ASSERT_LT(fatal + 1, prt.size());
+    EXPECT_LT(echo, fatal);
+    EXPECT_NE(prt[fatal + 1].find("NO CORNERS FOUND ON CRYSTAL MODEL"), std::string::npos) << prt[fatal + 1];
+}
+
 }  // namespace
 }  // namespace kolvex::test

@@ -1,7 +1,7 @@
 // Importers of the diffractometer makers' files: Bruker *.p4p, Varn *.sum and
 // *.crs, Rigaku/Agilent *.cif_od. Each fills the experiment record from the
-// file, sets EDIT_ERROR (0, or 9001-9005 when it gives up) and shows its own
-// error boxes.
+// file, sets EDIT_ERROR (0, or 9001-9006 when it gives up) and shows its own
+// error boxes. An import that gives up leaves the records as they were.
 #pragma once
 
 #include <string>
@@ -9,6 +9,11 @@
 #include "shell/editor.h"
 
 namespace kolvex::gui {
+
+namespace edit_error {
+// More faces or element symbols in an instrument file than the record holds.
+inline constexpr int import_table_full = 9006;
+}  // namespace edit_error
 
 void IMPORT_BRUKER_P4P(Editor& ed, const std::string& name);
 void IMPORT_VARN_SUM(Editor& ed, const std::string& name);

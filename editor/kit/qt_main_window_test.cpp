@@ -23,6 +23,7 @@
 #include "kit/qt_kit.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::gui {
 namespace {
@@ -77,12 +78,10 @@ class QtMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         application();
-        install = fs::temp_directory_path() / ("kolvex_qt_" + std::to_string(::getpid()));
-        fs::create_directories(install);
         setenv("KOLVEX", install.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(install); }
-    fs::path install;
+    kolvex::test::TempDir install_dir{"kolvex_qt"};
+    fs::path install = install_dir.path();
 };
 
 TEST_F(QtMainWindow, OpensWithTitleMenuToolbarAndStatusBar) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_dir.h"
+
 namespace kolvex::gui {
 namespace {
 
@@ -58,7 +60,8 @@ TEST(RunFiles, ConfigurationLayout) {
 
 TEST(RunFiles, SameFileThroughOtherNames) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("kolvex_same_" + std::to_string(::getpid()));
+    const test::TempDir tmp("same_file");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "x.hkl") << "1\n";
     fs::create_symlink(dir / "x.hkl", dir / "link.hkl");
@@ -67,7 +70,6 @@ TEST(RunFiles, SameFileThroughOtherNames) {
     EXPECT_TRUE(same_file(x, (dir / "link.hkl").string()));
     EXPECT_TRUE(same_file((dir / "new.hkl").string(), (dir / "sub/../new.hkl").string()));
     EXPECT_FALSE(same_file(x, (dir / "y.hkl").string()));
-    fs::remove_all(dir);
 }
 
 }  // namespace

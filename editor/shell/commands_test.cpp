@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "kit/headless_kit.h"
+#include "support/temp_dir.h"
 #include "shell/commands.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
@@ -22,19 +23,18 @@ using MenuRow = std::array<int, 7>;  // New, Close, Open, Save, Print, View file
 
 class Commands : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("kolvex_commands_" + std::to_string(::getpid()));
+    test::TempDir tmp{"commands"};
+    fs::path dir = tmp.path();
     HeadlessKit kit;
     Editor ed{kit};
 
     void SetUp() override {
-        fs::create_directories(dir);
         setenv("KOLVEX", dir.c_str(), 1);
         GET_INSTALL_DIRECTORY(ed);
         OPEN_MAIN_WINDOW(ed);
         SET_MENU_STATES(ed, menu_state_table(1));
         kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // The user chooses the command: only an enabled one can be chosen. A new
     // experiment gets a cell, as a user would type it, so that its pages pass
@@ -375,19 +375,18 @@ namespace {
 
 class CommandFailures : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("kolvex_failures_" + std::to_string(::getpid()));
+    test::TempDir tmp{"command_failures"};
+    fs::path dir = tmp.path();
     HeadlessKit kit;
     Editor ed{kit};
 
     void SetUp() override {
-        fs::create_directories(dir);
         setenv("KOLVEX", dir.c_str(), 1);
         GET_INSTALL_DIRECTORY(ed);
         OPEN_MAIN_WINDOW(ed);
         SET_MENU_STATES(ed, menu_state_table(1));
         kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
     }
-    void TearDown() override { fs::remove_all(dir); }
     void command(int id) {
         ed.state.EVENT_MESSAGE.fill(0);
         ed.state.EVENT_MESSAGE[1] = id;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "kit/qt_kit.h"
+#include "support/temp_dir.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 
@@ -25,8 +26,8 @@ TEST(QtHelp, OpensTheHelpPageAtTheTopicAnchor) {
     if (!QApplication::instance()) new QApplication(argc, argv);
 
     // An installation directory holding the built help page.
-    const fs::path install = fs::temp_directory_path() / ("kolvex_qt_help_" + std::to_string(::getpid()));
-    fs::create_directories(install);
+    const test::TempDir tmp("qt_help");
+    const fs::path install = tmp.path();
     fs::copy_file(KOLVEX_HELP_FILE, install / "kolvex.html", fs::copy_options::overwrite_existing);
     setenv("KOLVEX", install.c_str(), 1);
 
@@ -48,7 +49,6 @@ TEST(QtHelp, OpensTheHelpPageAtTheTopicAnchor) {
     EXPECT_EQ(browser->source().fragment().toStdString(), "topic10");
     EXPECT_TRUE(browser->toPlainText().contains("Crystal Model page"));
     kit.close_main_window();
-    fs::remove_all(install);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/main_window_resources.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::gui {
 namespace {
@@ -38,12 +39,10 @@ private:
 
 class Shell : public ::testing::Test {
 protected:
-    fs::path install = fs::temp_directory_path() / ("kolvex_install_" + std::to_string(::getpid()));
+    kolvex::test::TempDir install_dir{"kolvex_install"};
+    fs::path install = install_dir.path();
     HeadlessKit kit;
     Editor ed{kit};
-
-    void SetUp() override { fs::create_directories(install); }
-    void TearDown() override { fs::remove_all(install); }
 
     // The editor as the user finds it after start-up; the script's events follow.
     void start() {

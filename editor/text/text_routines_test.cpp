@@ -1,5 +1,6 @@
 // Number reading, word cutting and splitting, file lines and keyword searches.
 #include "text/text_routines.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ struct GetnumCase {
     std::vector<int> integers;
     const char* error;  // nullptr: no error
 };
+
+void PrintTo(const GetnumCase& c, std::ostream* os) { *os << c.name << ": '" << c.text << "'"; }
 
 class Getnum : public ::testing::TestWithParam<GetnumCase> {};
 
@@ -142,10 +145,8 @@ TEST(Words, UpperCaseTouchesOnlyAsciiLetters) {
 
 class FileLines : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kolvex_text_" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    kolvex::test::TempDir temp{"kolvex_text"};
+    std::filesystem::path dir = temp.path();
     std::string write(const std::string& name, const std::string& content) {
         const auto path = dir / name;
         std::ofstream(path, std::ios::binary) << content;

@@ -12,7 +12,14 @@ namespace rec { class AsaFile; }
 
 namespace kolvex {
 
-// run/: messages, banner, hooks (messages.h and streams.h hold WARNING, ERROR, print).
+// The folders stand in layers, each calling only the ones below it:
+//   services/  messages, print streams, banner, edition hooks
+//   input/     experiment file, cell arithmetic, absorption coefficient, echo
+//   model/     crystal model, grid, transmission integrals, DAC factors
+//   process/   reflections and outputs
+//   run/       the main program: configuration, the run's frame and its order
+
+// services/ (messages.h and streams.h hold WARNING, ERROR, print).
 void WRITE_HEADER(Engine& e, rec::AsaFile& out);      // print-file banner
 double GET_INTENSITY(const Engine& e, const Vec3& xyz); // relative beam intensity at a point: 1.0
 void PROCESS_INDICATOR(Engine& e, int nseq);            // progress hook: nothing
@@ -27,20 +34,43 @@ void DC_TOSHELX(const Engine& e, std::array<double, 6>& dc);
 // determinant. ierr = 1 when |det| < dmin: b and det are then all zero.
 void MINV3(const Mat3& a, Mat3& b, double dmin, double& det, int& ierr);
 void MINV38(const Mat3& a, Mat3& b, double dmin, double& det, int& ierr);
-// run/ (echo of the experiment input, written with the input folder's reader).
-void WRITE_CRYSTAL_DATA(Engine& e);   // to the print file; sets WAVE_VOL_SQ first
+// Echo of the experiment input to the print file; sets WAVE_VOL_SQ first.
+// The run writes it once the model is built (or refused), so that it follows
+// the model listings.
+void WRITE_CRYSTAL_DATA(Engine& e);
 
 // model/: crystal model, grid, transmission integrals, DAC factors.
-void BUILD_MODEL(Engine& e);
-void KOLVEX(Engine& e);          // polyhedral models 1-3: fills the reflection's factors
-void KOLVEX_FILLG(Engine& e);    // model 5
-void KOLVEX_SPHERE(Engine& e);   // model 4
+// Builds the crystal model and its grid and writes the model listings.
+// Faults in the cards are fatal errors at once (IABORT). A model refused once
+// its cards were read is not raised here: the text of its fatal error is
+// returned, for the run to raise after the input echo, which shows the
+// refused model. Empty when the model was built.
+std::string BUILD_MODEL(Engine& e);
+// The built model in the diamond-anvil cell: every corner between the anvils
+// and inside the gasket hole. Sets IMODEL when the model is ready.
+void CHECK_MODEL_IN_CELL(Engine& e);
+// The crystal's part of one reflection's factors for the beams cosp and cosd
+// (or the scattering angle 2theta, degrees), with the messages of the
+// integral. They read the engine and change nothing.
+FactorResult KOLVEX(const Engine& e, const Vec3& cosp, const Vec3& cosd);        // polyhedra, models 1-3
+FactorResult KOLVEX_FILLG(const Engine& e, const Vec3& cosp, const Vec3& cosd);  // model 5
+FactorResult KOLVEX_SPHERE(const Engine& e, double two_theta);                   // model 4
 void CHECK_SHADOW(Engine& e, int& istatus);
 double DIABS(const Engine& e, double psi, int ianvil);
 
 // process/: reflections and outputs.
 void READ_REFLECTION(Engine& e, int& iend);
+// The current reflection's factors, taken into the reflection group with
+// their messages: take_factors(e, reflection_factors(e, COSP, COSD, ANGL(1))).
 void ITOF(Engine& e);
+// The factors of a reflection whose beams are cosp and cosd and whose
+// scattering angle is 2theta (degrees): anvils, crystal, total and BETA.
+// Reads the engine and changes nothing, so reflections may be corrected side by side.
+FactorResult reflection_factors(const Engine& e, const Vec3& cosp, const Vec3& cosd, double two_theta);
+// Takes a reflection's factors into the reflection group and gives their
+// messages: the warnings once per run, the negative medium paths each time, a
+// gasket fault as a fatal error. Then sets the D and O flags and their counts.
+void take_factors(Engine& e, const FactorResult& result);
 void PROCESS_DATA(Engine& e);
 void WRITE_CIF_KOLVEX(Engine& e);
 void DYNAMIC_FT(int w, double x, int& d, int& err);

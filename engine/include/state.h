@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "asa_file.h"
+#include "include/codes.h"
+#include "include/factors.h"
+#include "include/vec3.h"
 
 namespace kolvex {
 
@@ -23,15 +26,13 @@ constexpr int kMaxGrid = 32;         // points per axis (2^5)
 constexpr int kMaxPsiRows = 100;     // PSIABS table rows
 constexpr int kElements = 92;
 
-using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<std::array<double, 3>, 3>;
 
 // Files: names, formats and open flags of the engine's data files.
 struct Files {
     // Stream identities kept for the records that name them.
     int IEXP = 3, IPRT = 4, IINP = 1, IOUT = 2, IERRLOG = 0;
     int IGRID = 0;                        // grid-listing option 0-3
-    int INFORM = 0, OFORM = 0;            // reflection formats 1-3 / 1-4
+    int INFORM = 0, OFORM = 0;            // reflection formats: InputFormat, OutputFormat (codes.h)
     std::array<int, 4> IOPEN{};           // 1 experiment, 2 print, 3 input, 4 output
     int IRUN = 0;                         // 1: message boxes are shown
     std::array<std::string, 4> FNAME;     // trimmed names (ILEN = size())
@@ -71,7 +72,7 @@ struct Unitcell {
 
 // DAC: the diamond-anvil cell around the crystal.
 struct Dac {
-    int DAC_TYPE = 0;
+    int DAC_TYPE = 0;     // DacType (codes.h)
     int SMALLBEAM = 0;
     std::array<double, 2> TDIAMOND{}, MU_DIA{}, TBERYL{}, MU_BE{}, PSIMAX{};
     std::array<double, 2> ABSPSI_PAR{};
@@ -101,7 +102,7 @@ struct Crystalmodel {
     int NEGSIG = 0, NEGINT = 0, IORIGIN = 0;
     std::string TITLE;
     // model
-    int MODEL_TYPE = 0;   // 0 none, 1 HKL, 2 XYZFACE, 3 XYZCORNER, 4 SPHERE, 5 FILLED GASKET
+    int MODEL_TYPE = 0;   // Model (codes.h): 0 none, 1 HKL, 2 XYZFACE, 3 XYZCORNER, 4 SPHERE, 5 FILLED GASKET
     double MU = 0.0;      // per micrometre
     double SPHERE_RADIUS = 0.0;
     int NFACE = 0;
@@ -133,21 +134,21 @@ struct Griddata {
     }
 };
 
-// reflection: the reflection being corrected.
-struct Reflection {
+// reflection: the reflection being corrected. Its correction factors (TXTL,
+// TDAC, TOTAL_SCALE, BETA, PSII, ...) are its ReflectionFactors (factors.h),
+// assigned whole from each correction.
+struct Reflection : ReflectionFactors {
     std::array<int, 3> IH{}, IHQ{};
     int NINDEX = 0;
     int NSEQ = 0, IBATCH = 0, ISTD = 0;
     std::array<double, 4> ANGL{};
     double FSQ_IN = 0.0, SIGFSQ_IN = 0.0, FSQ = 0.0, SIGFSQ = 0.0;
-    double BETA = 0.0, PSII = 0.0, PSID = 0.0;
-    int IANVILI = 0, IANVILD = 0;
     std::array<char, 6> FLAGS_IN{' ', ' ', ' ', ' ', ' ', ' '};
     std::array<char, 6> F{' ', ' ', ' ', ' ', ' ', ' '};
     Vec3 COSP{}, COSD{};
-    double TXTL = 1.0, TXTL_DMU = 0.0, TGAS = 1.0, TMED = 1.0, TDAC = 1.0;
-    double IFACTOR = 1.0, VFACTOR = 1.0, TOTAL_SCALE = 1.0;
-    double DIST_I = 0.0, DIST_D = 0.0, GPATH_I = 0.0, GPATH_D = 0.0;
+
+    ReflectionFactors& factors() { return *this; }
+    const ReflectionFactors& factors() const { return *this; }
 };
 
 // Facestore: the face and corner cards as read, for the echo.
@@ -170,7 +171,7 @@ public:
 };
 
 // Open files of the run (the streams the groups' unit numbers stand for).
-struct Streams;   // defined with the frame (run/streams.h)
+struct Streams;   // defined with the print streams (services/streams.h)
 
 struct Engine {
     Engine();

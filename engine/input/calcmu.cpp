@@ -8,7 +8,7 @@
 #include "input/elements.h"
 #include "input/free_format.h"
 #include "input/input.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 

@@ -2,7 +2,7 @@
 #include "input/card_text.h"
 
 #include "fixed_format.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex::input {
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "input/input.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -46,9 +47,9 @@ bool symmetric(const Mat3& m) {
 // diagonal has been checked positive.
 void lengths_and_angles(const Mat3& g, double* out) {
     for (int i = 0; i < 3; ++i) out[i] = std::sqrt(g[i][i]);
-    out[3] = std::acos(g[1][2] / out[1] / out[2]) * kRadToDeg;
-    out[4] = std::acos(g[0][2] / out[0] / out[2]) * kRadToDeg;
-    out[5] = std::acos(g[0][1] / out[0] / out[1]) * kRadToDeg;
+    out[3] = std::acos(g[1][2] / out[1] / out[2]) * kDegPerRadSingle;
+    out[4] = std::acos(g[0][2] / out[0] / out[2]) * kDegPerRadSingle;
+    out[5] = std::acos(g[0][1] / out[0] / out[1]) * kDegPerRadSingle;
 }
 
 // Element k (1..9) of a matrix stored column by column.
@@ -83,7 +84,7 @@ void real_cell_failure(Engine& e, const std::string& text) {
 }  // namespace
 
 double GETCELLVOL(const std::array<double, 6>& cell, int irad) {
-    const double f = irad != 0 ? 1.0 : kDegToRad;
+    const double f = irad != 0 ? 1.0 : kRadPerDegSingle;
     double cs[3];
     for (int i = 0; i < 3; ++i) cs[i] = std::cos(cell[i + 3] * f);
     // The radicand is 1 - cos^2(al) - cos^2(be) - cos^2(ga) + 2 cos(al)cos(be)cos(ga);
@@ -201,12 +202,10 @@ void DC_TOSHELX(const Engine& e, std::array<double, 6>& dc) {
     // Components of each beam along the reciprocal axes, divided by their
     // lengths: the cosines of the angles between beam and axis.
     const auto& ubt = e.cell.UBT;
+    const Vec3 t = multiply(ubt, e.refl.COSP), u = multiply(ubt, e.refl.COSD);
     for (int i = 0; i < 3; ++i) {
-        double t = 0.0, u = 0.0;
-        for (int k = 0; k < 3; ++k) t += ubt[i][k] * e.refl.COSP[k];
-        for (int k = 0; k < 3; ++k) u += ubt[i][k] * e.refl.COSD[k];
-        dc[2 * i] = t / e.cell.RECELL[i];
-        dc[2 * i + 1] = u / e.cell.RECELL[i];
+        dc[2 * i] = t[i] / e.cell.RECELL[i];
+        dc[2 * i + 1] = u[i] / e.cell.RECELL[i];
     }
 }
 

@@ -19,7 +19,6 @@ constexpr double kDeg = 3.14159265358979323846 / 180.0;
 Vec3 cross(const Vec3& u, const Vec3& v) {
     return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
 }
-double dot(const Vec3& u, const Vec3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
 struct Cell {
     double a, b, c, alpha, beta, gamma;

@@ -2,17 +2,12 @@
 // agreement with what tools/make_element_tables.py produces from xraylib.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "input/elements.h"
-
-extern char** environ;
+#include "support/process_run.h"
 
 namespace kolvex {
 namespace {
@@ -43,30 +38,12 @@ TEST(ElementTables, KeepTheQuotedRows) {
 
 // Runs python3 (from PATH) on the generator; exit status -1 when it cannot start.
 int run_generator(const std::string& script, std::string& out) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-    std::string prog = "python3";
-    char* argv[] = {prog.data(), const_cast<char*>(script.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipefd[1]);
-    if (rc != 0) {
-        close(pipefd[0]);
-        return -1;
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
+    test::ProcessOptions options;
+    options.limit = std::chrono::seconds(300);
+    options.search_path = true;
+    const test::ProcessRun r = test::run_process({"python3", script}, options);
+    out = r.stdout_text;
+    return r.status == 127 ? -1 : r.status;
 }
 
 TEST(ElementTables, AgreeWithTheGenerator) {

@@ -8,12 +8,6 @@
 
 namespace kolvex {
 
-// Degrees to radians and back as the engine has always used them: the
-// single-precision values of 0.017453292 and 57.295776, so that the printed
-// digits stay as they were (acos(0) * kRadToDeg prints as 90.00000).
-constexpr double kDegToRad = double(0.017453292f);
-constexpr double kRadToDeg = double(57.295776f);
-
 // Cell and orientation matrix (Busing & Levy 1967 conventions).
 void ROTATE_UB(Engine& e);    // UB onto the Busing-Levy axes named by IBL
 void RECIP_CELL(Engine& e);   // UBT, GSTAR, RECELL, UBTI from UB

@@ -12,7 +12,8 @@
 
 #include "include/routines.h"
 #include "include/state.h"
-#include "run/streams.h"
+#include "services/streams.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::testing {
 
@@ -31,25 +32,9 @@ private:
     Recorded& r_;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-input-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // One engine reading one experiment text.
 struct ExperimentRun {
-    TempDir dir;
+    test::TempDir dir{"kolvex_input"};
     Engine e;
     Recorded messages;
 

@@ -3,17 +3,18 @@
 // coefficient and the consistency checks of the whole experiment.
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -90,16 +91,16 @@ void set_defaults(Engine& e) {
     m.INTREJ = 1;
     m.NEGSIG = 1;
     m.NEGINT = 1;
-    m.MODEL_TYPE = 0;
+    m.MODEL_TYPE = Model::None;
     m.NFACE = 0;
     m.NGRID = {3, 3, 3};
     e.files.IGRID = 0;
     m.MODEL_ORIGIN = {0, 0, 0};
     m.IORIGIN = 0;
-    d.DAC_TYPE = 0;
+    d.DAC_TYPE = DacType::None;
     m.IGASKET = 0;
     d.SMALLBEAM = 0;
-    d.PSIMAX = {kDefaultOpening * std::numbers::pi / 180.0, kDefaultOpening * std::numbers::pi / 180.0};
+    d.PSIMAX = {radians(kDefaultOpening), radians(kDefaultOpening)};
     d.MUMEDIA = 0.0;
     d.IMUMEDIA = 0;
     d.PHIZERO = 0.0;
@@ -119,11 +120,6 @@ void blaxes_card(Engine& e, ReaderState&, std::string& card) {
     e.cell.IBL = ibl;
 }
 
-void anode_not_recognised(Engine& e) {
-    e.model.IMU = 0;
-    e.model.MU = 0.0;
-}
-
 void wavel_card(Engine& e, ReaderState&, std::string& card) {
     FreeFormat ff(columns_from_7(card));
     int unused = 0;
@@ -138,9 +134,10 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
     for (int i = 0; i < 6; ++i)
         if (std::fabs(e.cell.WAVEL - WAVELENGTHS[i]) < kAnodeMatch) e.cell.IANODE = i + 1;
     if (e.cell.IANODE == 0) {
+        // Only a coefficient computed from the cell contents needs the anode;
+        // one given on a KOLVEX MU card stands, before or after this card.
         WARNING(e, rec::format1("('WAVELENGTH = ',F6.3,' NOT RECOGNISED:','  ABS COEFF CANNOT BE CALCULATED')",
                                 {e.cell.WAVEL}));
-        anode_not_recognised(e);
     }
 }
 
@@ -152,7 +149,6 @@ void wave_card(Engine& e, ReaderState&, std::string& card) {
         e.cell.WAVEL = WAVELENGTHS[e.cell.IANODE - 1];
     } else {
         WARNING(e, "TARGET MATERIAL FOR XRAY SOURCE NOT RECOGNISED: ABS COEFF CANNOT BE CALCULATED");
-        anode_not_recognised(e);
     }
 }
 
@@ -374,42 +370,42 @@ bool fatal(Engine& e, const std::string& text) {
 bool check_model(Engine& e) {
     auto& m = e.model;
     auto& d = e.dac;
-    if (m.MODEL_TYPE == 0 && m.IMU != 0) {
+    if (m.MODEL_TYPE == Model::None && m.IMU != 0) {
         WARNING(e, "NO MODEL LOADED BUT ABS COEFF > 0  : NO CRYSTAL ABSORPTION CORRECTIONS WILL BE MADE");
         m.IMU = 0;
-    } else if (m.MODEL_TYPE != 0 && m.IMU == 0) {
+    } else if (m.MODEL_TYPE != Model::None && m.IMU == 0) {
         WARNING(e, "MODEL LOADED BUT ABS COEFF = 0  :NO CRYSTAL ABSORPTION CORRECTIONS WILL BE MADE");
         m.MU = 0.0;
     }
     const bool dac_crystal = d.DAC_CRYSTAL_ANVIL != 0;
     switch (m.MODEL_TYPE) {
-    case 1:
-    case 2: {
+    case Model::Hkl:
+    case Model::XyzFace: {
         if (m.NFACE == 0) return fatal(e, "NO CRYSTAL FACES LOADED FROM EXP FILE");
         // The face table holds 100 planes; the HKL model adds two slab planes
         // for a crystal lying on an anvil.
-        const int planes = m.NFACE + (m.MODEL_TYPE == 1 && dac_crystal ? 2 : 0);
+        const int planes = m.NFACE + (m.MODEL_TYPE == Model::Hkl && dac_crystal ? 2 : 0);
         if (planes > kMaxFaces) {
-            if (m.MODEL_TYPE == 1 && dac_crystal)
+            if (m.MODEL_TYPE == Model::Hkl && dac_crystal)
                 return fatal(e, "TOO MANY FACES IN CRYSTAL MODEL: LIMIT IS 98 WITH DAC CRYSTAL");
             return fatal(e, "TOO MANY FACES IN CRYSTAL MODEL: LIMIT IS 100");
         }
-        if (m.MODEL_TYPE == 2 && dac_crystal)
+        if (m.MODEL_TYPE == Model::XyzFace && dac_crystal)
             WARNING(e, "CRYSTAL MODEL SPECIFIED BY XYZFACES - DAC CRYSTAL CARD WILL BE IGNORED");
         break;
     }
-    case 3:
+    case Model::XyzCorner:
         if (m.NCORNER == 0) return fatal(e, "NO CRYSTAL CORNERS LOADED FROM EXP FILE");
         // On an anvil every corner gets a twin on the other side of the slab.
         if (dac_crystal && 2 * m.NCORNER > kMaxCorners)
             return fatal(e, "TOO MANY CORNERS IN CRYSTAL MODEL: LIMIT IS 100 WITH DAC CRYSTAL");
         break;
-    case 4:
+    case Model::Sphere:
         if (m.NFACE != 0 || m.NCORNER != 0)
             WARNING(e, "SPHERICAL MODEL SELECTED, SO OTHER CRYSTAL INFO WILL BE IGNORED");
         break;
-    case 5:
-        if (d.DAC_TYPE == 0) return fatal(e, "FILLED GASKET MODEL SELECTED, BUT NO DAC INFORMATION LOADED");
+    case Model::FilledGasket:
+        if (d.DAC_TYPE == DacType::None) return fatal(e, "FILLED GASKET MODEL SELECTED, BUT NO DAC INFORMATION LOADED");
         if (m.IGASKET == 0) return fatal(e, "FILLED GASKET MODEL SELECTED, BUT NO GASKET INFORMATION LOADED");
         if (d.MUMEDIA > 0.0) {
             WARNING(e, "FILLED GASKET MODEL SELECTED, REQUEST FOR ABSORPTION BY PRESSURE MEDIUM IGNORED");
@@ -437,20 +433,20 @@ void no_model_no_gasket(Engine& e) {
 bool check_dac(Engine& e) {
     auto& m = e.model;
     auto& d = e.dac;
-    if (d.DAC_TYPE == 0) return true;
-    if (m.MODEL_TYPE == 1 && std::fabs(d.PHIZERO) > kPhiZeroTolerance)
+    if (d.DAC_TYPE == DacType::None) return true;
+    if (m.MODEL_TYPE == Model::Hkl && std::fabs(d.PHIZERO) > kPhiZeroTolerance)
         return fatal(e, "HKL MODEL FOR CRYSTAL IS NOT COMPATIBLE WITH PHIZERO - "
                         "EITHER SET PHIZERO TO 0 OR USE MODEL SPECIFIED BY XYZ OF CORNERS");
-    const bool dac_crystal = d.DAC_CRYSTAL_ANVIL != 0 && m.MODEL_TYPE != 2;
-    if (m.MODEL_TYPE == 1 && !dac_crystal) {
+    const bool dac_crystal = d.DAC_CRYSTAL_ANVIL != 0 && m.MODEL_TYPE != Model::XyzFace;
+    if (m.MODEL_TYPE == Model::Hkl && !dac_crystal) {
         WARNING(e, "INPUT BY HKL MODEL ALONE NOT RECOMMENDED USE DAC CRYSTAL TO SUPPLY CRYSTAL THICKNESS AND LOCATION");
-    } else if (m.MODEL_TYPE == 4) {
+    } else if (m.MODEL_TYPE == Model::Sphere) {
         WARNING(e, "SPHERICAL CRYSTAL NOT COMPATIBLE WITH DAC. CALCULATIONS WILL PROCEED WITH NON-ABSORBING CRYSTAL");
         m.IMU = 0;
         m.MU = 0.0;
-        m.MODEL_TYPE = 0;
+        m.MODEL_TYPE = Model::None;
         if (m.IGASKET == 1) no_model_no_gasket(e);
-    } else if (m.MODEL_TYPE == 0 && m.IGASKET == 1) {
+    } else if (m.MODEL_TYPE == Model::None && m.IGASKET == 1) {
         no_model_no_gasket(e);
     } else if (dac_crystal) {
         if (m.IGASKET == 1) {
@@ -465,7 +461,7 @@ bool check_dac(Engine& e) {
 
 // Sizes the chosen model or the gasket cannot do without.
 bool check_sizes(Engine& e) {
-    if (e.model.MODEL_TYPE == 4 && !(e.model.SPHERE_RADIUS > 0.0))
+    if (e.model.MODEL_TYPE == Model::Sphere && !(e.model.SPHERE_RADIUS > 0.0))
         return fatal(e, rec::format1("('SPHERE RADIUS MUST BE POSITIVE: ',F12.2,' MICRONS')", {e.model.SPHERE_RADIUS}));
     if (e.model.IGASKET == 1 && !(e.dac.GASKET_THICKNESS > 0.0 && e.dac.GASKET_RADIUS > 0.0))
         return fatal(e, rec::format1("('GASKET THICKNESS AND HOLE RADIUS MUST BE POSITIVE: ',F10.2,' AND ',F10.2,"
@@ -499,7 +495,7 @@ void check_anvils_and_plates(Engine& e) {
     if (d.MU_DIA[0] < kLowAnvilMu || d.MU_DIA[1] < kLowAnvilMu)
         WARNING(e, rec::format1("('ANVIL ABSORPTION COEFFS LOOK TOO LOW: ',F5.2,' AND ',F5.2,' MM-1')",
                                 {d.MU_DIA[0], d.MU_DIA[1]}));
-    if (d.DAC_TYPE == 2 && (d.TDIAMOND[0] >= kDomedPlateRoom || d.TDIAMOND[1] >= kDomedPlateRoom)) {
+    if (d.DAC_TYPE == DacType::DomedPlate && (d.TDIAMOND[0] >= kDomedPlateRoom || d.TDIAMOND[1] >= kDomedPlateRoom)) {
         ERROR(e, rec::format1("('DAC TYPE 2 NEEDS ANVILS THINNER THAN 5.8 MM: ANVILS ARE ',F6.2,' AND ',F6.2,' MM')",
                               {d.TDIAMOND[0], d.TDIAMOND[1]}));
         return;
@@ -534,11 +530,11 @@ void READ_CRYSTAL_DATA(Engine& e) {
     if (!check_model(e)) return;
     if (!check_dac(e)) return;
     if (!check_sizes(e)) return;
-    if (std::fabs(e.dac.PHIZERO) > kPhiZeroTolerance && e.dac.DAC_TYPE == 0)
+    if (std::fabs(e.dac.PHIZERO) > kPhiZeroTolerance && e.dac.DAC_TYPE == DacType::None)
         WARNING(e, "PHIZERO SET BUT NO DAC - PHIZERO WILL BE IGNORED");
-    if (e.dac.DAC_TYPE == 0) return;
+    if (e.dac.DAC_TYPE == DacType::None) return;
     dac_defaults(e);
-    if (e.dac.DAC_TYPE == 5) {
+    if (e.dac.DAC_TYPE == DacType::UserCurve) {
         // The user type has nothing else to go on.
         if (e.dac.NPSI == 0) ERROR(e, "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE");
         return;

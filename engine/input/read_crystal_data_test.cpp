@@ -2,6 +2,8 @@
 // the refusal of input that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -100,13 +102,37 @@ TEST(ExperimentFile, WavelengthNamesTheAnode) {
         run.read(std::string("KOLVEX MU 1.0\n") + k.card + kCubicCell);
         EXPECT_EQ(run.e.cell.IANODE, k.anode) << k.card;
         EXPECT_DOUBLE_EQ(run.e.cell.WAVEL, k.wavel) << k.card;
-        // An unrecognised wavelength also drops the crystal's coefficient.
-        EXPECT_EQ(run.e.model.MU == 0.0, k.warned) << k.card;
+        const bool warned = std::any_of(run.messages.warnings.begin(), run.messages.warnings.end(),
+                                        [](const std::string& w) { return w.find("NOT RECOGNISED") != std::string::npos; });
+        EXPECT_EQ(warned, k.warned) << k.card;
+        EXPECT_DOUBLE_EQ(run.e.model.MU, 0.001) << k.card;   // the coefficient given stands
     }
     ExperimentRun run;
     run.read(std::string("WAVEL  1  1.0\n") + kCubicCell);
     ASSERT_FALSE(run.messages.warnings.empty());
     EXPECT_EQ(run.messages.warnings[0], "WAVELENGTH =  1.000 NOT RECOGNISED:  ABS COEFF CANNOT BE CALCULATED");
+}
+
+// A coefficient the user gave stands whatever the wavelength and the order of
+// the cards; only one computed from the cell contents needs a known anode.
+TEST(ExperimentFile, GivenCoefficientSurvivesAnUnknownWavelength) {
+    struct Case {
+        const char* cards;
+        double mu;   // per micrometre
+    };
+    const Case cases[] = {
+        {"KOLVEX MU 1.5\nWAVEL  1  1.0\n", 0.0015},
+        {"WAVEL  1  1.0\nKOLVEX MU 1.5\n", 0.0015},
+        {"KOLVEX MU 1.5\nWAVE XX\n", 0.0015},
+        {"WAVEL  1  1.0\nCONTENTS C6 H12 O6\n", 0.0},
+    };
+    for (const auto& k : cases) {
+        ExperimentRun run;
+        run.read(std::string(k.cards) + "KOLVEX MODEL SPHERE 50 3 0\n" + kCubicCell);
+        EXPECT_DOUBLE_EQ(run.e.model.MU, k.mu) << k.cards;
+        EXPECT_EQ(run.e.model.IMU, k.mu > 0.0 ? 1 : 0) << k.cards;
+        EXPECT_FALSE(run.messages.warnings.empty()) << k.cards;   // the wavelength is still reported
+    }
 }
 
 TEST(ExperimentFile, LineRulesAndOptions) {

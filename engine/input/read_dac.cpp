@@ -2,15 +2,16 @@
 // opening angles, gasket, crystal placement, rotation about phi, pressure
 // medium, and the user's anvil transmission as a curve or a table of psi.
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "fixed_format.h"
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -19,8 +20,6 @@ using input::Item;
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
-constexpr int kLastDacType = 5;
 // Below these a second value is taken as not given and copies the first.
 constexpr double kNoSecondEpsilon = 0.01;
 constexpr double kNoSecondOpening = 1.0;        // degrees
@@ -51,7 +50,7 @@ void type_card(Engine& e, const std::string& card) {
     FreeFormat ff(after(card, "TYPE"));
     int type = e.dac.DAC_TYPE;
     if (!input::required(e, card, ff.integer(type))) return;
-    e.dac.DAC_TYPE = (type >= 0 && type <= kLastDacType) ? type : 0;
+    e.dac.DAC_TYPE = (type >= DacType::None && type <= DacType::UserCurve) ? type : DacType::None;
 }
 
 void curve_card(Engine& e, const std::string& card) {
@@ -111,7 +110,7 @@ void open_card(Engine& e, const std::string& card) {
     double* targets[] = {&open[0], &open[1]};
     if (!read_optional(e, card, after(card, "OPEN"), targets, 2)) return;
     if (open[1] < kNoSecondOpening) open[1] = open[0];
-    d.PSIMAX = {open[0] * kDegree, open[1] * kDegree};
+    d.PSIMAX = {open[0] * kRadPerDeg, open[1] * kRadPerDeg};
 }
 
 void gasket_card(Engine& e, const std::string& card) {
@@ -141,7 +140,7 @@ void phizero_card(Engine& e, const std::string& card) {
     if (!input::required(e, card, ff.real(phi))) return;
     d.PHIZERO = phi;
     // Rotation of the cell about the phi (z) axis and its inverse.
-    const double p = d.PHIZERO * kDegree, c = std::cos(p), s = std::sin(p);
+    const double p = d.PHIZERO * kRadPerDeg, c = std::cos(p), s = std::sin(p);
     d.TPHIDAC[0][0] = c;
     d.TPHIDAC[0][1] = -s;
     d.TPHIDAC[1][0] = s;

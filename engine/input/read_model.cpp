@@ -7,10 +7,11 @@
 #include <string>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -113,19 +114,19 @@ void sphere_grid(Engine& e, const std::string& card, std::string_view numbers) {
 bool model_card(Engine& e, const std::string& card) {
     auto& m = e.model;
     if (has(card, "HKL")) {
-        m.MODEL_TYPE = 1;
+        m.MODEL_TYPE = Model::Hkl;
         polyhedron_grid(e, card, after(card, "HKL"));
     } else if (has(card, "XYZFACE")) {
-        m.MODEL_TYPE = 2;
+        m.MODEL_TYPE = Model::XyzFace;
         polyhedron_grid(e, card, after(card, "XYZFACE"));
     } else if (has(card, "XYZCORNER")) {
-        m.MODEL_TYPE = 3;
+        m.MODEL_TYPE = Model::XyzCorner;
         polyhedron_grid(e, card, after(card, "XYZCORNER"));
     } else if (has(card, "SPHERE")) {
-        m.MODEL_TYPE = 4;
+        m.MODEL_TYPE = Model::Sphere;
         sphere_grid(e, card, after(card, "SPHERE"));
     } else if (has(card, "FILLED GASKET")) {
-        m.MODEL_TYPE = 5;
+        m.MODEL_TYPE = Model::FilledGasket;
         polyhedron_grid(e, card, after(card, "FILLED GASKET", 1));
     } else {
         WARNING(e, rec::format1("('UNRECOGNISED LABEL ON KOLVEX MODEL CARD:  ',A80)", {card}));
@@ -143,7 +144,7 @@ void store_text(Engine& e, int n, std::string_view text) {
 
 void face_card(Engine& e, const std::string& card) {
     auto& m = e.model;
-    if (m.MODEL_TYPE > 2) {
+    if (m.MODEL_TYPE > Model::XyzFace) {
         ERROR(e, std::string(kInconsistent) + " FACES GIVEN FOR A CORNER MODEL");
         return;
     }
@@ -162,7 +163,7 @@ void face_card(Engine& e, const std::string& card) {
 
 void corner_card(Engine& e, const std::string& card) {
     auto& m = e.model;
-    if (m.MODEL_TYPE != 0 && m.MODEL_TYPE != 3) {
+    if (m.MODEL_TYPE != Model::None && m.MODEL_TYPE != Model::XyzCorner) {
         ERROR(e, std::string(kInconsistent) + " CORNERS GIVEN FOR A FACE MODEL");
         return;
     }
@@ -212,7 +213,7 @@ void SETUP_SMALL(Engine& e) {
         return;
     }
     // One Gauss point per axis: the beam, not the crystal, bounds the volume.
-    m.MODEL_TYPE = 3;
+    m.MODEL_TYPE = Model::XyzCorner;
     m.NGRID = {0, 0, 0};
     // The illuminated prism: half its side is what the wider anvil opening
     // lets the beam sweep across half the crystal's thickness.

@@ -2,8 +2,9 @@
 // the factor that makes up for one beam's loss in its anvil and plate.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 
 namespace kolvex {
@@ -33,7 +34,12 @@ double spherical_plate_factor(const Dac& d, int k, double c) {
     return std::exp(d.MU_BE[k] * path);
 }
 
-// Measured transmission of one cell model against the angle in degrees.
+// Cell type 3 has no card values: its transmission was measured against the
+// beam's angle to the cell axis (degrees) and fitted by four straight lines,
+// each over its own range, so they do not quite join (at 2 deg: 0.990 and
+// 0.985). f is the transmission of the whole cell, both anvils and plates, for
+// a beam pair at that angle, so one beam's factor is 1/sqrt(f), the same on
+// either side. The coefficients are the fit's, as the listing has always used them.
 double measured_curve_factor(double deg) {
     double f;
     if (deg < 2.0) f = 1.0 - 0.005 * deg;
@@ -64,15 +70,15 @@ double DIABS(const Engine& e, double psi, int ianvil) {
     const int k = ianvil == 2 ? 1 : 0;
     const double x = std::abs(psi);
     const double c = std::abs(std::cos(x));
-    double deg = x * 180.0 / std::numbers::pi;   // folded into 0-90 deg
+    double deg = degrees(x);   // folded into 0-90 deg
     if (deg > 90.0) deg = 180.0 - deg;
 
     switch (d.DAC_TYPE) {
-        case 1: return anvil_factor(d, k, c) * flat_plate_factor(d, k, c);
-        case 2: return anvil_factor(d, k, c) * spherical_plate_factor(d, k, c);
-        case 3: return measured_curve_factor(deg);
-        case 4: return anvil_factor(d, k, c) * (c > kPlateOpeningCos ? 1.0 : flat_plate_factor(d, k, c));
-        case 5:
+        case DacType::FlatPlate: return anvil_factor(d, k, c) * flat_plate_factor(d, k, c);
+        case DacType::DomedPlate: return anvil_factor(d, k, c) * spherical_plate_factor(d, k, c);
+        case DacType::MeasuredCurve: return measured_curve_factor(deg);
+        case DacType::PlateWithOpening: return anvil_factor(d, k, c) * (c > kPlateOpeningCos ? 1.0 : flat_plate_factor(d, k, c));
+        case DacType::UserCurve:
             if (d.NPSI == -1) return std::exp(d.ABSPSI_PAR[k] * (1.0 / c - 1.0));
             if (d.NPSI >= 1) return table_factor(d, k, deg);
             return 1.0;   // no curve and no table: refused when the cell is read

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "include/codes.h"
 #include "include/routines.h"
 
 namespace kolvex {
@@ -28,7 +29,7 @@ void set_cell(Engine& e, int type) {
     d.MU_BE = {0.047, 0.047};
     d.ABSPSI_PAR = {0.3, 0.3};
     if (type == 6) {   // table variant of type 5
-        d.DAC_TYPE = 5;
+        d.DAC_TYPE = DacType::UserCurve;
         d.NPSI = 3;
         d.PSIABS[0] = {0, 1.0, 1.0};
         d.PSIABS[1] = {30, 0.9, 0.9};

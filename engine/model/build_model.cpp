@@ -1,10 +1,16 @@
 // Construction of the crystal model at start-up: faces, corners and grid of the
-// chosen model, the echo of the input, and the fit of the crystal between the
-// anvils and inside the gasket hole of a diamond-anvil cell.
+// chosen model, a warning for a crystal given in millimetres, and the fit of
+// the crystal between the anvils and inside the gasket hole of a
+// diamond-anvil cell.
+#include <array>
+#include <cmath>
+
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
+#include "model/card_values.h"
 #include "model/crystal_model.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -15,16 +21,20 @@ namespace {
 constexpr double kToleratedBeyond = 1.0;
 constexpr double kRefusedBeyond = 5.0;
 
-enum Model { kNone = 0, kHkl = 1, kXyzFace = 2, kXyzCorner = 3, kSphere = 4, kFilledGasket = 5 };
+// Crystal dimensions are micrometres. Instrument files give face distances in
+// millimetres; copied unchanged they build a crystal far below these sizes,
+// whose transmissions are all but 1: a run that corrects nothing.
+constexpr double kSmallestVolume = 1.0;         // cubic micrometres
+constexpr double kSmallestFaceDistance = 0.5;   // micrometres
 
 void build_geometry(Engine& e) {
     switch (e.model.MODEL_TYPE) {
-        case kNone: break;
-        case kSphere: SETGRID_SPHERE(e); break;
-        case kFilledGasket: SETGRID_FILLG(e); break;
-        case kHkl:
-        case kXyzFace:
-        case kXyzCorner:
+        case Model::None: break;
+        case Model::Sphere: SETGRID_SPHERE(e); break;
+        case Model::FilledGasket: SETGRID_FILLG(e); break;
+        case Model::Hkl:
+        case Model::XyzFace:
+        case Model::XyzCorner:
             GETFACES(e);
             if (e.flags.IABORT == 0) SETGRID(e);
             break;
@@ -63,20 +73,59 @@ bool corners_between_anvils(Engine& e) {
     return true;
 }
 
-}  // namespace
+// Number (1-based) of the first face card of an HKL model whose distance is
+// below kSmallestFaceDistance; 0 when there is none.
+int first_small_face_distance(const Engine& e) {
+    static constexpr std::array<CardValue, 4> kinds{CardValue::Integer, CardValue::Integer, CardValue::Integer,
+                                                    CardValue::Real};
+    const auto& store = e.faces.FACE_STORE;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        std::array<double, 4> v{};
+        if (read_card_values(store[i], kinds, v) == CardRead::Ok && std::fabs(v[3]) < kSmallestFaceDistance)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
 
-void BUILD_MODEL(Engine& e) {
-    auto& m = e.model;
-    e.flags.IMODEL = 0;
-    build_geometry(e);
-    if (e.flags.IABORT == 1) return;
-    // every transmission is a volume average: the integrals divide by the volume
-    if (m.MODEL_TYPE != kNone && !(m.XTAL_VOLUME > 0.0)) {
-        fail_with_echo(e, "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL");
+// A crystal of less than a cubic micrometre, or a face closer to the origin
+// than half a micrometre, is almost surely given in millimetres.
+void warn_if_below_a_micrometre(Engine& e) {
+    const auto& m = e.model;
+    if (m.XTAL_VOLUME < kSmallestVolume) {
+        WARNING(e, rec::format1("('CRYSTAL VOLUME ',E10.3,' CUBIC MICRONS IS BELOW 1: DISTANCES MUST BE IN "
+                                "MICROMETRES, NOT MM')",
+                                {m.XTAL_VOLUME}));
         return;
     }
-    WRITE_CRYSTAL_DATA(e);   // the echo follows the model listings
-    if (e.model.IGASKET == 1 && m.MODEL_TYPE != kFilledGasket) {
+    if (m.MODEL_TYPE != Model::Hkl) return;
+    if (const int card = first_small_face_distance(e))
+        WARNING(e, rec::format1("('FACE CARD NO. ',I2,' GIVES A DISTANCE BELOW 0.5 MICRON: DISTANCES MUST BE IN "
+                                "MICROMETRES, NOT MM')",
+                                {static_cast<long long>(card)}));
+}
+
+}  // namespace
+
+std::string BUILD_MODEL(Engine& e) {
+    auto& m = e.model;
+    e.flags.IMODEL = 0;
+    try {
+        build_geometry(e);
+    } catch (const ModelRefused& refused) {
+        return refused.what();
+    }
+    if (e.flags.IABORT == 1) return {};
+    // every transmission is a volume average: the integrals divide by the volume
+    if (m.MODEL_TYPE != Model::None && !(m.XTAL_VOLUME > 0.0))
+        return "CRYSTAL VOLUME FROM THE INTEGRATION GRID IS NOT POSITIVE: CHECK CRYSTAL MODEL";
+    if (m.MODEL_TYPE != Model::None) warn_if_below_a_micrometre(e);
+    return {};
+}
+
+void CHECK_MODEL_IN_CELL(Engine& e) {
+    const auto& m = e.model;
+    e.flags.IMODEL = 0;
+    if (m.IGASKET == 1 && m.MODEL_TYPE != Model::FilledGasket) {
         if (!corners_between_anvils(e)) return;
         // seen along the cell axis, every corner must lie inside the gasket hole
         e.refl.COSP = {0.0, 1.0, 0.0};

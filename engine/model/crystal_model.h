@@ -3,6 +3,7 @@
 // BUILD_MODEL (routines.h) is the one entry the rest of the engine calls.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "include/state.h"
@@ -26,9 +27,13 @@ void ROUNDHKL(Vec3& h);
 // Gauss-Legendre rules of 1, 2, 4, 8, 16 and 32 points into GAUSS and GWEIGHT.
 void GAUSSIAN(Griddata& g);
 
-// Fatal error of the model builder: the input echo goes to the print file
-// first, so that it shows the model that failed.
-void fail_with_echo(Engine& e, const std::string& text);
+// A model the builder refuses once its cards are read. BUILD_MODEL catches
+// it and hands the text to the run, which echoes the input (showing the
+// refused model) before it raises the fatal error.
+struct ModelRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void refuse_model(const std::string& text);
 
 // Integration grids.
 void SETGRID(Engine& e);            // polyhedra (models 1-3)

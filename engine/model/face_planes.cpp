@@ -9,7 +9,7 @@
 #include "model/card_values.h"
 #include "model/crystal_model.h"
 #include "model/plane_math.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -206,9 +206,7 @@ void READ_HKL(Engine& e) {
     for (int i = 0; i < ncards; ++i) {
         std::array<double, 4> v{};
         if (!read_face_card(e, i, kinds, v)) return;
-        Vec3 h_phi{};
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) h_phi[j] += e.cell.UB[j][k] * v[k];
+        const Vec3 h_phi = multiply(e.cell.UB, {v[0], v[1], v[2]});
         const double len = norm(h_phi);
         if (len == 0.0) {
             ERROR(e, rec::format1("('FACE CARD NO. ',I2,' HAS H = K = L = 0: NO FACE NORMAL')",
@@ -230,7 +228,7 @@ void READ_HKL(Engine& e) {
     const Vec3& o = m.MODEL_ORIGIN;
     for (int j = 0; j < m.NFACE; ++j) {
         Plane& p = plane_row(e, j);
-        p[3] = p[3] - (p[0] * o[0] + p[1] * o[1] + p[2] * o[2]);   // shift by the origin
+        p[3] = p[3] - dot(plane_normal(p), o);   // shift by the origin
         if (p[3] > kScaleToUnitConstant) {
             const double d = p[3];
             for (double& c : p) c /= d;

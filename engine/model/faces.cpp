@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/plane_math.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -35,9 +36,9 @@ long long num(int i) { return static_cast<long long>(i); }
 
 void read_planes(Engine& e) {
     switch (e.model.MODEL_TYPE) {
-        case 1: READ_HKL(e); break;
-        case 2: READ_XYZ_FACE(e); break;
-        case 3: READ_XYZ_CORNER(e); break;
+        case Model::Hkl: READ_HKL(e); break;
+        case Model::XyzFace: READ_XYZ_FACE(e); break;
+        case Model::XyzCorner: READ_XYZ_CORNER(e); break;
         default: break;
     }
 }
@@ -49,12 +50,12 @@ void orient_list_and_scale(Engine& e) {
     const bool listed = e.dac.SMALLBEAM == 0;
     if (listed) {
         print(e, "(/,/,5X,' EQUATIONS OF CRYSTAL FACES IN ',' BUSING-LEVY PHI-AXIS SYSTEM:',/)");
-        if (e.dac.DAC_CRYSTAL_ANVIL > 0 && (m.MODEL_TYPE == 1 || m.MODEL_TYPE == 3))
+        if (e.dac.DAC_CRYSTAL_ANVIL > 0 && (m.MODEL_TYPE == Model::Hkl || m.MODEL_TYPE == Model::XyzCorner))
             print(e, "(5X,' THESE INCLUDE FACES GENERATED FROM',' INFO ON DAC CRYSTAL CARD',/)");
     }
     for (int j = 0; j < m.NFACE; ++j) {
         Plane& p = m.B[j];
-        if (m.MODEL_TYPE != 1 && plane_value(p, m.XORI) < 0.0) negate(p);
+        if (m.MODEL_TYPE != Model::Hkl && plane_value(p, m.XORI) < 0.0) negate(p);
         if (listed)
             print(e, "(4X,I2,':  (',F11.6,')X + (',F11.6,')Y + (',F11.6,')Z + (',F11.6,') = 0')",
                   {num(j + 1), p[0], p[1], p[2], p[3]});
@@ -103,8 +104,7 @@ bool find_corners(Engine& e, std::vector<PlaneList>& tedge, std::vector<int>& nt
                 if (listed) list_intersection(e, i, j, k, p, match < 0);
                 if (match < 0) {
                     if (m.NCORNER == kMaxCorners) {
-                        fail_with_echo(e, "MORE THAN 200 CORNERS ON CRYSTAL MODEL: 200 IS THE MAX ALLOWED");
-                        return false;
+                        refuse_model("MORE THAN 200 CORNERS ON CRYSTAL MODEL: 200 IS THE MAX ALLOWED");
                     }
                     m.CORNER[m.NCORNER] = p;
                     for (int a = 0; a < 3; ++a) sum[a] += p[a];
@@ -122,8 +122,7 @@ bool find_corners(Engine& e, std::vector<PlaneList>& tedge, std::vector<int>& nt
                     for (int a = 0; a < ntemp[match]; ++a) listed_already |= tedge[match][a] == plane;
                     if (listed_already) continue;
                     if (ntemp[match] == kMaxPlanesAtCorner) {
-                        fail_with_echo(e, "MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
-                        return false;
+                        refuse_model("MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
                     }
                     tedge[match][ntemp[match]++] = plane;
                 }
@@ -147,9 +146,8 @@ bool GETEDGES(Engine& e, const std::vector<PlaneList>& tedge, const std::vector<
                             if (tedge[i][a2] != tedge[j][b2]) continue;
                             found = true;
                             if (m.NEDGE == kMaxEdges) {
-                                fail_with_echo(e, "DIMENSION OF IEDGE EXCEEDED IN GETEDGES: "
-                                                  "CHECK VALIDITY OF CRYSTAL MODEL");
-                                return false;
+                                refuse_model("DIMENSION OF IEDGE EXCEEDED IN GETEDGES: "
+                                             "CHECK VALIDITY OF CRYSTAL MODEL");
                             }
                             m.IEDGE[m.NEDGE++] = {tedge[i][a], tedge[i][a2]};
                         }
@@ -180,18 +178,14 @@ void bounding_box(Engine& e) {
 
 }  // namespace
 
-void fail_with_echo(Engine& e, const std::string& text) {
-    WRITE_CRYSTAL_DATA(e);
-    ERROR(e, text);
-}
+void refuse_model(const std::string& text) { throw ModelRefused(text); }
 
 void GETFACES(Engine& e) {
     auto& m = e.model;
     read_planes(e);
     if (e.flags.IABORT == 1) return;
     if (m.NFACE < 4) {
-        fail_with_echo(e, rec::format1("('ONLY ',I1,' FACES FOUND FOR CRYSTAL: NEED 4 AS MINIMUM')", {num(m.NFACE)}));
-        return;
+        refuse_model(rec::format1("('ONLY ',I1,' FACES FOUND FOR CRYSTAL: NEED 4 AS MINIMUM')", {num(m.NFACE)}));
     }
     orient_list_and_scale(e);
     list_indices(e);
@@ -208,8 +202,7 @@ void GETFACES(Engine& e) {
     Vec3 sum{};
     if (!find_corners(e, tedge, ntemp, sum)) return;
     if (m.NCORNER == 0) {
-        fail_with_echo(e, "NO CORNERS FOUND ON CRYSTAL MODEL");
-        return;
+        refuse_model("NO CORNERS FOUND ON CRYSTAL MODEL");
     }
     for (int a = 0; a < 3; ++a) m.XORI[a] = sum[a] / m.NCORNER;   // barycentre
     if (listed)
@@ -238,11 +231,7 @@ void GETCORNER(const Engine& e, int i, int j, int k, Vec3& x, int& iflag) {
         iflag = 0;
         return;
     }
-    for (int m = 0; m < 3; ++m) {
-        double sum = 0.0;
-        for (int c = 0; c < 3; ++c) sum += inverse[m][c] * rhs[c];
-        x[m] = sum;
-    }
+    x = multiply(inverse, rhs);
     iflag = 1;
 }
 

@@ -8,11 +8,12 @@
 
 namespace kolvex {
 
-CrystalFactors integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
+FactorResult integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const GasketCell cell = GasketCell::of(e.dac);
-    CrystalFactors r;
+    FactorResult result;
+    ReflectionFactors& r = result.factors;
     r.TMED = 1.0;   // the hole holds no pressure medium
 
     double txtl = 0.0, dmu = 0.0, tgas = 0.0, ifactor = 0.0, total = 0.0;
@@ -35,9 +36,9 @@ CrystalFactors integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
                 const GasketTransmission gt = GASKETABS(cell, beams, p, &ladder);
                 r.DIST_I = gt.DIST_I, r.DIST_D = gt.DIST_D, r.GPATH_I = gt.GPATH_I, r.GPATH_D = gt.GPATH_D;
                 if (gt.faulted) {
-                    r.fault = gt.fault;
+                    result.messages.fault = gt.fault.message();
                     partial_sums();
-                    return r;
+                    return result;
                 }
 
                 double wt = w;
@@ -67,7 +68,7 @@ CrystalFactors integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
     r.TGAS = tgas / v;
     r.TOTAL_SCALE = total / v;
     r.IFACTOR = ifactor / v;
-    return r;
+    return result;
 }
 
 }  // namespace kolvex

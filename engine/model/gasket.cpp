@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fixed_format.h"
+
 namespace kolvex {
 
 namespace {
@@ -239,6 +241,13 @@ double StepLadder::height(int direction, long n) {
     // beyond the kept heights: go on adding from the last one kept
     for (long m = reach; m < n; ++m) y = y + increment;
     return y;
+}
+
+std::string GasketFault::message() const {
+    const std::vector<rec::Value> v{x[0], x[1], x[2], xtest_y, (long long)increment};
+    if (incident)
+        return rec::format1("('FAULT IN GASKETABS, I-BEAM ','X = ',3F10.4,' XTEST(2) = ',F10.4,' INCR = ',I2)", v);
+    return rec::format1("(' ***FAULT IN GASKETABS, D-BEAM, ','X = ',3F10.4,' XTEST(2) = ',F10.4,' INCR = ',I2)", v);
 }
 
 }  // namespace kolvex

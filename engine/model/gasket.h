@@ -8,6 +8,8 @@
 // (towards the source), the diffracted path along +COSD.
 #pragma once
 
+#include <string>
+
 #include "include/state.h"
 
 namespace kolvex {
@@ -52,6 +54,7 @@ struct GasketFault {
     Vec3 x{};
     double xtest_y = 0.0;
     int increment = 0;
+    std::string message() const;   // the fatal error's text
 };
 
 struct GasketTransmission {

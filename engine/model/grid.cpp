@@ -9,8 +9,8 @@
 #include "model/crystal_model.h"
 #include "model/grid_common.h"
 #include "model/plane_math.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -93,9 +93,8 @@ void SETGRID(Engine& e) {
         const Limits y_lim = section_in_y(e, x);
         if (limits_listed) list_y_limits(e, x, y_lim.low, y_lim.high);
         if (!y_lim.found()) {
-            fail_with_echo(e, rec::format1("('NO CRYSTAL SECTION FOUND AT X = ',F10.4,"
-                                           "': CHECK VALIDITY OF CRYSTAL MODEL')", {x}));
-            return;
+            refuse_model(rec::format1("('NO CRYSTAL SECTION FOUND AT X = ',F10.4,"
+                                         "': CHECK VALIDITY OF CRYSTAL MODEL')", {x}));
         }
         for (int j = 0; j < m.NPT[1]; ++j) {
             g.YPT[i][j] = y_lim.centre() + y_lim.half_width() * g.GAUSS[row[1]][j];
@@ -104,9 +103,8 @@ void SETGRID(Engine& e) {
             const Limits z_lim = chord_in_z(e, x, y);
             if (limits_listed) list_z_limits(e, x, y, z_lim.low, z_lim.high);
             if (!z_lim.found()) {
-                fail_with_echo(e, rec::format1("('NO CRYSTAL CHORD FOUND AT X = ',F10.4,' Y = ',F10.4,"
-                                               "': CHECK VALIDITY OF CRYSTAL MODEL')", {x, y}));
-                return;
+                refuse_model(rec::format1("('NO CRYSTAL CHORD FOUND AT X = ',F10.4,' Y = ',F10.4,"
+                                             "': CHECK VALIDITY OF CRYSTAL MODEL')", {x, y}));
             }
             for (int k = 0; k < m.NPT[2]; ++k) {
                 g.ZPT[Griddata::zindex(i, j, k)] = z_lim.centre() + z_lim.half_width() * g.GAUSS[row[2]][k];

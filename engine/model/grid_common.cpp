@@ -7,7 +7,7 @@
 
 #include "fixed_format.h"
 #include "model/crystal_model.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -36,8 +36,7 @@ bool set_rules(Engine& e, int axes, std::array<int, 3>& row) {
     for (int a = 0; a < axes; ++a) {
         const int ng = e.model.NGRID[a];
         if (ng < 0 || ng > kLargestRule) {
-            fail_with_echo(e, "GRID SIZE OUT OF RANGE ON MODEL CARD: 0 TO 5 ALLOWED");
-            return false;
+            refuse_model("GRID SIZE OUT OF RANGE ON MODEL CARD: 0 TO 5 ALLOWED");
         }
         e.model.NPT[a] = 1 << ng;
         row[a] = ng;

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "include/codes.h"
 #include "include/state.h"
 
 namespace kolvex::fixture {
@@ -89,7 +90,7 @@ inline int npt_of(int ngrid) { return 1 << ngrid; }
 inline void lay_polyhedron(Engine& e, const std::vector<Plane>& planes, std::array<int, 3> ngrid, double mu_per_um) {
     Crystalmodel& m = e.model;
     Griddata& g = e.grid;
-    m.MODEL_TYPE = 2;
+    m.MODEL_TYPE = Model::XyzFace;
     m.NFACE = int(planes.size());
     for (int f = 0; f < m.NFACE; ++f)
         for (int c = 0; c < 4; ++c) m.B[f][c] = 100.0 * planes[f][c];
@@ -177,7 +178,7 @@ inline std::vector<Plane> facetted_sphere(int n, double r) {
 inline void lay_sphere(Engine& e, double radius, int ngrid, double mu_per_um) {
     Crystalmodel& m = e.model;
     Griddata& g = e.grid;
-    m.MODEL_TYPE = 4;
+    m.MODEL_TYPE = Model::Sphere;
     m.SPHERE_RADIUS = radius;
     m.NGRID[0] = ngrid;
     m.NPT = {npt_of(ngrid), 0, 0};
@@ -220,7 +221,7 @@ inline void lay_filled_gasket(Engine& e, std::array<int, 3> ngrid, double mu_per
     Crystalmodel& m = e.model;
     Griddata& g = e.grid;
     const double r = e.dac.GASKET_RADIUS, t = e.dac.GASKET_THICKNESS;
-    m.MODEL_TYPE = 5;
+    m.MODEL_TYPE = Model::FilledGasket;
     for (int a = 0; a < 3; ++a) m.NGRID[a] = ngrid[a], m.NPT[a] = npt_of(ngrid[a]);
     const auto rx = gauss_legendre(m.NPT[0]), ry = gauss_legendre(m.NPT[1]), rz = gauss_legendre(m.NPT[2]);
     double volume = 0.0;
@@ -244,9 +245,6 @@ inline void lay_filled_gasket(Engine& e, std::array<int, 3> ngrid, double mu_per
     m.IMU = mu_per_um > 0 ? 1 : 0;
 }
 
-inline Vec3 unit(Vec3 v) {
-    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / n, v[1] / n, v[2] / n};
-}
+inline Vec3 unit(const Vec3& v) { return normalised(v); }
 
 }  // namespace kolvex::fixture

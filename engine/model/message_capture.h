@@ -2,27 +2,20 @@
 // that would show them, with the error log kept in a temporary directory.
 #pragma once
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 #include "include/state.h"
 #include "support/recording_boxes.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::test {
 
 class MessageCapture {
 public:
     explicit MessageCapture(Engine& e) : boxes_(install_recording_boxes(e)) {
-        static int serial = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kolvex_msgs_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-        std::filesystem::create_directories(dir_);
-        e.engine_dir = dir_.string() + "/";
+        e.engine_dir = dir_.with_separator();
         e.files.IRUN = 1;
     }
-    ~MessageCapture() { std::filesystem::remove_all(dir_); }
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
@@ -36,8 +29,8 @@ private:
             if (b.fatal == fatal) out.push_back(b.text);
         return out;
     }
+    TempDir dir_{"kolvex_msgs"};
     RecordingBoxes& boxes_;
-    std::filesystem::path dir_;
 };
 
 }  // namespace kolvex::test

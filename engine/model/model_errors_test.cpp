@@ -37,14 +37,14 @@ std::vector<std::string> corners_on_sphere(int n, double r) {
 TEST(ModelErrors, HullWithMoreThanHundredFaces) {
     ModelEngine t;
     t.cards(3, corners_on_sphere(60, 50.0));   // 116 faces
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(only_error(t), "MORE THAN 100 FACES ON CRYSTAL MODEL: 100 IS THE MAX ALLOWED");
 }
 
 TEST(ModelErrors, MoreFaceCardsThanPlanes) {
     ModelEngine t;
     t.cards(2, std::vector<std::string>(101, xyz(0, 0, 0) + " " + xyz(1, 0, 0) + " " + xyz(0, 1, 0)));
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(only_error(t), "TOO MANY FACES IN CRYSTAL MODEL: LIMIT IS 100");
 }
 
@@ -58,7 +58,7 @@ TEST(ModelErrors, MoreThanFortyFacesAtOneCorner) {
     corners.push_back(xyz(0, 60, 0));
     ModelEngine t;
     t.cards(3, corners);
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(only_error(t), "MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
 }
 

@@ -12,7 +12,7 @@
 #include "include/routines.h"
 #include "model/crystal_model.h"
 #include "model/model_test_support.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 namespace {
@@ -24,13 +24,13 @@ using testing::xyz;
 // Print file and grid listing of one engine, in its temporary directory.
 struct Listed : ModelEngine {
     Listed() {
-        e().io->prt.open((dir / "print.lst").string(), rec::AsaFile::Mode::Replace);
-        e().io->grid.open((dir / "KOLVEX_GRID.LST").string(), rec::AsaFile::Mode::Replace);
+        e().io->prt.open(dir.file("print.lst").string(), rec::AsaFile::Mode::Replace);
+        e().io->grid.open(dir.file("KOLVEX_GRID.LST").string(), rec::AsaFile::Mode::Replace);
     }
     std::vector<std::string> lines(const char* name) {
         e().io->prt.close();
         e().io->grid.close();
-        std::ifstream in(dir / name);
+        std::ifstream in(dir.file(name));
         std::vector<std::string> out;
         for (std::string s; std::getline(in, s);) out.push_back(s);
         return out;
@@ -183,7 +183,7 @@ TEST(ModelListing, BadCardsAreNamed) {
         ModelEngine t;
         t.cubic_cell(10.0);
         t.cards(c.model, c.cards, 1);
-        BUILD_MODEL(t.e());
+        t.build();
         EXPECT_EQ(t.e().flags.IMODEL, 0) << c.error;
         ASSERT_EQ(t.log->errors.size(), 1u) << c.error;
         if (c.whole) {
@@ -203,7 +203,7 @@ TEST(ModelListing, CornersBeyondTheAnvilFaces) {
     t.m().IGASKET = 1;
     t.e().dac.GASKET_THICKNESS = 30.0;
     t.e().dac.GASKET_RADIUS = 100.0;
-    BUILD_MODEL(t.e());
+    t.build();
     int first_far = 0;
     while (t.m().CORNER[first_far][1] < 35.0) ++first_far;
     int near_before = 0;
@@ -223,7 +223,7 @@ TEST(ModelListing, CornersSlightlyBelowTheFirstAnvilAreAccepted) {
     t.m().IGASKET = 1;
     t.e().dac.GASKET_THICKNESS = 30.0;
     t.e().dac.GASKET_RADIUS = 100.0;
-    BUILD_MODEL(t.e());
+    t.build();
     EXPECT_EQ(t.log->warnings.size(), 4u);
     EXPECT_TRUE(t.log->errors.empty());
     EXPECT_EQ(t.e().flags.IMODEL, 1);

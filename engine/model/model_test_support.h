@@ -2,14 +2,14 @@
 // hand and a record of the warnings and fatal errors it raised.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "include/routines.h"
 #include "include/state.h"
+#include "services/messages.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::testing {
 
@@ -24,24 +24,30 @@ struct MessageLog : MessageBoxes {
 struct ModelEngine {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     MessageLog* log = nullptr;
-    std::filesystem::path dir;
+    test::TempDir dir{"kolvex_model"};
     ModelEngine() {
         auto l = std::make_unique<MessageLog>();
         log = l.get();
         engine->boxes = std::move(l);
         engine->files.IRUN = 1;   // every message reaches the boxes
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-model-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        engine->engine_dir = dir.string() + "/";
-    }
-    ~ModelEngine() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        engine->engine_dir = dir.with_separator();
     }
     ModelEngine(const ModelEngine&) = delete;
     ModelEngine& operator=(const ModelEngine&) = delete;
     Engine& e() { return *engine; }
     Crystalmodel& m() { return engine->model; }
+
+    // The model as a run builds it, less the input echo: a refused model
+    // raises its fatal error, a built one is then fitted into the cell.
+    void build() {
+        const std::string refused = BUILD_MODEL(e());
+        if (e().flags.IABORT == 1) return;
+        if (!refused.empty()) {
+            ERROR(e(), refused);
+            return;
+        }
+        CHECK_MODEL_IN_CELL(e());
+    }
 
     // A model of the given kind from card texts, with NGRID on all three axes.
     void cards(int model_type, const std::vector<std::string>& texts, int ngrid = 3) {

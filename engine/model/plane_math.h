@@ -1,5 +1,5 @@
 // Planes a*x + b*y + c*z + d = 0 of the crystal model held as four coefficients,
-// and the small vector arithmetic the model builder needs.
+// and the plane arithmetic the model builder needs (vectors: include/vec3.h).
 #pragma once
 
 #include <array>
@@ -11,16 +11,12 @@ namespace kolvex {
 
 using Plane = std::array<double, 4>;
 
-inline double dot(const Vec3& u, const Vec3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
-
 // Plane value at a point: zero on the plane, positive on the inside once oriented.
 inline double plane_value(const Plane& p, const Vec3& x) {
     return p[0] * x[0] + p[1] * x[1] + p[2] * x[2] + p[3];
 }
 
 inline Vec3 plane_normal(const Plane& p) { return {p[0], p[1], p[2]}; }
-
-inline double norm(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
 // Turns the plane round; a zero coefficient stays +0 (printed without a sign).
 inline void negate(Plane& p) {

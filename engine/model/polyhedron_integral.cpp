@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/transmission.h"
 
@@ -41,8 +42,9 @@ ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
     ExitFaces x;
     for (int f = 0; f < m.NFACE; ++f) {
         const auto& b = m.B[f];
-        const double dp = b[0] * beams.COSP[0] + b[1] * beams.COSP[1] + b[2] * beams.COSP[2];
-        const double dd = b[0] * beams.COSD[0] + b[1] * beams.COSD[1] + b[2] * beams.COSD[2];
+        const Vec3 normal{b[0], b[1], b[2]};
+        const double dp = dot(normal, beams.COSP);
+        const double dd = dot(normal, beams.COSD);
         const bool p = std::abs(dp) > kParallelDenom, d = std::abs(dd) > kParallelDenom;
         if (p || d) x.faces[x.n++] = {f, dp, dd, p, d, dp > 0, dd > 0};
     }
@@ -117,12 +119,13 @@ void column_paths(const Crystalmodel& m, const ExitFaces& faces, int i, int ny, 
 
 }  // namespace
 
-CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
+FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const GasketCell cell = GasketCell::of(e.dac);
     const bool medium = medium_applies(e);
-    CrystalFactors r;
+    FactorResult result;
+    ReflectionFactors& r = result.factors;
 
     // Gasket factors are evaluated point by point only when some corner may be shadowed.
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
@@ -156,10 +159,10 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                     r.GPATH_I = gt.GPATH_I;
                     r.GPATH_D = gt.GPATH_D;
                     if (gt.faulted) {
-                        r.fault = gt.fault;
+                        result.messages.fault = gt.fault.message();
                         r.TXTL = txtl, r.TXTL_DMU = dmu, r.TGAS = tgas, r.TMED = tmed;
                         r.IFACTOR = ifactor, r.TOTAL_SCALE = total;
-                        return r;
+                        return result;
                     }
                     gas = gt.factor;
                     tgas = tgas + w * gas;
@@ -171,7 +174,7 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                 double med = 1.0;
                 if (medium) {
                     const MediumTransmission mt = ABS_MEDIA(cell, beams, p, path, r.GPATH_I, r.GPATH_D);
-                    if (mt.negative_path) r.negative_medium_paths.push_back(mt.path);
+                    if (mt.negative_path) result.messages.negative_medium_paths.push_back(mt.path);
                     med = mt.factor;
                     tmed = tmed + w * med;
                 }
@@ -191,14 +194,14 @@ CrystalFactors integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     } else {
         r.TXTL = r.TXTL_DMU = 1.0;
     }
-    if (e.dac.DAC_TYPE == 0) {
+    if (e.dac.DAC_TYPE == DacType::None) {
         r.TGAS = r.TMED = 1.0;
     } else {
         r.TGAS = ishad == 1 ? 1.0 : tgas / v;
         r.TMED = medium ? tmed / v : 1.0;
     }
     r.IFACTOR = ifactor / v;
-    return r;
+    return result;
 }
 
 }  // namespace kolvex

@@ -4,20 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "model/transmission.h"
 
 namespace kolvex {
 
-CrystalFactors integrate_sphere(const Engine& e, double two_theta_deg) {
-    constexpr double kRadPerDeg = 0.017453292;
+FactorResult integrate_sphere(const Engine& e, double two_theta_deg) {
     const Crystalmodel& m = e.model;
     const Griddata& g = e.grid;
     const double radius = m.SPHERE_RADIUS;
-    const double two_theta = two_theta_deg * kRadPerDeg;
+    const double two_theta = two_theta_deg * kRadPerDeg8;
     const double ca = std::cos(two_theta), sa = std::sin(two_theta);
     const int n = m.NPT[0];   // the same rule along all three axes
-    CrystalFactors r;
+    FactorResult result;
+    ReflectionFactors& r = result.factors;
 
     double txtl = 0.0, dmu = 0.0, ifactor = 0.0, total = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -55,7 +56,7 @@ CrystalFactors integrate_sphere(const Engine& e, double two_theta_deg) {
     r.TOTAL_SCALE = total / vol;
     r.IFACTOR = ifactor / vol;
     r.TGAS = r.TMED = 1.0;
-    return r;
+    return result;
 }
 
 }  // namespace kolvex

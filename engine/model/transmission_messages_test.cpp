@@ -2,15 +2,12 @@
 // and medium paths that come out negative.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/message_capture.h"
-#include "run/streams.h"
+#include "services/streams.h"
+#include "support/temp_dir.h"
 
 namespace kolvex {
 namespace {
@@ -21,11 +18,11 @@ TEST(PolyhedronTransmission, GasketWithoutThicknessCannotBeSteppedThroughAndStop
     Engine e;
     test::MessageCapture messages(e);
     fixture::lay_polyhedron(e, fixture::box({40, 1, -5}, {60, 2, 5}), {1, 1, 1}, 0.01);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     fixture::set_gasket(e, 0.0, 50.0, 0.05);
     e.refl.COSP = unit({1, -0.5, 0});
     e.refl.COSD = {0, 1, 0};
-    KOLVEX(e);
+    take_factors(e, KOLVEX(e, e.refl.COSP, e.refl.COSD));
     EXPECT_EQ(e.flags.IABORT, 1);
     ASSERT_EQ(messages.errors().size(), 1u);
     const std::string m = messages.errors()[0];
@@ -36,28 +33,24 @@ TEST(PolyhedronTransmission, GasketWithoutThicknessCannotBeSteppedThroughAndStop
 TEST(PolyhedronTransmission, NegativeMediumPathsArePrintedAndCountAsNoAttenuation) {
     // A crystal reaching 10 um beyond the diffracted-side anvil face: along the
     // axis its path exceeds the distance to the faces.
-    const auto dir = std::filesystem::temp_directory_path() / ("kolvex_medium_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string prt = (dir / "print.lst").string();
+    const test::TempDir dir("kolvex_medium");
+    const std::string prt = dir.file("print.lst").string();
     {
         Engine e;
         ASSERT_TRUE(e.io->prt.open(prt, rec::AsaFile::Mode::Replace));
         fixture::lay_polyhedron(e, fixture::box({-10, 5, -10}, {10, 50, 10}), {1, 1, 1}, 0.01);
-        e.dac.DAC_TYPE = 1;
+        e.dac.DAC_TYPE = DacType::FlatPlate;
         fixture::set_gasket(e, 40.0, 1.0e4, 0.05);
         e.dac.IMUMEDIA = 1;
         e.dac.MUMEDIA = 0.01;
         e.refl.COSP = {0, -1, 0};
         e.refl.COSD = {0, 1, 0};
-        KOLVEX(e);
+        take_factors(e, KOLVEX(e, e.refl.COSP, e.refl.COSD));
         EXPECT_EQ(e.refl.TMED, 1.0);
     }
-    std::ifstream in(prt);
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = dir.lines("print.lst");
     ASSERT_EQ(lines.size(), 8u);   // one line per grid point
     EXPECT_EQ(lines[0], "******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -5.0 MICRONS");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

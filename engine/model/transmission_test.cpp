@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/model_test_support.h"
@@ -26,19 +27,19 @@ TEST(PolyhedronTransmission, BoxWithBeamsAlongItsAxesMatchesClosedFormsForEveryR
 
         // opposite along x: every point sees the whole length a
         auto f = integrate_polyhedron(e, {{1, 0, 0}, {-1, 0, 0}});
-        EXPECT_NEAR(f.TXTL, std::exp(-mu * a), 1e-12);
-        EXPECT_NEAR(f.TXTL_DMU, -a * std::exp(-mu * a), 1e-10);
-        EXPECT_NEAR(f.TOTAL_SCALE, f.TXTL, 1e-12);
-        EXPECT_NEAR(f.IFACTOR, 1.0, 1e-12);
+        EXPECT_NEAR(f.factors.TXTL, std::exp(-mu * a), 1e-12);
+        EXPECT_NEAR(f.factors.TXTL_DMU, -a * std::exp(-mu * a), 1e-10);
+        EXPECT_NEAR(f.factors.TOTAL_SCALE, f.factors.TXTL, 1e-12);
+        EXPECT_NEAR(f.factors.IFACTOR, 1.0, 1e-12);
         if (ng < 3) continue;   // the curved profiles below need a few points
 
         f = integrate_polyhedron(e, {{1, 0, 0}, {1, 0, 0}});
-        EXPECT_NEAR(f.TXTL, (1 - std::exp(-2 * mu * a)) / (2 * mu * a), 1e-9);
+        EXPECT_NEAR(f.factors.TXTL, (1 - std::exp(-2 * mu * a)) / (2 * mu * a), 1e-9);
 
         f = integrate_polyhedron(e, {{1, 0, 0}, {0, 1, 0}});
-        EXPECT_NEAR(f.TXTL, f_slab(mu * a) * f_slab(mu * b), 1e-9);
-        EXPECT_NEAR(f.TGAS, 1.0, 0);
-        EXPECT_NEAR(f.TMED, 1.0, 0);
+        EXPECT_NEAR(f.factors.TXTL, f_slab(mu * a) * f_slab(mu * b), 1e-9);
+        EXPECT_NEAR(f.factors.TGAS, 1.0, 0);
+        EXPECT_NEAR(f.factors.TMED, 1.0, 0);
     }
 }
 
@@ -46,9 +47,9 @@ TEST(PolyhedronTransmission, WithoutAbsorptionTheCrystalFactorsAreOne) {
     Engine e;
     fixture::lay_polyhedron(e, fixture::box({0, 0, 0}, {50, 50, 50}), {2, 2, 2}, 0.0);
     const auto f = integrate_polyhedron(e, {{1, 0, 0}, {0, 1, 0}});
-    EXPECT_EQ(f.TXTL, 1.0);
-    EXPECT_EQ(f.TXTL_DMU, 1.0);
-    EXPECT_NEAR(f.TOTAL_SCALE, 1.0, 1e-12);
+    EXPECT_EQ(f.factors.TXTL, 1.0);
+    EXPECT_EQ(f.factors.TXTL_DMU, 1.0);
+    EXPECT_NEAR(f.factors.TOTAL_SCALE, 1.0, 1e-12);
 }
 
 TEST(PolyhedronTransmission, DerivativeInMuMatchesCentralDifference) {
@@ -59,13 +60,13 @@ TEST(PolyhedronTransmission, DerivativeInMuMatchesCentralDifference) {
     const double h = 1e-6;
     const double mu = e.model.MU;
     e.model.MU = mu + h;
-    const double up = integrate_polyhedron(e, beams).TXTL;
+    const double up = integrate_polyhedron(e, beams).factors.TXTL;
     e.model.MU = mu - h;
-    const double down = integrate_polyhedron(e, beams).TXTL;
+    const double down = integrate_polyhedron(e, beams).factors.TXTL;
     e.model.MU = mu;
     const auto f = integrate_polyhedron(e, beams);
-    EXPECT_NEAR(f.TXTL_DMU, (up - down) / (2 * h), 1e-6 * std::abs(f.TXTL_DMU));
-    EXPECT_LT(f.TXTL, 1.0);
+    EXPECT_NEAR(f.factors.TXTL_DMU, (up - down) / (2 * h), 1e-6 * std::abs(f.factors.TXTL_DMU));
+    EXPECT_LT(f.factors.TXTL, 1.0);
 }
 
 // The crystal transmission point by point over every face, as plainly as it reads.
@@ -101,7 +102,7 @@ TEST(PolyhedronTransmission, EqualsThePlainLoopOverAllFacesAlsoForPointsJustOuts
         for (int n = 0; n < 20; ++n) {
             BeamPair b{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
             if (n == 0) b = {{1, 0, 0}, {0, 0, -1}};   // parallel to some faces
-            EXPECT_DOUBLE_EQ(integrate_polyhedron(e, b).TXTL, plain_txtl(e, b)) << ng << " " << n;
+            EXPECT_DOUBLE_EQ(integrate_polyhedron(e, b).factors.TXTL, plain_txtl(e, b)) << ng << " " << n;
         }
     }
 }
@@ -123,13 +124,13 @@ TEST(PolyhedronTransmission, WidePlateInACellWithAnvilsMatchesTheSlabFormula) {
     const Plate plate;
     Engine e;
     plate.lay(e);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     e.dac.TDIAMOND = {2.0, 1.5};
     e.dac.MU_DIA = {0.202, 0.202};
     const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
     e.refl.COSP = cosp;
     e.refl.COSD = cosd;
-    e.refl.ANGL[0] = std::acos(-(cosp[0] * cosd[0] + cosp[1] * cosd[1] + cosp[2] * cosd[2])) / 0.017453292;
+    e.refl.ANGL[0] = std::acos(-dot(cosp, cosd)) / 0.017453292;
     ITOF(e);
     const double ci = -cosp[1], cd = cosd[1];
     EXPECT_NEAR(e.refl.TXTL, plate.transmission(ci, cd), 1e-10);
@@ -145,28 +146,28 @@ TEST(PolyhedronTransmission, MediumAroundAPlateAttenuatesByTheConstantPathsToThe
     const double gasket = 50.0, y0 = 12.0, mu_medium = 0.004;
     Engine e;
     plate.lay(e, y0);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     fixture::set_gasket(e, gasket, 1.0e7, 0.1);   // hole far wider than the plate: no shadow
     e.dac.IMUMEDIA = 1;
     e.dac.MUMEDIA = mu_medium;
     const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
     const auto f = integrate_polyhedron(e, {cosp, cosd});
     const double medium_path = y0 / -cosp[1] + (gasket - y0 - plate.t) / cosd[1];
-    EXPECT_EQ(f.TGAS, 1.0);
-    EXPECT_NEAR(f.TMED, std::exp(-mu_medium * medium_path), 1e-9);
-    EXPECT_NEAR(f.TOTAL_SCALE, f.TXTL * f.TMED, 1e-9);
-    EXPECT_TRUE(f.negative_medium_paths.empty());
+    EXPECT_EQ(f.factors.TGAS, 1.0);
+    EXPECT_NEAR(f.factors.TMED, std::exp(-mu_medium * medium_path), 1e-9);
+    EXPECT_NEAR(f.factors.TOTAL_SCALE, f.factors.TXTL * f.factors.TMED, 1e-9);
+    EXPECT_TRUE(f.messages.negative_medium_paths.empty());
 }
 
 TEST(PolyhedronTransmission, GrazingBeamInAGasketGivesNothing) {
     Engine e;
     fixture::lay_polyhedron(e, fixture::box({-20, 5, -20}, {20, 25, 20}), {2, 2, 2}, 0.01);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     fixture::set_gasket(e, 40.0, 100.0, 0.05);
     const auto f = integrate_polyhedron(e, {unit({1, -0.1, 0}), unit({0, 1, 0.2})});   // 84 deg from the axis
-    EXPECT_EQ(f.TOTAL_SCALE, 0.0);
-    EXPECT_EQ(f.TGAS, 0.0);
-    EXPECT_GT(f.TXTL, 0.0);
+    EXPECT_EQ(f.factors.TOTAL_SCALE, 0.0);
+    EXPECT_EQ(f.factors.TGAS, 0.0);
+    EXPECT_GT(f.factors.TXTL, 0.0);
 }
 
 // Gasket paths ------------------------------------------------------------
@@ -304,16 +305,16 @@ TEST(FilledGasketTransmission, WideHoleApproachesTheSlabAndGrazingBeamsAreSkippe
     EXPECT_NEAR(e.model.XTAL_VOLUME, std::numbers::pi * 4e10 * plate.t, 2e-3 * e.model.XTAL_VOLUME);
     const Vec3 cosp = unit({0.4, -0.8, 0.1}), cosd = unit({-0.2, 0.6, -0.5});
     auto f = integrate_filled_gasket(e, {cosp, cosd});
-    ASSERT_FALSE(f.fault);
-    EXPECT_NEAR(f.TXTL, plate.transmission(-cosp[1], cosd[1]), 1e-9);
-    EXPECT_NEAR(f.TGAS, 1.0, 1e-12);
-    EXPECT_EQ(f.TMED, 1.0);
+    ASSERT_TRUE(f.messages.fault.empty());
+    EXPECT_NEAR(f.factors.TXTL, plate.transmission(-cosp[1], cosd[1]), 1e-9);
+    EXPECT_NEAR(f.factors.TGAS, 1.0, 1e-12);
+    EXPECT_EQ(f.factors.TMED, 1.0);
 
     f = integrate_filled_gasket(e, {unit({1, -0.1, 0}), cosd});
-    EXPECT_EQ(f.TXTL, 0.0);
-    EXPECT_EQ(f.TGAS, 0.0);
-    EXPECT_EQ(f.IFACTOR, 0.0);
-    EXPECT_EQ(f.TOTAL_SCALE, 0.0);
+    EXPECT_EQ(f.factors.TXTL, 0.0);
+    EXPECT_EQ(f.factors.TGAS, 0.0);
+    EXPECT_EQ(f.factors.IFACTOR, 0.0);
+    EXPECT_EQ(f.factors.TOTAL_SCALE, 0.0);
 }
 
 double sphere_forward(double x) { return 3 / (x * x * x) * (2 - std::exp(-x) * (x * x + 2 * x + 2)); }
@@ -328,8 +329,8 @@ TEST(SphereTransmission, ClosedFormsAt0And180DegreesWithErrorShrinkingWithTheGri
         SCOPED_TRACE(ng);
         Engine e;
         fixture::lay_sphere(e, radius, ng, mu);
-        const double err0 = std::abs(integrate_sphere(e, 0.0).TXTL - sphere_forward(x));
-        const double err180 = std::abs(integrate_sphere(e, 180.0).TXTL - sphere_backward(x));
+        const double err0 = std::abs(integrate_sphere(e, 0.0).factors.TXTL - sphere_forward(x));
+        const double err180 = std::abs(integrate_sphere(e, 180.0).factors.TXTL - sphere_backward(x));
         EXPECT_LT(err0, last0);
         EXPECT_LT(err180, last180);
         last0 = err0, last180 = err180;
@@ -357,15 +358,15 @@ TEST(PolyhedronTransmission, BuiltBoxMatchesTheClosedFormsOnTheBuildersGrid) {
     t.cards(3, corners, 3);
     t.m().MU = mu;
     t.m().IMU = 1;
-    BUILD_MODEL(t.e());
+    t.build();
     ASSERT_EQ(t.e().flags.IABORT, 0);
     EXPECT_NEAR(t.m().XTAL_VOLUME, 8 * hx * hy * hz, 1e-3);
 
     auto f = integrate_polyhedron(t.e(), {{1, 0, 0}, {-1, 0, 0}});
-    EXPECT_NEAR(f.TXTL, std::exp(-mu * 2 * hx), 1e-6);
-    EXPECT_NEAR(f.TXTL_DMU, -2 * hx * std::exp(-mu * 2 * hx), 1e-4);
+    EXPECT_NEAR(f.factors.TXTL, std::exp(-mu * 2 * hx), 1e-6);
+    EXPECT_NEAR(f.factors.TXTL_DMU, -2 * hx * std::exp(-mu * 2 * hx), 1e-4);
     f = integrate_polyhedron(t.e(), {{1, 0, 0}, {0, 1, 0}});
-    EXPECT_NEAR(f.TXTL, f_slab(mu * 2 * hx) * f_slab(mu * 2 * hy), 1e-6);
+    EXPECT_NEAR(f.factors.TXTL, f_slab(mu * 2 * hx) * f_slab(mu * 2 * hy), 1e-6);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/grid_fixture.h"
 #include "model/message_capture.h"
@@ -53,7 +54,7 @@ TEST(Itof, BetaIsTheWeightedMeanPathOverSinThetaCosTheta) {
 
 TEST(Itof, CellAnglesAnvilsAndFlags) {
     Engine e;
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     e.dac.TDIAMOND = {2.0, 2.0};
     e.dac.MU_DIA = {0.202, 0.202};
     e.dac.PSIMAX = {0.7, 0.7};
@@ -100,7 +101,7 @@ TEST(Itof, CellAnglesAnvilsAndFlags) {
 TEST(Itof, MediumWithoutAGasketIsLeftOutWithOneWarning) {
     Engine e;
     box_crystal(e);
-    e.dac.DAC_TYPE = 1;
+    e.dac.DAC_TYPE = DacType::FlatPlate;
     e.dac.IMUMEDIA = 1;
     e.dac.MUMEDIA = 0.005;
     e.refl.COSP = {0, -1, 0};

@@ -7,19 +7,28 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "process/outputs.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
 namespace {
-constexpr double kRadPerDeg = 0.0174533;      // the loop's degree conversion
 constexpr double kTotalScaleFloor = 0.0001;   // listed scale at most 10000
 constexpr double kRangeFloor = 0.001;
 constexpr double kDacRangeTest = 0.0001;
 constexpr double kStdVarianceFloor = 1.0e-5;
 constexpr double kStdMeanFloor = 0.0001;
 const std::string kStars25(25, '*');
+
+// Widths of the blocks of a listing line: each is as wide as its header text.
+constexpr std::size_t kIndicesBlock = 12;     // "   H   K   L" and "   M   N   O"
+constexpr std::size_t kIntensityBlock = 42;   // FSQ to T(XTL), with its closing blank
+constexpr std::size_t kTwoThetaBlock = 7;
+constexpr std::size_t kAnglesBlock = 30;      // 2THETA OMEGA CHI PHI
+constexpr std::size_t kAnvilBlock = 37;       // PSII to T(MED), with its closing blank
+constexpr std::size_t kVolumeBlock = 9;
 
 const char* const SIGLABEL[12] = {"    <1", "   1-2", "   2-3", "   3-4", "   4-5", "   5-9",
                                   " 10-19", " 20-29", " 30-39", " 40-49", "50-100", "  >100"};
@@ -65,7 +74,7 @@ int theta_class(double two_theta) {
 }
 
 int psi_class(double psi) {
-    double q = std::trunc(psi / 5.0 / kRadPerDeg);
+    double q = std::trunc(psi / 5.0 / kRadPerDeg6);
     if (!(q >= 0.0)) return 1;
     int k = q > 100.0 ? 100 : int(q) - 1;
     if (k <= 0) return 1;
@@ -82,7 +91,7 @@ void Statistics::add_accepted(const Engine& e) {
     const Reflection& r = e.refl;
     int s = sigma_class(r.FSQ_IN, r.SIGFSQ_IN) - 1;
     ISIGSUM[s][theta_class(r.ANGL[0]) - 1] += 1;
-    if (e.dac.DAC_TYPE > 0) {
+    if (e.dac.DAC_TYPE > DacType::None) {
         double psi1 = r.IANVILD == 1 ? r.PSID : r.PSII;   // the beam in the incident-side anvil
         double psi2 = r.IANVILI == 2 ? r.PSII : r.PSID;   // the beam in the diffracted-side anvil
         IPSISUM[s][psi_class(psi1) - 1][0] += 1;
@@ -104,9 +113,9 @@ void Statistics::add_standard(int istd, const Amplitude& a) {
 
 void Listing::set_up_columns(const Engine& e) {
     satellites_ = e.refl.NINDEX != 0;
-    two_theta_ = e.refl.NINDEX != 0 || e.files.INFORM != 1;
-    four_angles_ = e.files.INFORM == 1;
-    anvils_ = e.dac.DAC_TYPE != 0;
+    two_theta_ = e.refl.NINDEX != 0 || e.files.INFORM != InputFormat::IntegrationListing;
+    four_angles_ = e.files.INFORM == InputFormat::IntegrationListing;
+    anvils_ = e.dac.DAC_TYPE != DacType::None;
     volume_ = e.dac.SMALLBEAM == 1;
     header_ = "   H   K   L";
     if (satellites_) header_ += "   M   N   O";
@@ -123,17 +132,21 @@ void Listing::page_header(Engine& e) const {
 }
 
 void Listing::line(Engine& e) const {
+    // Each block is written into its own positions: a block whose layout ends
+    // in a blank keeps that blank, so every column stays under its header.
     Reflection& r = e.refl;
-    std::string out = rec::format1("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])});
-    if (satellites_) out += rec::format1("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])});
+    std::string out = rec::format_block("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock);
+    if (satellites_) out += rec::format_block("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock);
     if (r.TOTAL_SCALE < kTotalScaleFloor) r.TOTAL_SCALE = kTotalScaleFloor;
-    out += rec::format1("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL});
-    if (two_theta_) out += rec::format1("(F7.2)", {r.ANGL[0]});
-    if (four_angles_) out += rec::format1("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]});
+    out += rec::format_block("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL},
+                             kIntensityBlock);
+    if (two_theta_) out += rec::format_block("(F7.2)", {r.ANGL[0]}, kTwoThetaBlock);
+    if (four_angles_) out += rec::format_block("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]},
+                                               kAnglesBlock);
     if (anvils_)
-        out += rec::format1("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
-                            {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED});
-    if (volume_) out += rec::format1("(F9.3)", {r.VFACTOR});
+        out += rec::format_block("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
+                                 {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, kAnvilBlock);
+    if (volume_) out += rec::format_block("(F9.3)", {r.VFACTOR}, kVolumeBlock);
     std::vector<rec::Value> tail = {I(r.NSEQ)};
     for (char f : r.F) tail.push_back(std::string(1, f));
     out += rec::format1("(I6,6A1)", tail);
@@ -151,23 +164,26 @@ template <typename CountFn>
 void print_table(Engine& e, int n, int classes, const char* row_layout, CountFn count) {
     std::vector<long long> totals(classes, 0);
     for (int s = 0; s < Statistics::kSigmaClasses; ++s) {
-        std::vector<rec::Value> row = {std::string(SIGLABEL[s]), I(0)};
+        std::vector<rec::Value> row;
+        row.emplace_back(std::in_place_type<std::string>, SIGLABEL[s]);
+        row.emplace_back(std::in_place_type<long long>, 0);
         long long sum = 0;
         for (int t = 0; t < classes; ++t) {
             long long c = count(s, t);
-            row.push_back(c);
+            row.emplace_back(std::in_place_type<long long>, c);
             sum += c;
             totals[t] += c;
         }
         row[1] = sum;
         print(e, row_layout, row);
     }
-    std::vector<rec::Value> tot = {I(n)};
-    for (long long t : totals) tot.push_back(t);
+    std::vector<rec::Value> tot;
+    tot.emplace_back(std::in_place_type<long long>, n);
+    for (long long t : totals) tot.emplace_back(std::in_place_type<long long>, t);
     print(e, "(/,11X,'TOTALS: ',11I6)", tot);
     std::vector<rec::Value> cum;
     long long running = 0;
-    for (long long t : totals) cum.push_back(running += t);
+    for (long long t : totals) cum.emplace_back(std::in_place_type<long long>, running += t);
     print(e, "(/,6X,'CUMULATIVE TOTALS: ',10I6)", cum);
     print(e, kSeparator);
 }
@@ -212,7 +228,7 @@ void print_ranges(Engine& e, PassCounts c) {
         print_range(e, "(8X,'RANGE OF CRYSTAL TRANSMISSION:    ',4F10.3)", c.TXTLMIN, c.TXTLMAX);
     else
         print(e, "(8X,'NO CRYSTAL TRANSMISSION CALCULATED')");
-    if (e.dac.DAC_TYPE != 0) {
+    if (e.dac.DAC_TYPE != DacType::None) {
         print_range(e, "(8X,'RANGE OF DAC TRANSMISSION:        ',4F10.3)", t.TDACMIN, t.TDACMAX);
         if (e.model.IGASKET == 1) {
             print_range(e, "(8X,'RANGE OF GASKET TRANSMISSION:     ',4F10.3)", t.TGASMIN, t.TGASMAX);
@@ -245,7 +261,7 @@ void print_summary(Engine& e, const PassCounts& c, Statistics& s) {
     print(e, "(I7,' REFLECTIONS HAVE NEGATIVE',' INTENSITIES IN INPUT FILE',A13)", {I(c.NNEGINT), treatment(m.NEGINT)});
     if (c.NNOTRANS > 0)
         print(e, "(I7,' REFLECTIONS REJECTED WITH TOTAL TRANSMISSION BELOW 0.001')", {I(c.NNOTRANS)});
-    if (e.dac.DAC_TYPE != 0)
+    if (e.dac.DAC_TYPE != DacType::None)
         print(e,
               "(I7,' REFLECTIONS OBSCURED BY GASKET (FN.ILLUM.VOL. < ',F4.2,')',/,I7,"
               "' REFLECTIONS REJECTED WITH PSI OUTSIDE LIMITS')",
@@ -263,7 +279,7 @@ void print_summary(Engine& e, const PassCounts& c, Statistics& s) {
     print(e, "(40X,'2THETA RANGE',/,18X,'  TOTAL  0-20  20-30 30-40',' 40-50 50-60 60-70 70-80 80-90 90-100 >100')");
     print_table(e, n, Statistics::kThetaClasses, "(5X,A6,' SIGMA: ',11I6)",
                 [&](int si, int t) { return (long long)s.ISIGSUM[si][t]; });
-    if (e.dac.DAC_TYPE != 0) {
+    if (e.dac.DAC_TYPE != DacType::None) {
         static const char* const titles[2] = {
             "(/,15X,'THE ',I6,' INPUT REFLECTIONS GROUPED',' BY F^2/SIGMA(F^2) AND PSI IN I-BEAM ANVIL',/,15X,"
             "'      (STANDARDS AND REJECTED REFLECTIONS EXCLUDED)',/)",

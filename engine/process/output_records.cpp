@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -48,7 +49,7 @@ std::optional<std::string> ormel_record(Engine& e, const Amplitude& a) {
 // Takes the PHIZERO rotation off the beam vectors again, back to the phi-axis
 // frame in which the orientation matrix gives the direction cosines.
 void undo_phizero(Engine& e) {
-    if (!(e.dac.DAC_TYPE > 0 && std::fabs(e.dac.PHIZERO) > kPhiZeroNegligible)) return;
+    if (!(e.dac.DAC_TYPE > DacType::None && std::fabs(e.dac.PHIZERO) > kPhiZeroNegligible)) return;
     for (Vec3* v : {&e.refl.COSP, &e.refl.COSD}) {
         Vec3 old = *v;
         for (int i = 0; i < 3; ++i) {
@@ -80,14 +81,20 @@ std::optional<std::string> hkl_record(Engine& e) {
     std::string layout = "(3I4,";
     if (n > 0) layout += std::to_string(n) + "I4,";
     layout += "1X,F7." + d_str(idec1) + ",1X,F7." + d_str(idec2) + ",I4,6F8.5";
-    if (e.files.OFORM == 4) layout += ",4F6.3";
+    if (e.files.OFORM == OutputFormat::HklWithFactors) layout += ",4F6.3";
     layout += ")";
 
-    std::vector<rec::Value> v = {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]};
-    for (int i = 0; i < n; ++i) v.push_back((long long)r.IHQ[i]);
-    v.insert(v.end(), {r.FSQ, r.SIGFSQ, (long long)batch_for_i4(r.IBATCH)});
-    for (double c : dc) v.push_back(c);
-    if (e.files.OFORM == 4) v.insert(v.end(), {r.TXTL, r.TDAC, r.TGAS, r.TMED});
+    // Values are put in place one by one: no temporary list of them.
+    std::vector<rec::Value> v;
+    v.reserve(20);
+    for (int h : r.IH) v.emplace_back(std::in_place_type<long long>, h);
+    for (int i = 0; i < n; ++i) v.emplace_back(std::in_place_type<long long>, r.IHQ[i]);
+    v.emplace_back(std::in_place_type<double>, r.FSQ);
+    v.emplace_back(std::in_place_type<double>, r.SIGFSQ);
+    v.emplace_back(std::in_place_type<long long>, batch_for_i4(r.IBATCH));
+    for (double c : dc) v.emplace_back(std::in_place_type<double>, c);
+    if (e.files.OFORM == OutputFormat::HklWithFactors)
+        for (double t : {r.TXTL, r.TDAC, r.TGAS, r.TMED}) v.emplace_back(std::in_place_type<double>, t);
     return rec::format1(layout, v);
 }
 }  // namespace
@@ -95,7 +102,7 @@ std::optional<std::string> hkl_record(Engine& e) {
 int batch_for_i4(int ibatch) { return std::clamp(ibatch, -999, 9999); }
 
 std::optional<std::string> output_record(Engine& e, const Amplitude& a) {
-    if (e.files.OFORM == 1) return ormel_record(e, a);
+    if (e.files.OFORM == OutputFormat::Ormel) return ormel_record(e, a);
     return hkl_record(e);
 }
 
@@ -104,7 +111,7 @@ std::string closing_record(Engine& e) {
     if (n == 0) return "   0   0   0    0.00    0.00   0";
     e.refl.IHQ = {0, 0, 0};
     std::vector<rec::Value> v;
-    for (int i = 0; i < n; ++i) v.push_back((long long)e.refl.IHQ[i]);
+    for (int i = 0; i < n; ++i) v.emplace_back(std::in_place_type<long long>, e.refl.IHQ[i]);
     return rec::format1("('   0   0   0'," + std::to_string(n) + "I4,'    0.00    0.00   0')", v);
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
 #include "process/process_test_support.h"
@@ -191,7 +192,9 @@ TEST(ReflectionLoop, ClassificationFlagsAndWhatIsWritten) {
         auto prt = t.print_file();
         ASSERT_FALSE(prt.empty()) << c.why;
         EXPECT_EQ(prt.back().substr(prt.back().size() - 6), c.flags) << c.why;
-        if (c.istd == 7) EXPECT_EQ(t.warnings.size(), 1u);
+        if (c.istd == 7) {
+            EXPECT_EQ(t.warnings.size(), 1u);
+        }
         if (c.total < 0.001) {
             loop.end_of_data();
             auto summary = t.print_file();
@@ -249,6 +252,72 @@ TEST(ReflectionLoop, PageHeaderEvery53Lines) {
     for (const auto& l : t.print_file())
         if (l == loop.listing().header().substr(1)) ++headers;   // its first blank is the control character
     EXPECT_EQ(headers, 3);   // lines 1, 54 and 107
+}
+
+// Every block of a listing line fills the positions of its header text, for
+// every set of optional blocks; the visible line is 72 characters without a
+// cell and 132 with a cell and the four angles.
+TEST(Listing, BlocksStandUnderTheirHeader) {
+    struct Case {
+        const char* name;
+        int inform, nindex, dac_type, smallbeam;
+        std::size_t visible_length;
+    };
+    const Case cases[] = {
+        {"hkl input", 2, 0, 0, 0, 72},
+        {"four angles", 1, 0, 0, 0, 95},
+        {"satellites", 2, 3, 0, 0, 84},
+        {"cell, hkl input", 2, 0, 1, 0, 109},
+        {"cell, four angles", 1, 0, 1, 0, 132},
+        {"cell, small beam, satellites", 1, 3, 1, 1, 160},
+    };
+    // header text of a block -> the block as written for the reflection below
+    const std::pair<std::string, std::string> blocks[] = {
+        {"   M   N   O", "   7   8   9"},
+        {"    FSQ    SIG(FSQ)   BETA    SCALE T(XTL)", "   1234.50    12.25   0.125   2.000 0.456 "},
+        {" 2THETA  OMEGA     CHI     PHI", "  33.33  21.11   22.22   23.33"},
+        {"  PSII     PSID    T(DAC)T(GAS)T(MED)", " 11.11[1] 12.12[2] 0.777 0.888 0.999 "},
+        {"  VFACTOR", "    0.654"},
+        {"  NSEQ", "  4321"},
+    };
+    for (const Case& c : cases) {
+        LoopEngine t;
+        t.e.files.INFORM = c.inform;
+        t.e.dac.DAC_TYPE = c.dac_type;
+        t.e.dac.SMALLBEAM = c.smallbeam;
+        t.reflection(1, 2, -3, 1234.5, 12.25, 33.33);
+        Reflection& r = t.e.refl;
+        r.NINDEX = c.nindex;
+        r.IHQ = {7, 8, 9};
+        r.ANGL = {33.33, 21.11, 22.22, 23.33};
+        r.FSQ = 1234.5;
+        r.SIGFSQ = 12.25;
+        r.BETA = 0.125;
+        r.TOTAL_SCALE = 0.5;
+        r.TXTL = 0.456;
+        r.PSII = 11.11;
+        r.PSID = 12.12;
+        r.IANVILI = 1;
+        r.IANVILD = 2;
+        r.TDAC = 0.777;
+        r.TGAS = 0.888;
+        r.TMED = 0.999;
+        r.VFACTOR = 0.654;
+        r.NSEQ = 4321;
+        Listing listing;
+        listing.set_up_columns(t.e);
+        listing.line(t.e);
+        const std::string header = listing.header();
+        const std::string line = " " + t.print_file().back();   // its control character back in front
+        EXPECT_EQ(line.size() - 1, c.visible_length) << c.name;
+        EXPECT_EQ(line.size() + 1, header.size()) << c.name;   // "  FLAGS" is one wider than the six flags
+        EXPECT_EQ(line.substr(0, 12), "   1   2  -3") << c.name;
+        for (const auto& [label, block] : blocks) {
+            const auto at = header.find(label);
+            if (at == std::string::npos) continue;
+            EXPECT_EQ(line.substr(at, block.size()), block) << c.name << ": " << label;
+        }
+    }
 }
 
 TEST(ReflectionLoop, RejectedInputFlagIsDroppedOrKept) {
@@ -370,20 +439,23 @@ TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
 namespace kolvex {
 namespace {
 
-// What the correction printed is kept for a repeated pass, without its warnings.
-TEST(PrintCapture, KeepsPrintedLinesAndLeavesWarningBlocksOut) {
+// A kept correction taken again on a rescaling pass prints its medium paths
+// again, while its warnings were given once for the whole run.
+TEST(TakeFactors, MediumPathsRepeatWarningsDoNot) {
     testing::LoopEngine t;
-    t.e.io->prt.write(" listing line before");
-    PrintCapture capture(t.e);
-    t.e.io->prt.write(" ******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS");
-    t.e.io->prt.write(rec::format("(//'*****WARNING:'/5X,A//'*****PROGRAM WILL CONTINUE'/)", {std::string("PSI")}));
-    t.e.io->prt.write(" second line");
-    EXPECT_EQ(capture.lines_since(),
-              (std::vector<std::string>{
-                  "******WARNING: NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS   -1.0 MICRONS",
-                  "second line"}));
-    PrintCapture nothing(t.e);
-    EXPECT_TRUE(nothing.lines_since().empty());
+    FactorResult kept;
+    kept.factors.TXTL = 0.5;
+    kept.messages.psi_beyond_cell_body = true;
+    kept.messages.negative_medium_paths = {-1.0, -2.5};
+    take_factors(t.e, kept);
+    take_factors(t.e, kept);
+    EXPECT_EQ(t.e.refl.TXTL, 0.5);
+    EXPECT_EQ(t.warnings.size(), 1u);
+    int paths = 0;
+    for (const std::string& line : t.print_file())
+        paths += line.find("NEXT REFLECTION HAS PATH IN PRESSURE MEDIUM CALCULATED AS") != std::string::npos;
+    EXPECT_EQ(paths, 4);
+    EXPECT_TRUE(t.errors.empty());
 }
 
 }  // namespace
@@ -397,7 +469,7 @@ TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
     Engine& e = t.e;
     e.model.IMU = 1;
     e.model.MU = 0.123456;          // 123.456 per mm does not fit F6.3
-    e.model.MODEL_TYPE = 4;
+    e.model.MODEL_TYPE = Model::Sphere;
     e.model.SPHERE_RADIUS = 50.0;
     e.model.NPT = {16, 8, 8};       // the sphere takes NPT(1) on every axis
     e.totals.TOTMIN = 0.25;
@@ -480,7 +552,7 @@ TEST(Summary, ZeroMinimumHasNoInfiniteReciprocal) {
 // own reciprocal: 1/0.0004 = 2500.
 TEST(Summary, SmallAnvilMinimumKeepsItsReciprocal) {
     testing::LoopEngine t;
-    t.e.dac.DAC_TYPE = 1;
+    t.e.dac.DAC_TYPE = DacType::FlatPlate;
     ReflectionLoop loop(t.e);
     loop.start_pass();
     t.e.totals.TDACMIN = 0.0004;

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "fixed_format.h"
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "process/reflection_loop.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -17,7 +19,6 @@ constexpr double kMinTotalScale = 0.001;       // below: no transmitted intensit
 constexpr double kMinFsqForAmplitude = 1.0e-5;
 constexpr double kNegativeSigma = -1.0e-7;
 constexpr double kNegativeIntensity = -1.0e-8;
-constexpr double kRadPerDeg = 0.0174533;
 constexpr int kPageLines = 54;                 // a header every 53 listing lines
 constexpr double kMaxDivisor = 1.0e6;          // the passes stop here
 constexpr double kRescaleReportTolerance = 0.001;
@@ -143,7 +144,7 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
             c.NLESS += 1;
         }
         Totals& t = e_.totals;
-        if (e_.dac.DAC_TYPE > 0) {
+        if (e_.dac.DAC_TYPE > DacType::None) {
             widen_max(t.TDACMAX, r.TDAC);
             widen_min(t.TDACMIN, r.TDAC);
         }
@@ -168,8 +169,8 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
         c.LINECNT = 1;
         listing_.page_header(e_);
     }
-    r.PSII = r.PSII / kRadPerDeg;
-    r.PSID = r.PSID / kRadPerDeg;
+    r.PSII = r.PSII / kRadPerDeg6;
+    r.PSID = r.PSID / kRadPerDeg6;
     listing_.line(e_);
     scales_.WRITE_REFLECTION_SCALES(e_, IOUTPUT);
 
@@ -202,7 +203,7 @@ bool ReflectionLoop::rescale() {
 }
 
 void ReflectionLoop::end_of_data() {
-    if (e_.files.OFORM != 1) {
+    if (e_.files.OFORM != OutputFormat::Ormel) {
         if (!write_output(e_, closing_record(e_)) && counts_.write_errors++ == 0)
             WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
     }
@@ -221,55 +222,24 @@ void ReflectionLoop::end_of_data() {
 // --- the correction, once per reflection for the whole run -----------------------
 
 void ReflectionLoop::correct() {
-    std::size_t i = corrected_in_pass_++;
+    const std::size_t i = corrected_in_pass_++;
     if (i < kept_.size() && matches(kept_[i])) {
-        restore(kept_[i]);
-        for (const std::string& line : kept_[i].print_lines) print(e_, "(A)", {" " + line});
+        take_factors(e_, kept_[i].result);
         return;
     }
-    int npsirej = e_.dac.NPSIREJ, nobscured = e_.dac.NOBSCURED;
-    PrintCapture capture(e_);
-    ITOF(e_);
+    const Reflection& r = e_.refl;
+    Kept k{r.IH, r.COSP, r.COSD, reflection_factors(e_, r.COSP, r.COSD, r.ANGL[0])};
+    take_factors(e_, k.result);
     if (e_.flags.IABORT == 1) return;
-    Factors f = keep(e_.dac.NPSIREJ - npsirej, e_.dac.NOBSCURED - nobscured);
-    f.print_lines = capture.lines_since();
     if (i < kept_.size())
-        kept_[i] = std::move(f);
+        kept_[i] = std::move(k);
     else
-        kept_.push_back(std::move(f));
+        kept_.push_back(std::move(k));
 }
 
-ReflectionLoop::Factors ReflectionLoop::keep(int npsirej, int nobscured) const {
+bool ReflectionLoop::matches(const Kept& k) const {
     const Reflection& r = e_.refl;
-    Factors f{};
-    f.IH = r.IH;
-    f.COSP = r.COSP;
-    f.COSD = r.COSD;
-    f.TXTL = r.TXTL, f.TXTL_DMU = r.TXTL_DMU, f.TGAS = r.TGAS, f.TMED = r.TMED, f.TDAC = r.TDAC;
-    f.IFACTOR = r.IFACTOR, f.VFACTOR = r.VFACTOR, f.TOTAL_SCALE = r.TOTAL_SCALE, f.BETA = r.BETA;
-    f.PSII = r.PSII, f.PSID = r.PSID;
-    f.DIST_I = r.DIST_I, f.DIST_D = r.DIST_D, f.GPATH_I = r.GPATH_I, f.GPATH_D = r.GPATH_D;
-    f.IANVILI = r.IANVILI, f.IANVILD = r.IANVILD;
-    f.F3 = r.F[2], f.F4 = r.F[3];
-    f.npsirej = npsirej, f.nobscured = nobscured;
-    return f;
-}
-
-void ReflectionLoop::restore(const Factors& f) {
-    Reflection& r = e_.refl;
-    r.TXTL = f.TXTL, r.TXTL_DMU = f.TXTL_DMU, r.TGAS = f.TGAS, r.TMED = f.TMED, r.TDAC = f.TDAC;
-    r.IFACTOR = f.IFACTOR, r.VFACTOR = f.VFACTOR, r.TOTAL_SCALE = f.TOTAL_SCALE, r.BETA = f.BETA;
-    r.PSII = f.PSII, r.PSID = f.PSID;
-    r.DIST_I = f.DIST_I, r.DIST_D = f.DIST_D, r.GPATH_I = f.GPATH_I, r.GPATH_D = f.GPATH_D;
-    r.IANVILI = f.IANVILI, r.IANVILD = f.IANVILD;
-    r.F[2] = f.F3, r.F[3] = f.F4;
-    e_.dac.NPSIREJ += f.npsirej;
-    e_.dac.NOBSCURED += f.nobscured;
-}
-
-bool ReflectionLoop::matches(const Factors& f) const {
-    const Reflection& r = e_.refl;
-    return f.IH == r.IH && f.COSP == r.COSP && f.COSD == r.COSD;
+    return k.IH == r.IH && k.COSP == r.COSP && k.COSD == r.COSD;
 }
 
 }  // namespace kolvex

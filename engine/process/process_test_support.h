@@ -2,8 +2,6 @@
 // and message boxes that record what they were shown.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +12,8 @@
 
 #include "include/state.h"
 #include "fixed_format.h"
-#include "run/streams.h"
+#include "services/streams.h"
+#include "support/temp_dir.h"
 
 namespace kolvex::testing {
 
@@ -42,16 +41,12 @@ inline std::vector<std::string> read_lines(const std::filesystem::path& p) {
 
 // An engine ready for the reflection loop: no crystal, no cell, hkl output.
 struct LoopEngine {
-    std::filesystem::path dir;
+    test::TempDir temp{"kolvex_outputs"};
+    std::filesystem::path dir = temp.path();
     Engine e;
     std::vector<std::string> warnings, errors;
 
     explicit LoopEngine(int oform = 2, const std::string& out_name = "run.hkl") {
-        static int counter = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("kolvex_outputs_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         e.boxes = std::make_unique<RecordingBoxes>(&warnings, &errors);
         e.engine_dir = dir.string() + "/";
         e.files.IRUN = 1;
@@ -76,7 +71,6 @@ struct LoopEngine {
         e.io->prt.close();
         if (e.io->out) std::fclose(e.io->out);
         e.io->out = nullptr;
-        std::filesystem::remove_all(dir);
     }
     // A reflection as the reader and the correction leave it: factors of 1.
     void reflection(int h, int k, int l, double fsq, double sig, double two_theta = 30.0) {

@@ -8,15 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "include/routines.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
 namespace {
 
-constexpr double kRadPerDeg = 0.017453292;
 constexpr std::size_t kLineLength = 256;
 constexpr double kMissingCosines = 0.001;   // sum of squares of six cosines that are all absent
 constexpr double kPhizeroNegligible = 0.1;  // degrees
@@ -36,19 +37,14 @@ void read_error(Engine& e) {
     ERROR(e, rec::format1("('ERROR READING REFLECTION FILE AFTER REFLECTION NO.',I5)", {(long long)e.refl.NSEQ}));
 }
 
-Vec3 normalised(const Vec3& v) {
-    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / n, v[1] / n, v[2] / n};
-}
-
 // ---- format 1: integration listing with angles -------------------------
 
 // Both beams from 2theta, omega, chi, phi (degrees, parity applied); unit
 // vectors by construction.
 void beams_from_angles(Reflection& r) {
-    const double a = (r.ANGL[0] / 2 + r.ANGL[1]) * kRadPerDeg;
-    const double b = (r.ANGL[0] / 2 - r.ANGL[1]) * kRadPerDeg;
-    const double chi = r.ANGL[2] * kRadPerDeg, phi = r.ANGL[3] * kRadPerDeg;
+    const double a = (r.ANGL[0] / 2 + r.ANGL[1]) * kRadPerDeg8;
+    const double b = (r.ANGL[0] / 2 - r.ANGL[1]) * kRadPerDeg8;
+    const double chi = r.ANGL[2] * kRadPerDeg8, phi = r.ANGL[3] * kRadPerDeg8;
     r.COSP = {std::sin(a) * std::cos(chi) * std::cos(phi) + std::cos(a) * std::sin(phi),
               std::sin(a) * std::cos(chi) * std::sin(phi) - std::cos(a) * std::cos(phi), std::sin(a) * std::sin(chi)};
     r.COSD = {std::sin(b) * std::cos(chi) * std::cos(phi) - std::cos(b) * std::sin(phi),
@@ -212,9 +208,7 @@ bool read_hkl_line(Engine& e, bool& failed) {
     // beams: scalar products with the reciprocal axes, back into the crystal frame
     Vec3 p, q;
     for (int i = 0; i < 3; ++i) p[i] = dc[2 * i] * e.cell.RECELL[i], q[i] = dc[2 * i + 1] * e.cell.RECELL[i];
-    Vec3 cosp{}, cosd{};
-    for (int j = 0; j < 3; ++j)
-        for (int m = 0; m < 3; ++m) cosp[j] += e.cell.UBTI[j][m] * p[m], cosd[j] += e.cell.UBTI[j][m] * q[m];
+    const Vec3 cosp = multiply(e.cell.UBTI, p), cosd = multiply(e.cell.UBTI, q);
     const auto null = [](const Vec3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; };
     if (sum < kMissingCosines || null(cosp) || null(cosd)) {   // a plain hkl file ends here
         ERROR(e, rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5)",
@@ -224,15 +218,8 @@ bool read_hkl_line(Engine& e, bool& failed) {
     }
     r.COSP = normalised(cosp);
     r.COSD = normalised(cosd);
-    r.ANGL[0] = arccos(-(r.COSP[0] * r.COSD[0] + r.COSP[1] * r.COSD[1] + r.COSP[2] * r.COSD[2])) / kRadPerDeg;
+    r.ANGL[0] = arccos(-dot(r.COSP, r.COSD)) / kRadPerDeg8;
     return true;
-}
-
-Vec3 rotated(const Mat3& t, const Vec3& v) {
-    Vec3 out{};
-    for (int j = 0; j < 3; ++j)
-        for (int m = 0; m < 3; ++m) out[j] += t[j][m] * v[m];
-    return out;
 }
 
 }  // namespace
@@ -244,7 +231,7 @@ void READ_REFLECTION(Engine& e, int& iend) {
 
     bool failed = false;
     bool more;
-    if (e.files.INFORM == 1) {
+    if (e.files.INFORM == InputFormat::IntegrationListing) {
         more = read_listing_line(e, failed);
         if (failed) read_error(e);
     } else {
@@ -257,9 +244,9 @@ void READ_REFLECTION(Engine& e, int& iend) {
     }
 
     // into the frame of the diamond-anvil cell, turned by PHIZERO about its axis
-    if (e.dac.DAC_TYPE > 0 && std::abs(e.dac.PHIZERO) > kPhizeroNegligible) {
-        r.COSP = rotated(e.dac.TPHIDAC, r.COSP);
-        r.COSD = rotated(e.dac.TPHIDAC, r.COSD);
+    if (e.dac.DAC_TYPE > DacType::None && std::abs(e.dac.PHIZERO) > kPhizeroNegligible) {
+        r.COSP = multiply(e.dac.TPHIDAC, r.COSP);
+        r.COSD = multiply(e.dac.TPHIDAC, r.COSD);
     }
     r.FSQ_IN = r.FSQ_IN * e.model.SCALE;
     r.SIGFSQ_IN = r.SIGFSQ_IN * e.model.SCALE;

@@ -8,16 +8,15 @@
 #include <fstream>
 #include <numbers>
 
-#include <unistd.h>
-
+#include "include/codes.h"
 #include "include/routines.h"
 #include "model/message_capture.h"
-#include "run/streams.h"
+#include "services/streams.h"
+#include "support/temp_dir.h"
 
 namespace kolvex {
 namespace {
 
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec3 unit(Vec3 v) {
     const double n = std::sqrt(dot(v, v));
     return {v[0] / n, v[1] / n, v[2] / n};
@@ -45,11 +44,8 @@ std::array<double, 6> cosines(const Vec3& p, const Vec3& d) {
 class ReflectionFile {
 public:
     ReflectionFile(int inform, const std::string& text) {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("kolvex_refl_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".hkl");
-        std::ofstream(path_) << text;
-        e.io->inp.open(path_);
+        dir_.write("in.hkl", text);
+        e.io->inp.open(dir_.file("in.hkl"));
         e.files.INFORM = inform;
         e.cell.PARITY = {1, 1, 1, 1};
         const Mat3 rot = rotation();
@@ -59,7 +55,6 @@ public:
             for (int j = 0; j < 3; ++j) e.cell.UBTI[i][j] = rot[i][j] / recip[j];
         }
     }
-    ~ReflectionFile() { std::filesystem::remove(path_); }
     int next() {
         int iend = -1;
         READ_REFLECTION(e, iend);
@@ -70,7 +65,7 @@ public:
     test::MessageCapture msgs{e};
 
 private:
-    std::filesystem::path path_;
+    test::TempDir dir_{"kolvex_refl"};
 };
 
 std::string hkl_line(const std::string& indices, double fsq, double sig, int batch, const std::array<double, 6>& dc) {
@@ -107,7 +102,7 @@ TEST(ReadReflection, CellTurnedByPhizeroOnlyBeyondATenthOfADegree) {
     const std::string line = hkl_line("   1   1   1", 10, 1, 1, cosines(kIncident, kDiffracted));
     for (double phizero : {90.0, 0.05}) {
         ReflectionFile file(2, line);
-        file.e.dac.DAC_TYPE = 1;
+        file.e.dac.DAC_TYPE = DacType::FlatPlate;
         file.e.dac.PHIZERO = phizero;
         file.e.dac.TPHIDAC = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
         ASSERT_EQ(file.next(), 0);

@@ -3,7 +3,7 @@
 // by a further 10 when one does not fit its output field.
 #pragma once
 
-#include <string>
+#include <array>
 #include <vector>
 
 #include "include/state.h"
@@ -40,22 +40,16 @@ public:
     const Listing& listing() const { return listing_; }
 
 private:
-    // Factors of one reflection as the correction left them, kept from the
-    // first pass so that a rescaling pass does not integrate again.
-    struct Factors {
+    // A reflection's factors and messages kept from the first pass, with what
+    // identifies the reflection, so that a rescaling pass takes them again
+    // without integrating again.
+    struct Kept {
         std::array<int, 3> IH{};
         Vec3 COSP{}, COSD{};
-        double TXTL, TXTL_DMU, TGAS, TMED, TDAC, IFACTOR, VFACTOR, TOTAL_SCALE, BETA, PSII, PSID;
-        double DIST_I, DIST_D, GPATH_I, GPATH_D;
-        int IANVILI, IANVILD;
-        char F3, F4;
-        int npsirej, nobscured;                 // what the correction counted
-        std::vector<std::string> print_lines;   // what it printed
+        FactorResult result;
     };
     void correct();                 // ITOF, or its kept result on a later pass
-    Factors keep(int npsirej, int nobscured) const;
-    void restore(const Factors& f);
-    bool matches(const Factors& f) const;
+    bool matches(const Kept& k) const;
 
     Engine& e_;
     double RESCALE = 1.0;
@@ -63,21 +57,9 @@ private:
     Statistics stats_;
     Listing listing_;
     ScaleFactorFile scales_;
-    std::vector<Factors> kept_;
+    std::vector<Kept> kept_;
     std::size_t corrected_in_pass_ = 0;
     bool std_digit_warned_ = false;
-};
-
-// Print-file lines written between two points of a run: the bytes the file
-// grew by, split into lines, with any warning blocks left out.
-class PrintCapture {
-public:
-    explicit PrintCapture(Engine& e);
-    std::vector<std::string> lines_since() const;
-
-private:
-    Engine& e_;
-    long long start_ = -1;
 };
 
 }  // namespace kolvex

@@ -7,7 +7,7 @@
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "process/outputs.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -67,13 +67,19 @@ void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
     bool satellites = r.NINDEX != 0;
     std::string layout = std::string(satellites ? "(6I4" : "(3I4") + ",1X,F7." + std::to_string(d1) + ",1X,F7." +
                          std::to_string(d2) + ",I4,8F10.3,5X,6A1)";
-    std::vector<rec::Value> v = {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]};
+    // Values are put in place one by one: no temporary list of them.
+    std::vector<rec::Value> v;
+    v.reserve(24);
+    for (int h : r.IH) v.emplace_back(std::in_place_type<long long>, h);
     if (satellites)
-        for (int q : r.IHQ) v.push_back((long long)q);
-    v.insert(v.end(), {fsq, r.SIGFSQ, (long long)batch_for_i4(r.IBATCH), total, reciprocal(r.TXTL),
-                       reciprocal(r.TDAC), reciprocal(r.TGAS), reciprocal(r.TMED), reciprocal(r.IFACTOR), 1.0,
-                       r.VFACTOR});
-    for (char f : r.F) v.push_back(std::string(1, f));
+        for (int q : r.IHQ) v.emplace_back(std::in_place_type<long long>, q);
+    v.emplace_back(std::in_place_type<double>, fsq);
+    v.emplace_back(std::in_place_type<double>, r.SIGFSQ);
+    v.emplace_back(std::in_place_type<long long>, batch_for_i4(r.IBATCH));
+    for (double x : {total, reciprocal(r.TXTL), reciprocal(r.TDAC), reciprocal(r.TGAS), reciprocal(r.TMED),
+                     reciprocal(r.IFACTOR), 1.0, r.VFACTOR})
+        v.emplace_back(std::in_place_type<double>, x);
+    for (char f : r.F) v.emplace_back(std::in_place_type<std::string>, 1, f);
     if (!file_.write(with_blank_control(rec::format1(layout, v)))) warn_write(e);
 }
 

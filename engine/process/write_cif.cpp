@@ -7,9 +7,10 @@
 
 #include "asa_file.h"
 #include "fixed_format.h"
+#include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 
@@ -45,8 +46,12 @@ private:
 // the width it needs (an absorption coefficient of 100 mm-1 and more).
 std::string f3_descriptor(double v) {
     for (int w = 6; w < 30; ++w) {
-        std::string d = "F" + std::to_string(w) + ".3";
-        if (rec::format1("(" + d + ")", {v}).find('*') == std::string::npos) return d;
+        // built by appending: GCC 12 warns wrongly (-Wrestrict) on "F" + std::to_string(w)
+        std::string d = "F";
+        d.append(std::to_string(w)).append(".3");
+        std::string layout = "(";
+        layout.append(d).append(")");
+        if (rec::format1(layout, {v}).find('*') == std::string::npos) return d;
     }
     return "F6.3";
 }
@@ -86,7 +91,7 @@ void coefficient_and_range(Engine& e, CifWriter& w) {
 void grid(Engine& e, CifWriter& w) {
     const auto& npt = e.model.NPT;
     long long n1 = npt[0], n2 = npt[1], n3 = npt[2];
-    if (e.model.MODEL_TYPE == 4) n2 = n3 = n1;   // the sphere's grid takes NPT(1) on every axis
+    if (e.model.MODEL_TYPE == Model::Sphere) n2 = n3 = n1;   // the sphere's grid takes NPT(1) on every axis
     w.put("(' Gaussian integration over a grid',/,' of ',I2,' x ',I2,' x ',I2,' points = ',I5,' total grid points',/,'   Based upon method of Burnham (1966)',/)",
           {n1, n2, n3, n1 * n2 * n3});
 }
@@ -100,14 +105,14 @@ void dac_details(Engine& e, CifWriter& w) {
         w.put("(8X,'  range of gasket transmission (min-max)      ',2F10.3)", {t.TGASMIN, t.TGASMAX});
         w.put("(8X,'  range of P media transmission (min-max)     ',2F10.3)", {t.TMEDMIN, t.TMEDMAX});
     }
-    if (d.DAC_TYPE >= 1 && d.DAC_TYPE <= 4) {
+    if (d.DAC_TYPE >= DacType::FlatPlate && d.DAC_TYPE <= DacType::PlateWithOpening) {
         for (int i = 0; i < 2; ++i) {
             w.put("(/,'  thickness of diamond anvil ',I1,': ',F6.3,' mm, mu = ',F7.4,' mm-1')",
                   {I(i + 1), d.TDIAMOND[i], d.MU_DIA[i]});
             w.put("('        thickness of platten ',I1,': ',F6.3,' mm, mu = ',F7.4,' mm-1')",
                   {I(i + 1), d.TBERYL[i], d.MU_BE[i]});
         }
-    } else if (d.DAC_TYPE == 5) {
+    } else if (d.DAC_TYPE == DacType::UserCurve) {
         if (d.NPSI < 0)
             w.put("(/,' DAC transmission function',' with sum(mu*t) for anvil 1:',F7.3,'  anvil 2:',F7.3)",
                   {d.ABSPSI_PAR[0], d.ABSPSI_PAR[1]});
@@ -150,15 +155,15 @@ void face_loop(Engine& e, CifWriter& w) {
 void crystal_description(Engine& e, CifWriter& w) {
     const Crystalmodel& m = e.model;
     switch (m.MODEL_TYPE) {
-    case 4:
+    case Model::Sphere:
         w.record(" _exptl_crystal_description           sphere");
         w.put("(' _exptl_crystal_size_rad             ',F8.6)", {m.SPHERE_RADIUS / 1000.0});
         return;
-    case 1:
+    case Model::Hkl:
         w.record(" _exptl_crystal_description      ?");
         face_loop(e, w);
         return;
-    case 5:
+    case Model::FilledGasket:
         w.record(" _exptl_crystal_description " + std::string(5, ' ') + " 'crystal fills hole of diamond-cell gasket' ");
         w.record("");
         return;
@@ -176,7 +181,7 @@ void crystal_description(Engine& e, CifWriter& w) {
     }
     w.record("  on the orthogonal phi-axis coordinate system of  Busing and Levy (1967)");
     w.record("  (ie +Y along beam, +Z up at circles zero, +X to make right-handed set)");
-    if (e.dac.DAC_TYPE != 0) w.record("  with origin at the centre of the face of the incident-beam anvil");
+    if (e.dac.DAC_TYPE != DacType::None) w.record("  with origin at the centre of the face of the incident-beam anvil");
     w.record("   loop is over x, y, z (mm) ");
     for (int i = 0; i < m.NCORNER; ++i) {
         const Vec3& c = m.CORNER[i];
@@ -195,16 +200,16 @@ void WRITE_CIF_KOLVEX(Engine& e) {
     }
     CifWriter w(file);
     heading(e, w);
-    if (e.dac.DAC_TYPE == 0 && e.model.IMU == 0) {
+    if (e.dac.DAC_TYPE == DacType::None && e.model.IMU == 0) {
         w.record(" _exptl_absorpt_correction_T_max      1.0");
         w.record(" _exptl_absorpt_correction_T_min      1.0");
         w.record(" _exptl_absorpt_correction_type        none");
     } else {
         coefficient_and_range(e, w);
         grid(e, w);
-        if (e.dac.DAC_TYPE != 0) dac_details(e, w);
+        if (e.dac.DAC_TYPE != DacType::None) dac_details(e, w);
         w.record(" ;");
-        if (e.dac.DAC_TYPE != 0)
+        if (e.dac.DAC_TYPE != DacType::None)
             w.record(" _exptl_crystal_preparation" + std::string(5, ' ') + " 'mounted in a diamond-anvil cell ' ");
         crystal_description(e, w);
     }

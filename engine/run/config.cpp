@@ -1,4 +1,5 @@
 // Reading (and writing) the configuration file kolvex_config.dat.
+#include "include/codes.h"
 #include "run/config.h"
 
 #include <charconv>
@@ -7,8 +8,8 @@
 
 #include "asa_file.h"
 #include "fixed_format.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -115,8 +116,9 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr) {
         return;
     }
     if (std::filesystem::exists(path, ec)) return;   // there, but not readable
-    std::ofstream created(path);
-    if (created.is_open()) ierr = 1;
+    // Absent. No empty file is left in its place: the next run would take it
+    // for a configuration and fail on its missing format numbers.
+    ierr = 1;
 }
 
 void READ_CONFIG_FILE(Engine& e, int& ierr) {
@@ -132,28 +134,34 @@ void READ_CONFIG_FILE(Engine& e, int& ierr) {
     if (ierr == 1 || ierr == -1) return;
 
     std::string line;
+    bool any_keyword = false;
     while (read_record(config, line)) {
         // A longer line would lose the end of its file name: unreadable.
         if (line.size() > kConfigLineWidth || !apply_line(e, line)) ierr = 2;
+        if (config_keyword(line) != ConfigKey::None) any_keyword = true;
     }
     if (config.bad()) ierr = 2;
     config.close();
 
     settle_names(f);
+    if (!any_keyword && ierr == 0) {
+        ierr = 5;   // empty, or comments only: there is nothing to run
+        return;
+    }
     if (f.IRUN != 0 && f.IRUN != 1) f.IRUN = 0;
-    if (f.INFORM < 1 || f.INFORM > 3) ierr = 3;
-    if (f.OFORM < 1 || f.OFORM > 4) ierr = 4;
+    if (f.INFORM < InputFormat::IntegrationListing || f.INFORM > InputFormat::Raw) ierr = 3;
+    if (f.OFORM < OutputFormat::Ormel || f.OFORM > OutputFormat::HklWithFactors) ierr = 4;
 }
 
 void FIX_FILEFORMAT(Engine& e, int& ierr) {
     Files& f = e.files;
-    bool input_ok = repair_format(e, f.INFORM, 1, 3, f.FNAME[2],
+    bool input_ok = repair_format(e, f.INFORM, InputFormat::IntegrationListing, InputFormat::Raw, f.FNAME[2],
                                   "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED - SET TO HKL FILE')",
-                                  "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", 2);
+                                  "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", InputFormat::ShelxHkl);
     // An hkl output file gets the hkl layout with the transmission factors.
-    bool output_ok = repair_format(e, f.OFORM, 1, 4, f.FNAME[3],
+    bool output_ok = repair_format(e, f.OFORM, OutputFormat::Ormel, OutputFormat::HklWithFactors, f.FNAME[3],
                                    "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED - SET TO HKL FILE')",
-                                   "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", 4);
+                                   "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", OutputFormat::HklWithFactors);
     if (input_ok && output_ok) ierr = 0;
 }
 

@@ -19,16 +19,16 @@ inline constexpr const char* kConfigName = "kolvex_config.dat";
 // Longest configuration line; a longer one would cut a file name and is a read error.
 inline constexpr std::size_t kConfigLineWidth = 512;
 
-// Opens the configuration file of the engine directory for reading, creating
-// an empty one when there is none. ierr 0 opened, 1 created anew, -1 neither
-// (also when the engine directory is unknown).
+// Opens the configuration file of the engine directory for reading. ierr 0
+// opened, 1 there is none (none is created), -1 it is there but cannot be
+// opened, or the engine directory is unknown.
 void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr);
 
 // Reads the configuration into FNAME, ILEN, DIR, INFORM, OFORM and IRUN and
-// clears IOPEN. ierr 0 read without fault; 1 the file did not exist (an empty
-// one was created); -1 it could not be opened; 2 a line was unreadable (also a
-// line longer than 512 characters) or a number was not an integer; 3 INFORM
-// outside 1-3; 4 OFORM outside 1-4 (4 over 3 over 2).
+// clears IOPEN. ierr 0 read without fault; 1 the file does not exist; -1 it
+// could not be opened; 2 a line was unreadable (also a line longer than 512
+// characters) or a number was not an integer; 3 INFORM outside 1-3; 4 OFORM
+// outside 1-4 (4 over 3 over 2); 5 the file holds no keyword line at all.
 void READ_CONFIG_FILE(Engine& e, int& ierr);
 
 // Repairs format codes out of range when the file's name shows an hkl file

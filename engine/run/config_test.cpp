@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/streams.h"
+#include "services/streams.h"
 #include "support/engine_dir.h"
 #include "support/recording_boxes.h"
 
@@ -132,12 +132,18 @@ TEST_F(ConfigReader, OverlongLineIsAReadErrorNotACutName) {
     EXPECT_EQ(read("EXP   " + name + "\r\nINFORM 1\nOFORM 1\n"), 0);
 }
 
-TEST_F(ConfigReader, AbsentFileIsCreatedEmpty) {
+// An empty file left behind would make the next run fail on format number 0.
+TEST_F(ConfigReader, AbsentFileIsNotCreated) {
     int ierr = -9;
     READ_CONFIG_FILE(e, ierr);
     EXPECT_EQ(ierr, 1);
-    EXPECT_TRUE(dir.exists("kolvex_config.dat"));
-    EXPECT_EQ(dir.read("kolvex_config.dat"), "");
+    EXPECT_FALSE(dir.exists("kolvex_config.dat"));
+}
+
+TEST_F(ConfigReader, FileWithoutKeywordsIsEmpty) {
+    EXPECT_EQ(read(""), 5);
+    EXPECT_EQ(read("       #### a comment line\n\n"), 5);
+    EXPECT_EQ(read("RUN 0\n"), 4);   // a keyword: the format numbers are then missing
 }
 
 TEST_F(ConfigReader, UnopenableFileOrUnknownDirectory) {

@@ -9,8 +9,8 @@
 #include <array>
 #include <filesystem>
 
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

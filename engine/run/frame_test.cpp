@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "run/kolvex_main.h"
-#include "run/streams.h"
+#include "services/streams.h"
 #include "support/engine_dir.h"
 #include "support/recording_boxes.h"
 

@@ -1,15 +1,16 @@
 // The engine's main program: one run, from taking the lock file to closing down.
+#include "include/codes.h"
 #include "run/kolvex_main.h"
 
 #include <exception>
 #include <iostream>
 
 #include "include/routines.h"
-#include "run/boxes.h"
 #include "run/config.h"
 #include "run/frame.h"
-#include "run/messages.h"
-#include "run/streams.h"
+#include "services/boxes.h"
+#include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -29,6 +30,7 @@ bool configure(Engine& e) {
             return ierr == 0;
         case -1: ERROR(e, "Cannot open Kolvex_config.dat file"); return false;
         case 1: ERROR(e, "Kolvex_config.dat file not found"); return false;
+        case 5: ERROR(e, "Kolvex_config.dat file is empty: it names no files"); return false;
         default: ERROR(e, "Error reading Kolvex_config.dat file"); return false;
     }
 }
@@ -52,6 +54,21 @@ void write_data_files_block(Engine& e) {
     print(e, "(/A25,'**** REFLECTION DATA *****',A25/)", {kStars, kStars});
 }
 
+// The model, then the input echo after its listings, then the model's fit in
+// the cell; a model refused once its cards were read is raised after the
+// echo, which shows it. False after a fatal error.
+bool build_model(Engine& e) {
+    const std::string refused = BUILD_MODEL(e);
+    if (e.flags.IABORT == 1) return false;
+    WRITE_CRYSTAL_DATA(e);
+    if (!refused.empty()) {
+        ERROR(e, refused);
+        return false;
+    }
+    CHECK_MODEL_IN_CELL(e);
+    return e.flags.IABORT == 0;
+}
+
 // The steps between taking the lock and closing down; returns at the first
 // fatal error.
 void run_steps(Engine& e) {
@@ -66,8 +83,7 @@ void run_steps(Engine& e) {
     PRE_PROCESS(e);
     if (f.IGRID != 0) OPEN_GRID(e);
 
-    BUILD_MODEL(e);
-    if (e.flags.IABORT == 1) return;
+    if (!build_model(e)) return;
     if (e.flags.IMODEL != 1) {
         ERROR(e, "CRYSTAL MODEL WAS NOT BUILT");
         return;
@@ -76,7 +92,7 @@ void run_steps(Engine& e) {
     write_data_files_block(e);
     // Direction cosines in the reflection file are turned into beam vectors
     // through the orientation matrix, so formats 2 and 3 need all of it.
-    if ((f.INFORM == 2 || f.INFORM == 3) && e.cell.NUB != 3) {
+    if ((f.INFORM == InputFormat::ShelxHkl || f.INFORM == InputFormat::Raw) && e.cell.NUB != 3) {
         ERROR(e, "UB MISSING FROM EXP FILE - NEEDED TO CONVERT DIRECTION COSINES IN HKL FILE");
         return;
     }
@@ -134,6 +150,7 @@ int run_engine(Engine& e) {
 
     guarded(e, [&] { run_steps(e); });
     guarded(e, [&] { CLOSE_PROGRAM(e); });
+    SUMMARISE_WARNINGS(e);
     return exit_status(e);
 }
 

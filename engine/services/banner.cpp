@@ -1,10 +1,10 @@
 // The print-file banner: program box, run date and experiment file.
-#include "run/banner.h"
+#include "services/banner.h"
 
 #include <cstdio>
 
 #include "include/routines.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

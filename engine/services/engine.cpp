@@ -1,8 +1,8 @@
 // Construction of the engine state.
 #include "include/state.h"
 
-#include "run/boxes.h"
-#include "run/streams.h"
+#include "services/boxes.h"
+#include "services/streams.h"
 
 namespace kolvex {
 

@@ -27,6 +27,7 @@ struct Streams {
     std::string lock_path;        // remembered when the lock is taken, used at close-down
     std::string errlog_path;      // fixed when the log is first created
     int errlog_calls = 0;         // messages that have reached the log
+    int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
 

@@ -1,10 +1,10 @@
 // Choice of the message boxes and their plain-text form on standard error.
-#include "run/boxes.h"
+#include "services/boxes.h"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "run/messages.h"
+#include "services/messages.h"
 
 namespace kolvex {
 

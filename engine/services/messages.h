@@ -14,6 +14,12 @@ void WARNING(Engine& e, const std::string& text);
 // closes down in order.
 void ERROR(Engine& e, const std::string& text);
 
+// Without a message box in a window (RUN 0, or no display) a terminal user
+// still learns why a run failed: the fatal error's text goes to standard error
+// as it is raised, and this writes one closing line there counting the warnings
+// and naming the error log. Nothing when there were no warnings.
+void SUMMARISE_WARNINGS(Engine& e);
+
 // A message without its trailing blanks, as the boxes show it.
 std::string without_trailing_blanks(const std::string& text);
 

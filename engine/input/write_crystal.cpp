@@ -6,10 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "include/codes.h"
+#include "include/degrees.h"
 #include "include/routines.h"
 #include "input/elements.h"
 #include "input/input.h"
-#include "run/streams.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -17,12 +19,6 @@ namespace {
 
 const std::string S25(25, '*');
 const std::string S20(20, '*');
-// Constants of the volumes as the echo has always printed them: the
-// single-precision values of 3.14159 and 4.188787, like the degree
-// constants, so that a rounded volume lands on the same integer (a gasket
-// hole of radius 150 and thickness 100 is 7068578, not 7068577).
-constexpr double kPi = double(3.14159f);
-constexpr double kFourThirdsPi = double(4.188787f);
 constexpr double kFaceOn = 0.1;          // degrees of rotation about phi that count as none
 constexpr double kMuDecimals = 99.0;     // above this (per micrometre) the gasket mu loses its decimals
 constexpr double kScaleOne = 0.0001;
@@ -82,16 +78,16 @@ void crystal_model(Engine& e) {
     const long long nt = static_cast<long long>(m.NPT[0]) * m.NPT[1] * m.NPT[2];
     const long long vx = nint(m.XTAL_VOLUME);
     switch (m.MODEL_TYPE) {
-    case 5:
+    case Model::FilledGasket:
         print(e,
               "(//5X,'CRYSTAL ABSORPTION MODEL BASED ON FILLED GASKET'//5X,'GAUSSIAN GRID SET FOR CRYSTAL OF ',I2,"
               "' x ',I2,' x ',I2,' POINTS'/5X,I5,' TOTAL GRID POINTS: CRYSTAL FILLING GASKET HOLE'/5X,"
               "'CALCULATED CRYSTAL VOLUME = ',I10,' CUBIC MICRONS'/5X,'CALCULATED GASKET VOLUME  = ',I10,"
               "' CUBIC MICRONS'/)",
               {static_cast<long long>(m.NPT[0]), static_cast<long long>(m.NPT[1]), static_cast<long long>(m.NPT[2]),
-               nt, vx, nint(kPi * (e.dac.GASKET_RADIUS * e.dac.GASKET_RADIUS) * e.dac.GASKET_THICKNESS)});
+               nt, vx, nint(kPiSingle * (e.dac.GASKET_RADIUS * e.dac.GASKET_RADIUS) * e.dac.GASKET_THICKNESS)});
         break;
-    case 4: {
+    case Model::Sphere: {
         const long long n = m.NPT[0];
         print(e,
               "(//5X,'CRYSTAL ABSORPTION MODEL IS A SPHERE'//5X,'GAUSSIAN GRID SET FOR SPHERICAL CRYSTAL OF RADIUS ',"
@@ -99,13 +95,13 @@ void crystal_model(Engine& e) {
               "'CALCULATED CRYSTAL VOLUME = ',I10,' CUBIC MICRONS'/5X,'         ACTUAL VOLUME IS = ',F12.1,"
               "' CUBIC MICRONS')",
               {m.SPHERE_RADIUS, m.SPHERE_RADIUS * m.MU, n, n, n, n * n * n, vx,
-               kFourThirdsPi * (m.SPHERE_RADIUS * m.SPHERE_RADIUS * m.SPHERE_RADIUS)});
+               kFourThirdsPiSingle * (m.SPHERE_RADIUS * m.SPHERE_RADIUS * m.SPHERE_RADIUS)});
         if (m.IORIGIN == 1)
             print(e, "(5X,'NOTE THAT ORIGIN SHIFTED AT USER REQUEST BY ',3F12.2)",
                   {m.MODEL_ORIGIN[0], m.MODEL_ORIGIN[1], m.MODEL_ORIGIN[2]});
         break;
     }
-    case 0:
+    case Model::None:
         print(e, "(//5X,'NO CRYSTAL MODEL')");
         break;
     default:
@@ -141,7 +137,7 @@ void gasket(Engine& e) {
           "(5X,'REFLECTION WILL BE CONSIDERED TOTALLY OBSCURED IF ','FRACTION CRYSTAL ILLUMINATED IS LESS THAN ',"
           "F4.2/)",
           {d.GASKET_FRACTION});
-    if (m.MODEL_TYPE == 5)
+    if (m.MODEL_TYPE == Model::FilledGasket)
         print(e, "(5X,'CRYSTAL FILLS THE GASKET HOLE'//)");
     else if (d.IMUMEDIA == 1)
         print(e, "(5X,'ABSORPTION COEFF OF PRESSURE MEDIUM = ',F6.2,' MM-1')", {d.MUMEDIA * 1000.0});
@@ -151,14 +147,14 @@ void gasket(Engine& e) {
 
 void diamond_anvil_cell(Engine& e) {
     const auto& d = e.dac;
-    if (d.DAC_TYPE == 0) {
+    if (d.DAC_TYPE == DacType::None) {
         print(e, "(//5X,'NO DIAMOND-ANVIL CELL CORRECTIONS')");
         return;
     }
     print(e,
           "(//5X,'DATA CORRECTED FOR DIAMOND-ANVIL CELL',' TYPE ',I3,':'/5X,'PSIMAX(IBEAM ANVIL) = ',F5.1,10X,"
           "'  PSIMAX(DBEAM ANVIL) = ',F5.1)",
-          {static_cast<long long>(d.DAC_TYPE), d.PSIMAX[0] / kDegToRad, d.PSIMAX[1] / kDegToRad});
+          {static_cast<long long>(d.DAC_TYPE), d.PSIMAX[0] / kRadPerDegSingle, d.PSIMAX[1] / kRadPerDegSingle});
     if (d.DAC_CRYSTAL_ANVIL != 0) {
         print(e, "(//5X,'CRYSTAL THICKNESS GIVEN AS ',F5.1,' MICRONS')", {d.DAC_CRYSTAL_THICKNESS});
         if (d.DAC_CRYSTAL_ANVIL == 1)
@@ -178,7 +174,7 @@ void diamond_anvil_cell(Engine& e) {
               "(/5X,'DAC ROTATED ',F7.2,' DEGREES CLOCKWISE ','(VIEWED FROM ABOVE) FROM FACE-ON TO BEAM WHEN ANGLES "
               "ARE ZERO'//)",
               {d.PHIZERO});
-    if (d.DAC_TYPE >= 1 && d.DAC_TYPE <= 4) {
+    if (d.DAC_TYPE >= DacType::FlatPlate && d.DAC_TYPE <= DacType::PlateWithOpening) {
         for (int i = 0; i < 2; ++i) {
             print(e, "('     THICKNESS OF DIAMOND ANVIL ',I1,': ',F6.3,' MM, MU = ',F7.4,' MM-1')",
                   {static_cast<long long>(i + 1), d.TDIAMOND[i], d.MU_DIA[i]});

@@ -1,12 +1,12 @@
 // Warning and fatal-error blocks in the print file and the error log, the
 // boxes, and the banner that opens both files.
-#include "run/messages.h"
+#include "services/messages.h"
 
 #include <gtest/gtest.h>
 
 #include "include/routines.h"
-#include "run/banner.h"
-#include "run/streams.h"
+#include "services/banner.h"
+#include "services/streams.h"
 #include "support/engine_dir.h"
 #include "support/recording_boxes.h"
 

@@ -1,5 +1,5 @@
 // Reading, writing and rewinding the engine's data files.
-#include "run/streams.h"
+#include "services/streams.h"
 
 #include <unistd.h>
 

@@ -5,13 +5,13 @@
 // after a run exactly when the run raised a warning or an error. A message
 // that cannot be written to the log is therefore noted (errlog_failed), so
 // that the exit status still tells that the run did not end cleanly.
-#include "run/messages.h"
+#include "services/messages.h"
 
 #include <iostream>
 
 #include "include/routines.h"
-#include "run/boxes.h"
-#include "run/streams.h"
+#include "services/boxes.h"
+#include "services/streams.h"
 
 namespace kolvex {
 
@@ -70,13 +70,28 @@ void OPEN_ERROR_LOG(Engine& e) {
 
 void WARNING(Engine& e, const std::string& text) {
     write_block(e, kWarningBlock, text);
+    ++e.io->warnings;
     if (e.files.IRUN == 1) WARNINGBOX(e, text);
 }
 
 void ERROR(Engine& e, const std::string& text) {
     write_block(e, kErrorBlock, text);
     e.flags.IABORT = 1;
-    if (e.files.IRUN == 1) ERRORBOX(e, text);
+    if (e.files.IRUN == 1) {
+        ERRORBOX(e, text);
+    } else {
+        // no box: the exit status alone would not say why the run stopped
+        std::cerr << "kolvex: FATAL ERROR: " << without_trailing_blanks(text) << '\n';
+        std::cerr.flush();
+    }
+}
+
+void SUMMARISE_WARNINGS(Engine& e) {
+    const int n = e.io->warnings;
+    if (n == 0 || (e.files.IRUN == 1 && display_available())) return;
+    const std::string log = e.io->errlog_path.empty() ? std::string(kErrorLogName) : e.io->errlog_path;
+    std::cerr << "kolvex: " << n << (n == 1 ? " warning" : " warnings") << ", see " << log << '\n';
+    std::cerr.flush();
 }
 
 std::string without_trailing_blanks(const std::string& text) {

@@ -5,7 +5,7 @@
 // the engine waits for the child, and falls back to standard error when the
 // child did not end normally. The child creates its QApplication only when a
 // box is shown and leaves with _exit, so it flushes none of the engine's files.
-#include "run/boxes.h"
+#include "services/boxes.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,0 +1,24 @@
+// Replacing a file as a whole: the new text goes to a temporary file beside
+// it, every write and the close are checked, and only then is the temporary
+// file renamed over the old one. On any failure the old file is untouched and
+// the temporary file is removed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kolvex::gui::expfile {
+
+// Writes all of the text to the open descriptor; false on any failed write.
+bool write_all(int fd, std::string_view text);
+
+struct ReplaceFailure {
+    bool opened = false;   // the temporary file was made: the failure came later
+    std::string reason;
+};
+
+// Replaces (or creates) the file with the text.
+std::optional<ReplaceFailure> replace_file(const std::string& path, std::string_view text);
+
+}  // namespace kolvex::gui::expfile

@@ -1,0 +1,435 @@
+// The lines of an experiment file made from the title and the two records:
+// the header, radiation and axis conventions, cell and orientation matrix,
+// correction options, the crystal model and the diamond-anvil cell. Records
+// that would give a file the engine refuses, or one the editor cannot read
+// back, are refused here with the reason.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "expfile/card_fields.h"
+#include "expfile/experiment_text.h"
+#include "fixed_format.h"
+
+namespace kolvex::gui::expfile {
+
+namespace {
+
+// Thrown while the lines are made; experiment_lines turns it into a refusal.
+struct Refused {
+    std::string message;
+};
+
+constexpr const char* blank_pair = "  ";
+// Below these magnitudes a value counts as not given.
+constexpr double scale_tolerance = 0.0001;
+constexpr double twotheta_tolerance = 0.001;
+constexpr double option_tolerance = 0.001;
+constexpr double phizero_tolerance = 0.01;
+// The engine reads at most 60 characters after the word CONTENTS.
+constexpr std::size_t chemistry_columns = 60;
+
+std::string trimmed_right(const std::string& text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+// One card: its layout and values, field by field. A number field gets the
+// card's width and decimals, widened where the value needs it; the first
+// number after a keyword, a blank skip or the start of the line needs no
+// blank of its own.
+class Card {
+public:
+    Card() = default;
+    explicit Card(std::string keyword) {
+        keyword_ = trimmed_right(keyword);
+        add("A");
+        values_.emplace_back(std::move(keyword));
+        blank_before_ = true;
+    }
+    Card& skip(int blanks) {
+        add(std::to_string(blanks) + "X");
+        blank_before_ = true;
+        return *this;
+    }
+    Card& real(double value, int width, int decimals) {
+        if (!std::isfinite(value)) throw Refused{"A value of the experiment is not a number: " + keyword_ + "!!"};
+        add(real_field(value, width, decimals, blank_before_));
+        values_.emplace_back(value);
+        blank_before_ = false;
+        return *this;
+    }
+    Card& integer(long long value, int width) {
+        add(integer_field(value, width, blank_before_));
+        values_.emplace_back(value);
+        blank_before_ = false;
+        return *this;
+    }
+    std::string line() const {
+        std::string layout = "(";
+        layout += fields_;
+        layout += ')';
+        return rec::format1(layout, values_);
+    }
+
+private:
+    void add(const std::string& field) {
+        if (!fields_.empty()) fields_ += ',';
+        fields_ += field;
+    }
+
+    std::string keyword_, fields_;
+    std::vector<rec::Value> values_;
+    bool blank_before_ = true;
+};
+
+class FileLines {
+public:
+    std::vector<std::string> lines;
+
+    void text(std::string line) { lines.push_back(std::move(line)); }
+    void pair() { lines.emplace_back(blank_pair); }
+    void card(const Card& c) { checked(c.line()); }
+
+    // A card's text, which must stay within the engine's 80 columns.
+    void checked(std::string line) {
+        if (line.size() > card_columns)
+            throw Refused{"A line of the experiment file would pass column 80: " + line.substr(0, 40) + "...!!"};
+        text(std::move(line));
+    }
+};
+
+void header(FileLines& f, const Experiment& x) {
+    f.text("# ");
+    f.text("# Experimental File using KolvexGUI Program");
+    f.text("# ");
+    f.text("TITLE " + trimmed_right(x.title.substr(0, std::min(x.title.size(), title_length))));
+    f.pair();
+}
+
+void diffractometer(FileLines& f, const ExperimentRecord& r) {
+    f.text("# Diffractometer Information");
+    static const char* const makers[] = {"Agilent", "Bruker", "Varn"};
+    if (r.DIFFRACTOMETER_CHOICE >= 1 && r.DIFFRACTOMETER_CHOICE <= 3)
+        f.text(std::string("#! Diffractometer: ") + makers[r.DIFFRACTOMETER_CHOICE - 1]);
+    // A defined wavelength of zero would stop the engine before anything else.
+    if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
+    f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
+    Card parity("PARITY"), blaxes("BLAXES");
+    parity.skip(3);
+    blaxes.skip(3);
+    for (int p : r.PARITY) parity.integer(p, 4);
+    for (int b : r.IBL) blaxes.integer(b, 4);
+    f.card(parity);
+    f.card(blaxes);
+    f.pair();
+}
+
+void cell_and_matrix(FileLines& f, const ExperimentRecord& r) {
+    if (r.CELL[0] * r.CELL[1] * r.CELL[2] > 0.1) {
+        Card cell("CELL");
+        cell.skip(3);
+        for (int i = 0; i < 6; ++i) cell.real(r.CELL[i], 10, i < 3 ? 5 : 3);
+        f.card(cell);
+    }
+    if (!r.UB_GIVEN) return;
+    f.pair();
+    for (const auto& row : r.UB) {
+        Card line(r.UBL_GIVEN ? "UBL" : "UB");
+        line.skip(3);
+        for (double u : row) line.real(u, 10, 5);
+        f.card(line);
+    }
+    f.pair();
+}
+
+// The 2theta limits stand in the ten columns after MIN and MAX, where the
+// engine looks for them: they keep their six-column fields.
+void twotheta(FileLines& f, const ExperimentRecord& r) {
+    const bool min = std::fabs(r.TWOTHETA_MIN) > twotheta_tolerance;
+    const bool max = std::fabs(r.TWOTHETA_MAX - 180.0) > twotheta_tolerance;
+    std::string line;
+    if (min && max)
+        line = rec::format1("(A,3X,F6.2,A,F6.2)", {std::string("2THETA MIN"), r.TWOTHETA_MIN, std::string("  MAX  "),
+                                                   r.TWOTHETA_MAX});
+    else if (min)
+        line = rec::format1("(A,3X,F6.2)", {std::string("2THETA MIN"), r.TWOTHETA_MIN});
+    else if (max)
+        line = rec::format1("(A,3X,F6.2)", {std::string("2THETA MAX"), r.TWOTHETA_MAX});
+    else
+        return;
+    if (!std::isfinite(r.TWOTHETA_MIN) || !std::isfinite(r.TWOTHETA_MAX) || line.find('*') != std::string::npos)
+        throw Refused{"The 2Theta limits must lie between 0 and 180 degrees!!"};
+    f.text(line);
+}
+
+void options(FileLines& f, const ExperimentRecord& r) {
+    // A scale of zero would zero every intensity of the run.
+    if (!(r.SCALE > 0.0)) throw Refused{"The scale factor must be greater than zero!!"};
+    if (std::fabs(r.SCALE - 1.0) > scale_tolerance) f.card(Card("SCALE").skip(3).real(r.SCALE, 8, 3));
+    twotheta(f, r);
+    if (std::fabs(r.LESSTHAN) > option_tolerance) {
+        f.card(Card("KOLVEX LESSTHAN ").skip(3).real(r.LESSTHAN, 8, 3));
+        f.pair();
+    }
+    if (r.INTREJ_KEEP) f.text("KOLVEX INTREJ KEEP");
+    if (r.NEGINT_CHOICE == 2) f.text("KOLVEX NEGINT REJECT");
+    if (r.NEGINT_CHOICE == 3) f.text("KOLVEX NEGINT ZERO");
+    if (r.NEGSIG_CHOICE == 2) f.text("KOLVEX NEGSIG REJECT");
+}
+
+void absorption(FileLines& f, const ExperimentRecord& r) {
+    if (r.MU_GIVEN && std::fabs(r.MU) > option_tolerance) {
+        f.card(Card("KOLVEX MU ").skip(3).real(r.MU, 8, 3));
+        return;
+    }
+    const std::string formula = trimmed_right(r.CONTENTS);
+    if (r.MU_GIVEN || formula.find_first_not_of(' ') == std::string::npos) return;
+    const std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);
+    if (after_word.size() > chemistry_columns)
+        throw Refused{"The empirical formula is too long: with its Z it must fit in 60 characters!!"};
+    f.checked("CONTENTS" + after_word);
+}
+
+// A point text as the three numbers it holds; a text without exactly three
+// numbers is refused with the message given.
+std::vector<double> point_numbers(const std::string& point, const std::string& refusal) {
+    TextRoutines parse;
+    const Numbers n = card_numbers(parse, point);
+    // a word after the numbers would reach the engine as part of the card
+    if (n.count != 3 || parse.STRING_ERROR) throw Refused{refusal};
+    return {n.real[0], n.real[1], n.real[2]};
+}
+
+// A face or corner card as the page gave its point texts when that fits the
+// 80 columns, else with its numbers written compactly.
+std::string point_card(const std::string& keyword, const std::vector<std::string>& points,
+                       const std::string& refusal, const std::string& too_long) {
+    std::string spaced = keyword;
+    std::string compact = keyword;
+    for (const std::string& text : points) {
+        const std::string point = trimmed_right(text);
+        spaced += "   ";
+        spaced += point;
+        for (double v : point_numbers(point, refusal)) {
+            compact += ' ';
+            compact += compact_number(v);
+        }
+    }
+    if (spaced.size() <= card_columns) return spaced;
+    if (compact.size() <= card_columns) return compact;
+    throw Refused{too_long};
+}
+
+// The grid powers and the listing option of a MODEL card.
+Card& grid(Card& card, const ExperimentRecord& r, int axes) {
+    for (int a = 0; a < axes; ++a) card.integer(r.NGRID[a], 3);
+    return card.integer(r.IGRID, 3);
+}
+
+void model_card(FileLines& f, const ExperimentRecord& r, const char* keyword) {
+    Card card(keyword);
+    card.skip(3);
+    f.card(grid(card, r, 3));
+}
+
+void faces_by_points(FileLines& f, const ExperimentRecord& r) {
+    model_card(f, r, "KOLVEX MODEL XYZFACE ");
+    f.pair();
+    for (int i = 0; i < r.NFACE_CARDS; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.checked(point_card("KOLVEX FACE", {r.FACE_POINTS[0][i], r.FACE_POINTS[1][i], r.FACE_POINTS[2][i]},
+                             "Problems with the 3 points defining face " + n + "!!",
+                             "The 3 points defining face " + n + " do not fit in a line of 80 characters!!"));
+    }
+    f.pair();
+}
+
+void faces_by_hkl(FileLines& f, const ExperimentRecord& r) {
+    // The engine turns Miller indices into face normals through the matrix.
+    if (!r.UB_GIVEN) throw Refused{"Faces given by Miller indices need an orientation matrix (UB)!!"};
+    model_card(f, r, "KOLVEX MODEL HKL ");
+    f.pair();
+    for (int i = 0; i < r.NFACE_CARDS; ++i) {
+        Card face("KOLVEX FACE ");
+        face.skip(3);
+        for (int k = 0; k < 3; ++k) face.integer(r.FACE_HKL[k][i], 4);
+        f.card(face.skip(2).real(r.FACE_DIST[i], 8, 3));
+    }
+    f.pair();
+}
+
+void corners(FileLines& f, const ExperimentRecord& r) {
+    model_card(f, r, "KOLVEX MODEL XYZCORNER ");
+    f.pair();
+    for (int i = 0; i < r.NFACE_CARDS; ++i) {
+        const std::string n = std::to_string(i + 1);
+        f.checked(point_card("KOLVEX CORNER", {r.FACE_POINTS[0][i]}, "Problems with the point defining corner " + n + "!!",
+                             "The point defining corner " + n + " does not fit in a line of 80 characters!!"));
+    }
+    f.pair();
+}
+
+void sphere(FileLines& f, const ExperimentRecord& r) {
+    if (!(r.SPHERE_RADIUS > 0.0)) throw Refused{"The radius of the spherical crystal must be greater than zero!!"};
+    Card card("KOLVEX MODEL SPHERE ");
+    card.skip(3).real(r.SPHERE_RADIUS, 9, 2);
+    f.card(grid(card, r, 1));
+}
+
+void crystal(FileLines& f, const Experiment& x) {
+    const ExperimentRecord& r = x.record;
+    f.text("# Crystal Absorption Model");
+    if (!r.CRYSTAL_ACTIVE) {
+        f.text("# No crystal absorption will be performed!!!");
+        f.pair();
+        return;
+    }
+    absorption(f, r);
+    if (r.MODEL_ORIGIN[0] != 0.0 || r.MODEL_ORIGIN[1] != 0.0 || r.MODEL_ORIGIN[2] != 0.0) {
+        Card origin("KOLVEX ORIGIN ");
+        origin.skip(3);
+        for (double o : r.MODEL_ORIGIN) origin.real(o, 9, 3);
+        f.card(origin);
+    }
+    switch (r.MODEL_CHOICE) {
+    case 6: sphere(f, r); break;
+    case 5: {
+        const DacRecord& d = x.dac;
+        if (!(d.DAC_ACTIVE && (d.DAC_TYPE_CHOICE == 1 || d.DAC_TYPE_CHOICE == 2) && d.GASKET_ACTIVE))
+            throw Refused{"The filled gasket model needs an active DAC correction with an active gasket!!"};
+        model_card(f, r, "KOLVEX MODEL FILLED GASKET ");
+        break;
+    }
+    case 4: faces_by_points(f, r); break;
+    case 3: faces_by_hkl(f, r); break;
+    case 2: corners(f, r); break;
+    default: break;  // the small-beam model is carried by the DAC cards
+    }
+}
+
+// ---- the diamond-anvil cell -------------------------------------------------
+
+void dac_crystal_card(FileLines& f, const ExperimentRecord& r) {
+    f.card(Card("DAC CRYSTAL ").integer(r.DAC_CRYSTAL_ANVIL, 3).skip(2).real(r.DAC_CRYSTAL_THICKNESS, 9, 2));
+}
+
+void gasket_card(FileLines& f, const DacRecord& d) {
+    // The engine needs the gasket's size for its shadow.
+    if (!(d.GASKET_THICKNESS > 0.0 && d.GASKET_RADIUS > 0.0))
+        throw Refused{"The gasket thickness and hole radius must be greater than zero!!"};
+    f.card(Card("DAC GASKET ")
+               .skip(3)
+               .real(d.GASKET_THICKNESS, 9, 2)
+               .real(d.GASKET_RADIUS, 8, 2)
+               .real(d.GASKET_MU, 10, 2)
+               .real(d.GASKET_FRACTION, 6, 2));
+}
+
+// An anvil or plate pair: one thickness and coefficient for both sides, or both.
+void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical) {
+    Card card(keyword);
+    for (int side = 0; side < (identical ? 1 : 2); ++side)
+        card.skip(3).real(pair[0][side], 9, 2).skip(3).real(pair[1][side], 10, 3);
+    f.card(card);
+}
+
+void user_curve(FileLines& f, const DacRecord& d) {
+    bool described = false;
+    if (std::fabs(d.ABSPSI_PAR[0]) > option_tolerance) {
+        Card curve("DAC ABSPSI CURVE ");
+        curve.skip(3).real(d.ABSPSI_PAR[0], 9, 2);
+        if (!d.EPSILON_IDENTICAL) curve.skip(2).real(d.ABSPSI_PAR[1], 9, 2);
+        f.card(curve);
+        described = true;
+    }
+    if (d.NPSI > 0 && d.ABSPSI_ACTIVE) {
+        if (d.NPSI > max_psi_rows) throw Refused{"The PSI table holds at most 100 rows!!"};
+        f.text("DAC ABSPSI TABLE ");
+        for (int i = 0; i < d.NPSI; ++i) {
+            Card row;
+            row.real(d.PSIABS[0][i], 5, 2).skip(2).real(d.PSIABS[1][i], 10, 3);
+            if (!d.ABSPSI_IDENTICAL) row.real(d.PSIABS[2][i], 10, 3);
+            f.card(row);
+        }
+        f.text("DAC ABSPSI END ");
+        described = true;
+    }
+    // The engine has no anvil transmission for the user type without either.
+    if (!described)
+        throw Refused{"The user supplied absorption curve needs an epsilon parameter or an active PSI table!!"};
+}
+
+void dac_inactive(FileLines& f, const Experiment& x) {
+    const ExperimentRecord& r = x.record;
+    const DacRecord& d = x.dac;
+    f.text("# No DAC absorption will be performed!!!");
+    f.pair();
+    if (!r.DAC_CRYSTAL_ACTIVE) return;
+    f.text("# Crystal definitions using DAC directives");
+    dac_crystal_card(f, r);
+    // An inactive gasket is left out: its zeros would be a gasket without size.
+    if (d.GASKET_ACTIVE) gasket_card(f, d);
+    f.pair();
+    if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
+}
+
+void dac_active(FileLines& f, const Experiment& x) {
+    const ExperimentRecord& r = x.record;
+    const DacRecord& d = x.dac;
+    if (d.DAC_TYPE_CHOICE == 0 || d.DAC_TYPE_CHOICE == 1)
+        f.card(Card("DAC TYPE ").skip(3).integer(d.DAC_TYPE_CHOICE, 3));
+    else if (d.DAC_TYPE_CHOICE == 2)
+        f.text("DAC TYPE   5");
+    if (d.DAC_TYPE_CHOICE == 1) {
+        pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL);
+        if (d.PLATES_ACTIVE) pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL);
+    }
+    Card open("DAC OPEN ");
+    open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);
+    if (!d.OPEN_IDENTICAL) open.skip(3).real(d.OPEN_ANGLE[1], 9, 2);
+    f.card(open);
+    if (d.GASKET_ACTIVE) gasket_card(f, d);
+    if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
+    if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
+    if (std::fabs(d.PHIZERO) > phizero_tolerance) f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2));
+    if (d.MEDIUM_ACTIVE) f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2));
+    if (d.DAC_TYPE_CHOICE == 2) user_curve(f, d);
+}
+
+void dac(FileLines& f, const Experiment& x) {
+    f.text("# DAC Absorption Model");
+    if (x.dac.DAC_ACTIVE)
+        dac_active(f, x);
+    else
+        dac_inactive(f, x);
+}
+
+}  // namespace
+
+Experiment reset_experiment() { return Experiment{}; }
+
+WrittenLines experiment_lines(const Experiment& x) {
+    FileLines f;
+    try {
+        const ExperimentRecord& r = x.record;
+        if (r.NFACE_CARDS < 0 || r.NFACE_CARDS > max_face_cards)
+            throw Refused{"The crystal model holds at most 50 faces or corners!!"};
+        header(f, x);
+        diffractometer(f, r);
+        f.text("# Experimental Information");
+        cell_and_matrix(f, r);
+        options(f, r);
+        crystal(f, x);
+        dac(f, x);
+    } catch (const Refused& refused) {
+        return {{}, WriteRefusal{refused.message}};
+    }
+    // What the editor could not open again is not written either.
+    TextRoutines text;
+    Experiment back;
+    if (const auto failure = read_experiment_lines(text, f.lines, back)) return {{}, WriteRefusal{failure->message}};
+    return {std::move(f.lines), std::nullopt};
+}
+
+}  // namespace kolvex::gui::expfile

@@ -1,0 +1,222 @@
+// Bruker *.p4p import: the real SAINT files and small files of the plain layout.
+#include <string>
+
+#include "import/import_test_support.h"
+#include "import/importers.h"
+
+namespace kolvex::gui::test {
+namespace {
+
+class BrukerImport : public ImportTest {};
+
+// A file of the plain layout; `extra` lines go at its end.
+std::string p4p(const std::string& extra = "") {
+    return "FILEID SAINT        V7.68A  cellsample\n"
+           "TITLE  cell of sample 7\n"
+           "CHEM   C6 H12 O6\n"
+           "CELL     5.4000    6.5000    7.6000   90.0000   95.0000   90.0000   265.0\n"
+           "ORT1    1.0e-001  0.0  0.0\n"
+           "ORT2    0.0  1.0e-001  0.0\n"
+           "ORT3    0.0  0.0  1.0e-001\n"
+           "SOURCE MO     0.71073   0.70930   0.71359   2.00000   50.00\n"
+           "SAINGL       9073    2.0000   20.0000    0    0    0\n"
+           "SAINGL       9073    1.5000   30.0000    1    0    0\n"
+           "SAINGL       9073    2.5000   40.0000    1    1    1\n" +
+           extra;
+}
+
+TEST_F(BrukerImport, RealMoFileGivesItsCrystal) {
+    IMPORT_BRUKER_P4P(ed, real_file("p4p/DK_ST2_x02_0m.p4p"));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_TRUE(error_boxes().empty());
+    EXPECT_EQ(ed.TITLE, "Integration of ST2-X02");
+    EXPECT_EQ(rec.DIFFRACTOMETER_CHOICE, 2);
+    EXPECT_EQ(rec.IBL, (std::array<int, 3>{-2, 1, 3}));
+    EXPECT_EQ(rec.IWAVEL, 1);
+    EXPECT_DOUBLE_EQ(rec.WAVEL, 0.71073);
+    // the SAINGL line flagged 1 0 0: theta 2.4579 to 27.0796, doubled
+    EXPECT_DOUBLE_EQ(rec.TWOTHETA_MIN, 4.9158);
+    EXPECT_DOUBLE_EQ(rec.TWOTHETA_MAX, 54.1592);
+    expect_values(rec.CELL, {{16.6215, 16.4653, 28.8935, 90, 103.1794, 90}});
+    EXPECT_TRUE(rec.UB_GIVEN);
+    EXPECT_FALSE(rec.UBL_GIVEN);
+    EXPECT_DOUBLE_EQ(rec.UB[0][0], -3.0840961e-3);
+    EXPECT_DOUBLE_EQ(rec.UB[2][2], 1.3373799e-3);
+    // no blanks between the elements in the file
+    EXPECT_EQ(rec.CONTENTS, "C91 H96 O20");
+    EXPECT_EQ(rec.Z_UNITS, 0);
+    EXPECT_TRUE(rec.CRYSTAL_ACTIVE);
+    EXPECT_FALSE(rec.MU_GIVEN);
+    ASSERT_EQ(box_texts(BoxKind::Information).size(), 1u);
+    EXPECT_NE(box_texts(BoxKind::Information)[0].find("not Z"), std::string::npos);
+    // 17 FACE lines, distances in mm (CSIZE 0.073 x 0.132 x 0.221 mm)
+    ASSERT_EQ(rec.NFACE_CARDS, 17);
+    EXPECT_EQ(rec.FACE_HKL[0][0], 0);
+    EXPECT_EQ(rec.FACE_HKL[1][0], 0);
+    EXPECT_EQ(rec.FACE_HKL[2][0], -1);
+    EXPECT_NEAR(rec.FACE_DIST[0], 36.0, 1e-9);
+    EXPECT_EQ(rec.FACE_HKL[0][16], 1);
+    EXPECT_EQ(rec.FACE_HKL[1][16], 2);
+    EXPECT_EQ(rec.FACE_HKL[2][16], -1);
+    EXPECT_NEAR(rec.FACE_DIST[16], 101.0, 1e-9);
+    EXPECT_EQ(rec.MODEL_CHOICE, 3);
+    EXPECT_EQ(rec.NGRID, (std::array<int, 3>{4, 4, 4}));
+    EXPECT_EQ(rec.IGRID, 0);
+}
+
+TEST_F(BrukerImport, RealCuFilesGiveWavelengthRangeAndFormula) {
+    IMPORT_BRUKER_P4P(ed, real_file("p4p/cu_BruecknerJK_153F40_0m.p4p"));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_DOUBLE_EQ(rec.WAVEL, 1.54184);
+    EXPECT_DOUBLE_EQ(rec.TWOTHETA_MIN, 5.0938);
+    EXPECT_DOUBLE_EQ(rec.TWOTHETA_MAX, 157.7208);
+    EXPECT_EQ(rec.CONTENTS, "C38 H38 O12");
+    EXPECT_EQ(rec.NFACE_CARDS, 0);
+    EXPECT_EQ(rec.MODEL_CHOICE, 0);
+
+    IMPORT_BRUKER_P4P(ed, real_file("p4p/Esser_JW255_test1.p4p"));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    expect_values(rec.CELL, {{9.2063, 12.5548, 9.5319, 90, 99.0051, 90}});
+    EXPECT_EQ(rec.CONTENTS, "C15 H8 O4");
+    EXPECT_TRUE(error_boxes().empty());
+}
+
+TEST_F(BrukerImport, PlainLayoutGivesEveryValue) {
+    IMPORT_BRUKER_P4P(ed, file("a.p4p", p4p("FACE   1 0 0   0.050\nFACE  -1 0 0   0.060\n")));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    // "cell" in the FILEID and TITLE lines does not hide the CELL line
+    EXPECT_EQ(ed.TITLE, "cell of sample 7");
+    expect_values(rec.CELL, {{5.4, 6.5, 7.6, 90, 95, 90}});
+    EXPECT_DOUBLE_EQ(rec.WAVEL, 0.71073);
+    // the 0 0 0 line is passed over: 1.5 to 30 doubled
+    EXPECT_DOUBLE_EQ(rec.TWOTHETA_MIN, 3.0);
+    EXPECT_DOUBLE_EQ(rec.TWOTHETA_MAX, 60.0);
+    EXPECT_DOUBLE_EQ(rec.UB[1][1], 0.1);
+    EXPECT_TRUE(rec.UB_GIVEN);
+    EXPECT_EQ(rec.CONTENTS, "C6 H12 O6");
+    ASSERT_EQ(rec.NFACE_CARDS, 2);
+    EXPECT_EQ(rec.FACE_HKL[0][1], -1);
+    EXPECT_NEAR(rec.FACE_DIST[1], 60.0, 1e-9);
+}
+
+struct FormulaCase {
+    const char* name;
+    const char* chem;
+    const char* contents;
+    bool active;
+};
+
+class BrukerFormula : public BrukerImport, public ::testing::WithParamInterface<FormulaCase> {};
+
+TEST_P(BrukerFormula, IsSplitIntoElementsForTheEngine) {
+    const FormulaCase& c = GetParam();
+    std::string text = p4p();
+    text.replace(text.find("C6 H12 O6"), 9, c.chem);
+    IMPORT_BRUKER_P4P(ed, file("f.p4p", text));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(rec.CONTENTS, c.contents);
+    EXPECT_EQ(rec.CRYSTAL_ACTIVE, c.active);
+    EXPECT_EQ(box_texts(BoxKind::Information).size(), c.active ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chem, BrukerFormula,
+    ::testing::Values(
+        // OS of C2H6OS is oxygen and sulfur, not osmium
+        FormulaCase{"oxygen_sulfur_not_osmium", "C2H6OS", "C2 H6 O S", true},
+        FormulaCase{"partly_blank", "C38 H38O12", "C38 H38 O12", true},
+        FormulaCase{"two_letter_symbols_kept", "Fe2Cl3", "Fe2 Cl3", true},
+        FormulaCase{"unknown", "?", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrukerImport, FaceScanStopsAtAMalformedFaceLine) {
+    IMPORT_BRUKER_P4P(ed, file("a.p4p", p4p("FACE 1 0 0 0.05\n"
+                                            "face 0 1 0 0.05\n"
+                                            "FACE 0 0 1 0.05\n"
+                                            "FACE 1 1 0\n"
+                                            "FACE 0 0 -1 0.05\n")));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(rec.NFACE_CARDS, 2);
+}
+
+TEST_F(BrukerImport, MatrixIsGivenOnlyWithAllThreeRows) {
+    std::string without_ort2 = p4p();
+    without_ort2.erase(without_ort2.find("ORT2"), without_ort2.find("ORT3") - without_ort2.find("ORT2"));
+    IMPORT_BRUKER_P4P(ed, file("a.p4p", without_ort2));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_FALSE(rec.UB_GIVEN);
+    EXPECT_EQ(rec.UB[0][0], 0.0);
+
+    IMPORT_BRUKER_P4P(ed, file("b.p4p", "CELL 5 5 5 90 90 90\n"));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_FALSE(rec.UB_GIVEN);
+}
+
+TEST_F(BrukerImport, FiftyFacesFitAndFiftyOneAreRefused) {
+    std::string faces;
+    for (int i = 0; i < 50; ++i) faces += "FACE 1 0 0 0.05\n";
+    IMPORT_BRUKER_P4P(ed, file("a.p4p", p4p(faces)));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(rec.NFACE_CARDS, 50);
+
+    fill_earlier_experiment();
+    IMPORT_BRUKER_P4P(ed, file("b.p4p", p4p(faces + "FACE 0 1 0 0.05\n")));
+    EXPECT_EQ(ed.state.EDIT_ERROR, edit_error::import_table_full);
+    ASSERT_EQ(error_boxes().size(), 1u);
+    EXPECT_NE(error_boxes()[0].find("51 faces"), std::string::npos);
+    expect_earlier_experiment();
+}
+
+struct FailureCase {
+    const char* name;
+    const char* from;  // text of the plain file replaced by `to`
+    const char* to;
+    int code;
+    std::vector<std::string> boxes;
+};
+
+class BrukerFailure : public BrukerImport, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BrukerFailure, ShowsItsBoxAndLeavesTheRecordsAsTheyWere) {
+    const FailureCase& c = GetParam();
+    std::string text = p4p();
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    fill_earlier_experiment();
+    IMPORT_BRUKER_P4P(ed, file("bad.p4p", text));
+    EXPECT_EQ(ed.state.EDIT_ERROR, c.code);
+    EXPECT_EQ(error_boxes(), c.boxes);
+    expect_earlier_experiment();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrukerFailure,
+    ::testing::Values(
+        FailureCase{"one_number_on_source", "0.71073   0.70930   0.71359   2.00000   50.00", "0.71073",
+                    edit_error::import_wavelength, {"No found a correct value for Wavelength!!"}},
+        // the 2theta search still runs after a wavelength fault
+        FailureCase{"source_and_saingl_faults", "0.71073   0.70930   0.71359   2.00000   50.00\n"
+                    "SAINGL       9073    2.0000   20.0000    0    0    0",
+                    "0.71073\nSAINGL 9073 2.0 20.0 0 0",
+                    edit_error::import_2theta_range,
+                    {"No found a correct value for Wavelength!!", "No found a correct values for 2Theta range!!"}},
+        FailureCase{"five_numbers_on_saingl", "1.5000   30.0000    1    0    0", "1.5000   30.0000    1    0",
+                    edit_error::import_2theta_range, {"No found a correct values for 2Theta range!!"}},
+        // a cell fault does not stop the import: the matrix fault is reported as well
+        FailureCase{"five_cell_numbers_and_short_row", "90.0000   95.0000   90.0000   265.0\n"
+                    "ORT1    1.0e-001  0.0  0.0\nORT2    0.0  1.0e-001  0.0",
+                    "90.0000   95.0000\nORT1    1.0e-001  0.0  0.0\nORT2    0.0  1.0e-001",
+                    edit_error::import_cell_or_matrix,
+                    {"No found a correct values for Cell parameters!!",
+                     "No found a correct value for second row of UB Matrix!!"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrukerImport, MissingFileLeavesTheRecordsAlone) {
+    fill_earlier_experiment();
+    IMPORT_BRUKER_P4P(ed, missing_file());
+    EXPECT_EQ(ed.state.EDIT_ERROR, edit_error::import_no_line_read);
+    EXPECT_EQ(error_boxes(), std::vector<std::string>{"No lines were readen from Bruker P4P file!!"});
+    expect_earlier_experiment();
+}
+
+}  // namespace
+}  // namespace kolvex::gui::test

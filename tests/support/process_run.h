@@ -1,0 +1,121 @@
+// Test support: runs a program without a shell (an argument vector, no
+// command string), collects its standard output and error, and kills it
+// after a time limit.
+//
+//   auto run = kolvex::test::run_process({"/usr/bin/gemmi", "--version"});
+//   EXPECT_EQ(run.status, 0);
+//
+// Standard input is /dev/null. With search_path the program is looked up on
+// PATH; with drop_display DISPLAY and WAYLAND_DISPLAY are removed from its
+// environment, so that no window can open.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kolvex::test {
+
+// What one run gave back.
+struct ProcessRun {
+    int status = -1;          // exit status; -1 when the program crashed or was killed; 127 when it could not start
+    std::string stdout_text;  // everything it wrote to standard output
+    std::string stderr_text;  // everything it wrote to standard error
+    bool timed_out = false;   // killed after the time limit
+};
+
+struct ProcessOptions {
+    std::filesystem::path cwd;                      // working directory; empty: the test's own
+    std::chrono::seconds limit{60};
+    bool search_path = false;
+    bool drop_display = false;
+};
+
+inline ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
+    if (args.empty()) throw std::invalid_argument("run_process needs a program");
+    // Everything the child needs is built before the fork.
+    std::vector<std::string> argv_s = args;
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (!options.drop_display ||
+            (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0))
+            envp.push_back(*e);
+    envp.push_back(nullptr);
+    const std::string cwd = options.cwd.string();
+
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        if (options.search_path) execvpe(argv[0], argv.data(), envp.data());
+        else execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    ProcessRun r;
+    const auto deadline = std::chrono::steady_clock::now() + options.limit;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&r.stdout_text, &r.stderr_text};
+    int open_fds = 2;
+    char buf[4096];
+    while (open_fds > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            r.timed_out = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        const int n = poll(fds, 2, int(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+                continue;
+            }
+            sinks[i]->append(buf, std::size_t(got));
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {}
+    r.status = (!r.timed_out && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
+    return r;
+}
+
+}  // namespace kolvex::test
