@@ -29,9 +29,11 @@ fi
 
 out="$root/out/$which"
 mkdir -p "$out"
-# A fresh run: the print file is appended to, so start it empty.
+# A fresh run: the print file is appended to, so start it empty. The engine's
+# copy is removed rather than overwritten: a run on several threads can leave
+# the old copy busy for a moment after it ends.
 rm -f "$out/example.prt" "$out/example_abs.hkl" "$out/example_abs.abs_scales" \
-      "$out/example_abs_kolvex.cif" "$out/kolvex_error.log" "$out/kolvex.lck"
+      "$out/example_abs_kolvex.cif" "$out/kolvex_error.log" "$out/kolvex.lck" "$out/kolvex"
 cp "$engine" "$out/kolvex"
 
 cat > "$out/kolvex_config.dat" <<CONFIG

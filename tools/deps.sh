@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Kolvex needs.
 set -euo pipefail
-pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+# libc6-dev: glibc's vector maths (libmvec) for the engine's exponentials.
+pkgs=(cmake make g++ libc6-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
       gfortran libgsl-dev libxrl-dev python3 python3-xraylib gemmi)
 missing=()
 for p in "${pkgs[@]}"; do

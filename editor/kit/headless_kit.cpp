@@ -301,6 +301,11 @@ std::string HeadlessKit::grid_row_label(int dialog, int grid, int row) const {
 // --- events ------------------------------------------------------------------------------------------
 
 KitEvent HeadlessKit::next_event() {
+    while (events_.empty() && !idle_actions_.empty()) {
+        const std::function<void()> actions = std::move(idle_actions_.front());
+        idle_actions_.pop_front();
+        actions();
+    }
     if (events_.empty()) throw ScriptError("the editor waits for an event the script did not give");
     KitEvent e = events_.front();
     events_.pop_front();
@@ -405,6 +410,7 @@ void HeadlessKit::user_type_cell(int dialog, int grid, int column, int row, cons
 }
 
 void HeadlessKit::answer_box(Answer answer) { answers_.push_back(answer); }
+void HeadlessKit::when_idle(std::function<void()> actions) { idle_actions_.push_back(std::move(actions)); }
 void HeadlessKit::answer_file(std::optional<std::string> path) { files_.push_back(std::move(path)); }
 
 // --- boxes, choosers, viewers, programs -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -72,6 +73,9 @@ public:
     void user_type_cell(int dialog, int grid, int column, int row, const std::string& text);
     void answer_box(Answer answer);  // the answer to the next question box
     void answer_file(std::optional<std::string> path);
+    // Actions the user takes once the editor waits for an event and none is
+    // left: how a script types into a dialog that the editor opens itself.
+    void when_idle(std::function<void()> actions);
     bool events_pending() const { return !events_.empty(); }
     bool dialog_loaded(int dialog) const { return dialogs_.count(dialog) != 0; }
     bool dialog_shown(int dialog) const { return reachable(dialog); }
@@ -175,6 +179,7 @@ private:
     std::map<int, bool> commands_;
     int content_dialog_ = 0;
     std::deque<KitEvent> events_;
+    std::deque<std::function<void()>> idle_actions_;
     std::deque<Answer> answers_;
     std::deque<std::optional<std::string>> files_;
     Answer last_answer_ = Answer::None;

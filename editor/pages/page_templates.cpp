@@ -51,7 +51,11 @@ DialogTemplate diffractometer_page() {
 
 DialogTemplate experiment_page() {
     const int title = 9001, cell = 9002, matrix = 9003, controls = 9004, ormel = 9005;
-    const NumberFormat length{8, 4}, angle{7, 3}, element{9, 6}, limit{6, 2};
+    // Cell edges with the five decimals the file keeps.
+    const NumberFormat length{10, 5}, angle{7, 3}, element{9, 6}, limit{6, 2};
+    // The scale factor takes any positive value, so it is shown in free form;
+    // the unobserved criterion with the three decimals the file keeps.
+    const NumberFormat free_form{0, 0}, f83{8, 3};
     return dialog(
         dlg::experiment, "Experiment",
         {group(title, "Title"), text(1080, "", title),
@@ -73,9 +77,9 @@ DialogTemplate experiment_page() {
          group(controls, "Reflection Controls"),
          real(1083, "2Theta limits:", controls, limit, between(0, 180), "0.00"),
          real(1084, "_", controls, limit, between(0, 180), "180.00"),
-         real(1085, "Scale Factor:", controls, limit, from_zero(), "1.00"),
+         real(1085, "Scale Factor:", controls, free_form, from_zero(), "1"),
          group(ormel, "Reflections in Ormel Format", controls),
-         real(1086, "Unobserved criterium:", ormel, limit, from_zero(), "0.00"),
+         real(1086, "Unobserved criterium:", ormel, f83, between(0, 9999.999), "0.000"),
          check(1105, "Reflections marked as rejected will be retained", controls),
          list(1106, "Negative Intensities:", controls, {"Keep", "Reject", "Zero"}, 1),
          list(1107, "Intensities with negative sigmas:", controls, {"Keep", "Reject", ""}, 1)});
@@ -87,10 +91,10 @@ DialogTemplate crystal_page() {
                   {group(absorption, "Crystal absorption"), check(1087, "Active", absorption),
                    group(formula, "Empirical Formula", absorption), radio(1109, "", formula, 1109),
                    text(1089, "", formula),
-                   integer(1039, "Z:", formula, between(0, 2147483647.0), "0"),
+                   integer(1039, "Z:", formula, between(0, 999), "0"),
                    group(coefficient, "Absorption coefficient", absorption),
                    radio(1110, "", coefficient, 1109),
-                   real(1090, "Mu (mm -1):", coefficient, {8, 4}, from_zero(), "0.0000"),
+                   real(1090, "Mu (mm -1):", coefficient, {9, 4}, between(0, 9999.999), "0.0000"),
                    group(description, "Crystal Description"),
                    list(1123, "Model:", description,
                         {"DAC Small Beam", "Faces (Corners)", "Faces (HKL)", "Faces (XYZ)", "Filled Gasket",
@@ -162,28 +166,29 @@ std::vector<DialogTemplate> model_sub_pages() {
 DialogTemplate dac_page() {
     const int cell = 9001, anvils = 9002, anvil_in = 9003, anvil_out = 9004, plates = 9005, plate_in = 9006,
               plate_out = 9007, opening = 9008, gasket = 9009, medium = 9010;
-    const NumberFormat f82{8, 2}, f93{9, 3};
+    // Absorption coefficients of anvils and plates with the three decimals the file keeps.
+    const NumberFormat f82{8, 2}, f83{8, 3}, f93{9, 3};
     auto zero = [](NumberFormat f) { return format_field_real(0.0, f); };
     return dialog(
         dlg::dac, "DAC",
         {group(cell, "Diamond Anvil Cell Definitions"),
          check(1095, "Active DAC absorption correction", cell),
          list(1020, "DAC Type:", cell, {"General", "User supplied absorption curve"}, 1),
-         real(1112, "DAC Phi Orientation:", cell, {6, 2}, between(-180, 180), "0.00"),
+         real(1112, "DAC Phi Orientation:", cell, {7, 2}, between(-180, 180), "0.00"),
          group(anvils, "Anvils", cell), check(1096, "Identical Anvils", anvils),
          group(anvil_in, "Incident-beam side", anvils),
          real(1102, "Thickness (mm):", anvil_in, f82, {}, zero(f82)),
-         real(1103, "Absorp. coeff. (mm^-1):", anvil_in, f82, {}, zero(f82)),
+         real(1103, "Absorp. coeff. (mm^-1):", anvil_in, f83, {}, zero(f83)),
          group(anvil_out, "Diffracted-beam side", anvils),
          real(1024, "Thickness (mm):", anvil_out, f82, {}, zero(f82)),
-         real(1026, "Absorp. coeff. (mm^-1):", anvil_out, f82, {}, zero(f82)),
+         real(1026, "Absorp. coeff. (mm^-1):", anvil_out, f83, {}, zero(f83)),
          group(plates, "Backing Plates", cell), check(1119, "Active", plates),
          check(1097, "Identical Bac. Plates", plates), group(plate_in, "Incident-beam side", plates),
          real(1027, "Thickness (mm):", plate_in, f82, {}, zero(f82)),
-         real(1028, "Absorp. coeff. (mm^-1):", plate_in, f82, {}, zero(f82)),
+         real(1028, "Absorp. coeff. (mm^-1):", plate_in, f83, {}, zero(f83)),
          group(plate_out, "Diffracted-beam side", plates),
          real(1029, "Thickness (mm):", plate_out, f82, {}, zero(f82)),
-         real(1104, "Absorp. coeff. (mm^-1):", plate_out, f82, {}, zero(f82)),
+         real(1104, "Absorp. coeff. (mm^-1):", plate_out, f83, {}, zero(f83)),
          group(opening, "Opening Angle", cell), check(1098, "Identical Opening", opening),
          real(1060, "Incident-beam side:", opening, {6, 2}, {}, "0.00"),
          real(1061, "Diffracted-beam side:", opening, {6, 2}, {}, "0.00"),
@@ -199,11 +204,13 @@ DialogTemplate dac_page() {
 
 DialogTemplate psi_curve_dialog() {
     const int epsilon = 9001, curve = 9002;
+    // An epsilon takes any value: free form shows each one whole.
+    const NumberFormat eps{0, 0};
     DialogTemplate d = dialog(
         dlg::psi_curve, "Absorption PSI Curve",
         {group(epsilon, "Epsilon parameter"), check(1021, "Identical values", epsilon),
-         real(1022, "Incident-beam side:", epsilon, {8, 3}, {}, "0.000"),
-         real(1023, "Diffracted-beam side:", epsilon, {8, 3}, {}, "0.000"),
+         real(1022, "Incident-beam side:", epsilon, eps, {}, "0"),
+         real(1023, "Diffracted-beam side:", epsilon, eps, {}, "0"),
          group(curve, "PSI Curve"), check(1121, "Active", curve),
          check(1051, "Identical values for Incident-Beam side and Diffracted-Beam side", curve),
          grid(1030, curve,

@@ -3,6 +3,7 @@
 // instance lives for the whole run and is passed to every editor routine.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "expfile/experiment_record.h"
@@ -21,6 +22,9 @@ struct Editor {
     std::string TITLE;                 // 255 characters at most
     ExperimentRecord EXPERIMENT_RECORD;
     DacRecord DAC_RECORD;
+    // Per page (Diffractometer, Experiment, Crystal Model, DAC): its last check
+    // was refused, so the page still shows what the user typed.
+    std::array<bool, 4> page_check_refused{};
 };
 
 }  // namespace kolvex::gui

@@ -1,5 +1,6 @@
 // The editor's event loop and its two handlers (field changed, tab changed),
 // the menu-state switch and the checks and fills over all four pages.
+#include "pages/page_support.h"
 #include "pages/pages.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
@@ -74,6 +75,13 @@ void FIELD_CHANGED(Editor& ed) {
     ed.kit.set_command_enabled(cmd::save, st.FILE_MODIFIED);
 }
 
+namespace {
+void enter_page(Editor& ed, CheckedPage page, void (*fill)(Editor&)) {
+    if (check_was_refused(ed, page)) ed.state.EDIT_ERROR = edit_error::none;
+    else fill(ed);
+}
+}  // namespace
+
 void TAB_CHANGED(Editor& ed) {
     ProgramState& st = ed.state;
     // The page left is checked (its box shows on failure) but the user is not
@@ -85,11 +93,13 @@ void TAB_CHANGED(Editor& ed) {
         case dlg::dac: GET_DAC_TAB(ed); break;
         default: break;
     }
+    // A page whose check was refused still shows what the user typed: it is
+    // not filled again from the records, which kept their earlier values.
     switch (st.EVENT_MESSAGE[2]) {
-        case dlg::diffractometer: PUT_DIFFRACTOMETER_TAB(ed); break;
-        case dlg::experiment: PUT_EXPERIMENT_TAB(ed); break;
-        case dlg::crystal_model: PUT_CRYSTAL_TAB(ed); break;
-        case dlg::dac: PUT_DAC_TAB(ed); break;
+        case dlg::diffractometer: enter_page(ed, CheckedPage::Diffractometer, PUT_DIFFRACTOMETER_TAB); break;
+        case dlg::experiment: enter_page(ed, CheckedPage::Experiment, PUT_EXPERIMENT_TAB); break;
+        case dlg::crystal_model: enter_page(ed, CheckedPage::CrystalModel, PUT_CRYSTAL_TAB); break;
+        case dlg::dac: enter_page(ed, CheckedPage::Dac, PUT_DAC_TAB); break;
         case dlg::dac_crystal: PUT_DAC_CRYSTAL_PAGE(ed); break;
         default: break;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "kit/qt_kit.h"
+#include "kit/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
@@ -19,11 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(QtHelp, OpensTheHelpPageAtTheTopicAnchor) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "editor_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    application();
 
     // An installation directory holding the built help page.
     const test::TempDir tmp("qt_help");

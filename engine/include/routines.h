@@ -21,7 +21,10 @@ namespace kolvex {
 
 // services/ (messages.h and streams.h hold WARNING, ERROR, print).
 void WRITE_HEADER(Engine& e, rec::AsaFile& out);      // print-file banner
-double GET_INTENSITY(const Engine& e, const Vec3& xyz); // relative beam intensity at a point: 1.0
+// Relative intensity of the incident beam at a point of the crystal: this
+// edition takes the beam as uniform. Defined here so that the integrals see
+// the constant and drop the factor.
+inline double GET_INTENSITY(const Engine&, const Vec3&) { return 1.0; }
 void PROCESS_INDICATOR(Engine& e, int nseq);            // progress hook: nothing
 void READ_SPECIALS(Engine& e, const std::string& line); // edition hook: nothing
 void WRITE_CRYSTAL_SPECIAL(Engine& e);                  // edition hook: nothing

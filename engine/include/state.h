@@ -114,12 +114,10 @@ struct Crystalmodel {
     std::array<std::array<int, 2>, kMaxEdges> IEDGE{};
     Vec3 XMIN{}, XMAX{}, XORI{}, MODEL_ORIGIN{};
     double XTAL_VOLUME = 0.0;
-    // Plane values of every grid point, one face's values side by side:
-    // NUMER(i,j,k,face) is NUMER[numer_index(i,j,k,face)].
-    std::vector<double> NUMER = std::vector<double>(std::size_t(kMaxFaces) * kMaxGrid * kMaxGrid * kMaxGrid);
-    static constexpr std::size_t numer_index(int i, int j, int k, int face) {
-        return ((std::size_t(face) * kMaxGrid + i) * kMaxGrid + j) * kMaxGrid + k;
-    }
+    // Faces that some grid point lies beyond (a positive face value), as the
+    // rounding of the grid limits may leave a point just outside a face; set
+    // with the grid. The integral tests only these faces for a beam they lie behind.
+    std::array<bool, kMaxFaces> grid_beyond_face{};
 };
 
 // griddata: Gauss-Legendre tables and the integration grid.

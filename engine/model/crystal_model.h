@@ -42,4 +42,18 @@ void SETGRID_SPHERE(Engine& e);     // sphere (model 4)
 void XVOLUME(const Engine& e, double& vol);
 void GWRITE(Engine& e);
 
+// Marks the faces that some point of the laid grid lies beyond (grid_beyond_face).
+void mark_faces_beyond_grid(Crystalmodel& m, const Griddata& g);
+
+// Face value NUMER(i,j,k,f) of grid point (i, j, k) (0-based): the negated
+// plane value, zero or negative inside the crystal, 100 times the distance to
+// the face. The integral evaluates it row by row with these very operations
+// instead of keeping a table of 32^3 values per face, which would have to be
+// read from memory for every reflection.
+inline double face_value(const Crystalmodel& m, const Griddata& g, int i, int j, int k, int f) {
+    const auto& b = m.B[f];
+    const double x = g.XPT[i], y = g.YPT[i][j], z = g.ZPT[Griddata::zindex(i, j, k)];
+    return -(((b[0] * x + b[1] * y) + b[2] * z) + b[3]);
+}
+
 }  // namespace kolvex

@@ -33,13 +33,15 @@ FactorResult integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
                 if (s.status == kGrazing) continue;   // adds nothing to any sum
                 const double to_faces = s.DIST_I + s.DIST_D;
 
-                const GasketTransmission gt = GASKETABS(cell, beams, p, &ladder);
+                // the gasket paths from the same shadow test
+                const GasketPaths gt = gasket_paths(cell, beams, p, s, ladder);
                 r.DIST_I = gt.DIST_I, r.DIST_D = gt.DIST_D, r.GPATH_I = gt.GPATH_I, r.GPATH_D = gt.GPATH_D;
                 if (gt.faulted) {
                     result.messages.fault = gt.fault.message();
                     partial_sums();
                     return result;
                 }
+                const double gas = gt.stopped ? 0.0 : std::exp(gt.exponent);
 
                 double wt = w;
                 if (m.IMU != 0) {
@@ -52,8 +54,8 @@ FactorResult integrate_filled_gasket(const Engine& e, const BeamPair& beams) {
 
                 const double q = GET_INTENSITY(e, p);
                 ifactor = ifactor + w * q;
-                tgas = tgas + w * gt.factor;
-                total = total + wt * gt.factor * q;
+                tgas = tgas + w * gas;
+                total = total + wt * gas * q;
             }
         }
     }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "model/vector_exp.h"
 
 #include "fixed_format.h"
 
@@ -134,22 +137,21 @@ PathResult path_in_gasket(const GasketCell& c, const Vec3& x, const PathToStep& 
     return step_through_gasket(c, x, p, step);
 }
 
-// Without a ladder the paths are found by stepping alone.
-GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beams, const Vec3& x,
-                                       StepLadder* ladder) {
-    GasketTransmission g;
-    const ShadowTest shadow = ISHADOW(c, beams, x);
+// The paths of both beams for a point with its shadow test; without a
+// ladder they are found by stepping alone.
+GasketPaths paths_from(const GasketCell& c, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,
+                       StepLadder* ladder) {
+    GasketPaths g;
     g.DIST_I = shadow.DIST_I;
     g.DIST_D = shadow.DIST_D;
     const int s = shadow.status;
     if (s == kClear) return g;
     if (s == kGrazing || c.opaque) {   // an opaque gasket stops every shadowed beam
-        g.factor = 0.0;
+        g.stopped = true;
         return g;
     }
     const double step = 0.01 * c.thickness;   // 1 % of the gasket thickness
     auto fail = [&](bool incident, const PathResult& r, int direction) {
-        g.factor = 0.0;
         g.faulted = true;
         g.fault = {incident, x, r.xtest_y, direction};
         return g;
@@ -166,7 +168,18 @@ GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beam
         if (r.faulted) return fail(false, r, p.direction);
         g.GPATH_D = r.path;
     }
-    g.factor = std::exp(-c.mu * (g.GPATH_I + g.GPATH_D));
+    g.exponent = -c.mu * (g.GPATH_I + g.GPATH_D);
+    return g;
+}
+
+GasketTransmission gasket_transmission(const GasketCell& c, const BeamPair& beams, const Vec3& x,
+                                       StepLadder* ladder) {
+    const GasketPaths p = paths_from(c, beams, x, ISHADOW(c, beams, x), ladder);
+    GasketTransmission g;
+    g.GPATH_I = p.GPATH_I, g.GPATH_D = p.GPATH_D, g.DIST_I = p.DIST_I, g.DIST_D = p.DIST_D;
+    g.faulted = p.faulted, g.fault = p.fault;
+    if (p.faulted || p.stopped) g.factor = 0.0;
+    else g.factor = std::exp(p.exponent);   // a clear point has exponent 0: factor 1
     return g;
 }
 
@@ -197,6 +210,57 @@ int corner_shadow_status(const GasketCell& c, const BeamPair& beams, const Cryst
     return status;
 }
 
+KOLVEX_ROW_VERSIONS
+ShadowTest shadow_row(const GasketCell& c, const BeamPair& beams, double x, double y, const double* z, int n,
+                      std::int64_t* status) {
+    if (grazing(beams)) {
+        for (int k = 0; k < n; ++k) status[k] = kGrazing;
+        return ShadowTest{kGrazing, 0.0, 0.0};
+    }
+    // the crossing points of the row differ in z only
+    const Vec3 row{x, y, 0.0};
+    const double face_i = incident_face(c, beams.COSP), face_d = diffracted_face(c, beams.COSD);
+    const double d_i = distance_to_face(row, beams.COSP, face_i), d_d = distance_to_face(row, beams.COSD, face_d);
+    const double cx_i = x - d_i * beams.COSP[0], cx_d = x - d_d * beams.COSD[0];
+    const double sq_i = cx_i * cx_i, sq_d = cx_d * cx_d;
+    const double r2 = c.radius * c.radius;
+    const double bz_i = d_i * beams.COSP[2], bz_d = d_d * beams.COSD[2];
+    for (int k = 0; k < n; ++k) {
+        const double cz_i = z[k] - bz_i, cz_d = z[k] - bz_d;
+        const std::int64_t incident = sq_i + cz_i * cz_i - r2 > kRimTolerance;
+        const std::int64_t diffracted = sq_d + cz_d * cz_d - r2 > kRimTolerance;
+        status[k] = -incident - 2 * diffracted;
+    }
+    return ShadowTest{kClear, std::abs(d_i), std::abs(d_d)};
+}
+
+KOLVEX_ROW_VERSIONS
+void medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* __restrict status,
+                const double* __restrict path_in_crystal, const double* __restrict gpath_i,
+                const double* __restrict gpath_d, int n, double* __restrict exponent,
+                std::int64_t* __restrict negative, double* __restrict path) {
+    constexpr double kNegativePathLimit = -0.5;   // as in medium_path
+    const std::int64_t grazing = row.status == kGrazing, opaque = c.opaque;
+    const double to_faces = row.DIST_I + row.DIST_D;
+    const double stopped_exponent = -std::numeric_limits<double>::infinity();
+    const double minus_mu = -c.mu_medium;
+    for (int k = 0; k < n; ++k) {
+        const std::int64_t stopped = grazing | (opaque & std::int64_t(status[k] != kClear));
+        const double m = ((to_faces - gpath_i[k]) - gpath_d[k]) - path_in_crystal[k];
+        const std::int64_t below = m < kNegativePathLimit;
+        double e = minus_mu * m;
+        e = below ? 0.0 : e;
+        exponent[k] = stopped ? stopped_exponent : e;
+        negative[k] = below & (stopped ^ 1);
+        path[k] = m;
+    }
+}
+
+GasketPaths gasket_paths(const GasketCell& c, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,
+                         StepLadder& ladder) {
+    return paths_from(c, beams, x, shadow, &ladder);
+}
+
 GasketTransmission GASKETABS(const GasketCell& c, const BeamPair& beams, const Vec3& x, StepLadder* ladder) {
     const double step = 0.01 * c.thickness;
     if (ladder && ladder->start() == x[1] && ladder->step() == step) return gasket_transmission(c, beams, x, ladder);
@@ -210,19 +274,12 @@ GasketTransmission gasketabs_stepped(const GasketCell& c, const BeamPair& beams,
 
 MediumTransmission ABS_MEDIA(const GasketCell& c, const BeamPair& beams, const Vec3& x,
                              double path_in_crystal, double gpath_i, double gpath_d) {
-    constexpr double kNegativePathLimit = -0.5;   // um: rounding of the paths is tolerated below 0
+    const MediumPath p = medium_path(c, ISHADOW(c, beams, x), path_in_crystal, gpath_i, gpath_d);
     MediumTransmission m;
-    const ShadowTest s = ISHADOW(c, beams, x);
-    if (s.status == kGrazing || (c.opaque && s.status != kClear)) {
-        m.factor = 0.0;
-        return m;
-    }
-    m.path = s.DIST_I + s.DIST_D - gpath_i - gpath_d - path_in_crystal;
-    if (m.path < kNegativePathLimit) {
-        m.negative_path = true;
-        return m;
-    }
-    m.factor = std::exp(-c.mu_medium * m.path);
+    m.path = p.path;
+    m.negative_path = p.negative_path;
+    if (p.stopped) m.factor = 0.0;
+    else if (!p.negative_path) m.factor = std::exp(p.exponent);
     return m;
 }
 

@@ -8,6 +8,7 @@
 // (towards the source), the diffracted path along +COSD.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "include/state.h"
@@ -45,6 +46,13 @@ struct ShadowTest {
 
 ShadowTest ISHADOW(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
 
+// ISHADOW of the points (x, y, z[k]), k < n, of one grid row, with the same
+// arithmetic: the status of each point in status[k]; the distances to the
+// faces depend on y alone and are returned once for the row (with the status
+// kGrazing when the beams graze the gasket, else kClear).
+ShadowTest shadow_row(const GasketCell& cell, const BeamPair& beams, double x, double y, const double* z, int n,
+                      std::int64_t* status);
+
 // Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
 int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);
 
@@ -55,6 +63,16 @@ struct GasketFault {
     double xtest_y = 0.0;
     int increment = 0;
     std::string message() const;   // the fatal error's text
+};
+
+// The gasket paths of both beams from one point, before the exponential.
+struct GasketPaths {
+    double GPATH_I = 0.0, GPATH_D = 0.0;
+    double DIST_I = 0.0, DIST_D = 0.0;   // of the point itself (see ShadowTest)
+    bool stopped = false;    // grazing beams, or an opaque gasket in a shadowed path: factor 0
+    double exponent = 0.0;   // otherwise the factor is exp(exponent), -GASKET_MU (GPATH_I + GPATH_D)
+    bool faulted = false;
+    GasketFault fault;
 };
 
 struct GasketTransmission {
@@ -95,11 +113,48 @@ GasketTransmission GASKETABS(const GasketCell& cell, const BeamPair& beams, cons
 // The same stepping, one step at a time (the reference the fast path must equal).
 GasketTransmission gasketabs_stepped(const GasketCell& cell, const BeamPair& beams, const Vec3& x);
 
+// The paths of GASKETABS for a point whose shadow test is known; the ladder
+// must start at the point's height (the row's ladder in an integral).
+GasketPaths gasket_paths(const GasketCell& cell, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,
+                         StepLadder& ladder);
+
 struct MediumTransmission {
     double factor = 1.0;
     bool negative_path = false;   // path below -0.5 um: factor 1, reported
     double path = 0.0;
 };
+
+// The medium path of ABS_MEDIA for a point whose shadow test is known, before the exponential.
+struct MediumPath {
+    bool stopped = false;         // grazing, or an opaque gasket in a shadowed path: factor 0
+    bool negative_path = false;   // path below -0.5 um: factor 1, reported
+    double path = 0.0;
+    double exponent = 0.0;        // otherwise the factor is exp(exponent), -MUMEDIA path
+};
+inline MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, double path_in_crystal,
+                              double gpath_i, double gpath_d) {
+    constexpr double kNegativePathLimit = -0.5;   // um: rounding of the paths is tolerated below 0
+    MediumPath m;
+    if (shadow.status == kGrazing || (cell.opaque && shadow.status != kClear)) {
+        m.stopped = true;
+        return m;
+    }
+    m.path = shadow.DIST_I + shadow.DIST_D - gpath_i - gpath_d - path_in_crystal;
+    if (m.path < kNegativePathLimit) {
+        m.negative_path = true;
+        return m;
+    }
+    m.exponent = -cell.mu_medium * m.path;
+    return m;
+}
+
+// medium_path of the points of one grid row (row and status from shadow_row,
+// the crystal and gasket paths of each point): exponent[k] is -inf where the
+// factor is 0 and 0 where it is 1 (negative[k], a negative path); path[k] is
+// the medium path.
+void medium_row(const GasketCell& cell, const ShadowTest& row, const std::int64_t* status,
+                const double* path_in_crystal, const double* gpath_i, const double* gpath_d, int n, double* exponent,
+                std::int64_t* negative, double* path);
 
 // Pressure-medium transmission of both paths from x; path_in_crystal is the
 // crystal path of both beams, the gasket paths those GASKETABS found for x.

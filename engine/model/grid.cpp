@@ -1,6 +1,6 @@
 // Gauss-Legendre product grid fitted to a convex polyhedral crystal (Burnham 1966):
 // x over the bounding box, y over the section at each x, z over the chord at each
-// (x, y); with the face values at every point and the grid listing KOLVEX_GRID.LST.
+// (x, y); with the grid listing KOLVEX_GRID.LST.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,16 +63,6 @@ Limits chord_in_z(const Engine& e, double x, double y) {
     return z_lim;
 }
 
-// Negated face values at one grid point: zero or negative inside the crystal.
-void store_face_values(Engine& e, int i, int j, int k) {
-    auto& m = e.model;
-    const double x = e.grid.XPT[i], y = e.grid.YPT[i][j], z = e.grid.ZPT[Griddata::zindex(i, j, k)];
-    for (int f = 0; f < m.NFACE; ++f) {
-        const auto& b = m.B[f];
-        m.NUMER[Crystalmodel::numer_index(i, j, k, f)] = -(((b[0] * x + b[1] * y) + b[2] * z) + b[3]);
-    }
-}
-
 }  // namespace
 
 void SETGRID(Engine& e) {
@@ -109,12 +99,21 @@ void SETGRID(Engine& e) {
             for (int k = 0; k < m.NPT[2]; ++k) {
                 g.ZPT[Griddata::zindex(i, j, k)] = z_lim.centre() + z_lim.half_width() * g.GAUSS[row[2]][k];
                 g.ZW[Griddata::zindex(i, j, k)] = z_lim.half_width() * g.GWEIGHT[row[2]][k];
-                store_face_values(e, i, j, k);
             }
         }
     }
     XVOLUME(e, m.XTAL_VOLUME);
+    mark_faces_beyond_grid(m, g);
     if (e.files.IGRID > 1) GWRITE(e);
+}
+
+void mark_faces_beyond_grid(Crystalmodel& m, const Griddata& g) {
+    m.grid_beyond_face.fill(false);
+    for (int f = 0; f < m.NFACE; ++f)
+        for (int i = 0; i < m.NPT[0]; ++i)
+            for (int j = 0; j < m.NPT[1]; ++j)
+                for (int k = 0; k < m.NPT[2]; ++k)
+                    if (face_value(m, g, i, j, k, f) > 0.0) m.grid_beyond_face[f] = true;
 }
 
 void XVOLUME(const Engine& e, double& vol) {

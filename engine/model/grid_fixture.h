@@ -12,6 +12,7 @@
 
 #include "include/codes.h"
 #include "include/state.h"
+#include "model/crystal_model.h"
 
 namespace kolvex::fixture {
 
@@ -86,7 +87,7 @@ inline int npt_of(int ngrid) { return 1 << ngrid; }
 
 // Lays the product-rule grid over a convex polyhedron: x over its extent, y
 // over the section at x, z over the chord at (x, y); fills B (scaled by 100
-// as the model keeps it), the corners, NUMER and XTAL_VOLUME.
+// as the model keeps it), the corners and XTAL_VOLUME.
 inline void lay_polyhedron(Engine& e, const std::vector<Plane>& planes, std::array<int, 3> ngrid, double mu_per_um) {
     Crystalmodel& m = e.model;
     Griddata& g = e.grid;
@@ -138,14 +139,11 @@ inline void lay_polyhedron(Engine& e, const std::vector<Plane>& planes, std::arr
                 g.ZPT[zi] = z;
                 g.ZW[zi] = 0.5 * (zhi - zlo) * rz[k].w;
                 volume += g.XW[i] * g.YW[i][j] * g.ZW[zi];
-                for (int f = 0; f < m.NFACE; ++f) {
-                    const auto& b = m.B[f];
-                    m.NUMER[Crystalmodel::numer_index(i, j, k, f)] = -(((b[0] * x + b[1] * y) + b[2] * z) + b[3]);
-                }
             }
         }
     }
     m.XTAL_VOLUME = volume;
+    mark_faces_beyond_grid(m, g);
     m.MU = mu_per_um;
     m.IMU = mu_per_um > 0 ? 1 : 0;
 }
@@ -202,6 +200,7 @@ inline void lay_sphere(Engine& e, double radius, int ngrid, double mu_per_um) {
         }
     }
     m.XTAL_VOLUME = volume;
+    mark_faces_beyond_grid(m, g);
     m.MU = mu_per_um;
     m.IMU = mu_per_um > 0 ? 1 : 0;
 }
@@ -241,6 +240,7 @@ inline void lay_filled_gasket(Engine& e, std::array<int, 3> ngrid, double mu_per
         }
     }
     m.XTAL_VOLUME = volume;
+    mark_faces_beyond_grid(m, g);
     m.MU = mu_per_um;
     m.IMU = mu_per_um > 0 ? 1 : 0;
 }

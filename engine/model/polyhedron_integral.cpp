@@ -2,119 +2,230 @@
 // fitted to its shape: at every grid point the path of each beam to the
 // surface is the least positive distance to a face plane along the beam.
 //
-// The face values NUMER of one face lie side by side for all points of a grid
-// column, so the face loop runs outside and the points inside over contiguous
-// values; the faces a beam runs parallel to are dropped once per reflection.
+// The grid is worked through one row (the points of one (x, y) chord) at a
+// time. The plane values of a row are evaluated with the operations of the
+// face values (face_value: -(((a x + b y) + c z) + d)), so they are the same
+// numbers, instead of being read from a table of every point and face, which
+// would stream megabytes from memory for every reflection; the exit distances
+// of both beams are the plane values times minus the reciprocals of the beams'
+// denominators, over the faces a beam can leave through, four points to a
+// vector; the exponentials of the row are taken in one vector pass; and the
+// sums are formed point by point in grid order, as a plain loop over the points
+// would form them. Nothing is kept between reflections: the integral reads the
+// model and the grid and writes only its result.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "include/codes.h"
 #include "include/routines.h"
 #include "model/transmission.h"
+#include "model/vector_exp.h"
 
 namespace kolvex {
 
 namespace {
 
-constexpr double kNoExit = 10000.0;        // um: longer than any crystal path
-constexpr double kParallelDenom = 1.0e-6;  // |normal . beam| below this: beam parallel to the face
+constexpr double kNoExit = 10000.0;          // um: longer than any crystal path
+constexpr double kParallelDenom = 1.0e-6;    // |normal . beam| below this: beam parallel to the face
 constexpr double kMinExitDistance = 1.0e-5;  // planes through the point itself are not exits
 
-constexpr int kColumn = kMaxGrid * kMaxGrid;   // points of one grid column (i fixed)
+// The faces a beam can leave through, with the reciprocals of the beams'
+// denominators. A face whose normal makes a positive product with a beam lies
+// behind it: at points inside the crystal its face value is not positive, so
+// the distance along the beam is not positive either and the face is no exit.
+// Such a face is passed over for that beam unless some grid point lies beyond
+// it; a face the beam runs parallel to is passed over in any case.
+struct ExitFace {
+    double a, b, c, d;    // the plane as the model keeps it
+    // -1 / (normal . COSP) and -1 / (normal . COSD), for the beams the face is
+    // tested for: the distance to the face is the plane value times these (the
+    // face value, negated, times the reciprocal: the same number).
+    double to_exit_p, to_exit_d;
+};
 
-// Faces that a beam can leave through, with the beam's denominators. A face
-// whose normal makes a positive product with a beam lies behind it: at points
-// inside the crystal its plane value NUMER is not positive, so the distance
-// along the beam is not positive either and the face is no exit. Such faces
-// are passed over wherever the values of a grid row confirm it.
 struct ExitFaces {
-    struct Face {
-        int f;
-        double denom_p, denom_d;
-        bool use_p, use_d;       // the beam is not parallel to the face
-        bool behind_p, behind_d; // the face lies behind the beam
-    };
-    std::array<Face, kMaxFaces> faces{};
-    int n = 0;
+    std::array<ExitFace, kMaxFaces> both, incident, diffracted;   // the first n_ of each
+    int n_both = 0, n_incident = 0, n_diffracted = 0;
 };
 
 ExitFaces exit_faces(const Crystalmodel& m, const BeamPair& beams) {
     ExitFaces x;
     for (int f = 0; f < m.NFACE; ++f) {
         const auto& b = m.B[f];
-        const Vec3 normal{b[0], b[1], b[2]};
-        const double dp = dot(normal, beams.COSP);
-        const double dd = dot(normal, beams.COSD);
-        const bool p = std::abs(dp) > kParallelDenom, d = std::abs(dd) > kParallelDenom;
-        if (p || d) x.faces[x.n++] = {f, dp, dd, p, d, dp > 0, dd > 0};
+        const double dp = b[0] * beams.COSP[0] + b[1] * beams.COSP[1] + b[2] * beams.COSP[2];
+        const double dd = b[0] * beams.COSD[0] + b[1] * beams.COSD[1] + b[2] * beams.COSD[2];
+        const bool beyond = m.grid_beyond_face[f];
+        const bool p = std::abs(dp) > kParallelDenom && (dp < 0 || beyond);
+        const bool d = std::abs(dd) > kParallelDenom && (dd < 0 || beyond);
+        const ExitFace face{b[0], b[1], b[2], b[3], p ? -(1.0 / dp) : 0.0, d ? -(1.0 / dd) : 0.0};
+        if (p && d) x.both[x.n_both++] = face;
+        else if (p) x.incident[x.n_incident++] = face;
+        else if (d) x.diffracted[x.n_diffracted++] = face;
     }
     return x;
 }
 
-inline double nearer_exit(double t, double current) {
-    return (t > kMinExitDistance && t < current) ? t : current;
+// The values of one grid row: weights, crystal paths of both beams, and the
+// factors of crystal, gasket and medium (exponents until the vector pass).
+struct Row {
+    alignas(64) std::array<double, kMaxGrid> w, path, crystal, gasket, medium, gpath_i, gpath_d, medium_path;
+    alignas(64) std::array<std::int64_t, kMaxGrid> shadow;            // status of each point (ISHADOW)
+    alignas(64) std::array<std::int64_t, kMaxGrid> negative_medium;   // a medium path below the limit
+};
+
+// Four points of a row side by side (two SSE2 registers, or one AVX2 register).
+typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+
+// The exit distance so far, or t when t is a nearer exit: beyond the minimum
+// distance and nearer than the current one.
+[[gnu::always_inline]] inline void take_nearer(Lanes& current, Lanes t) {
+    const Lanes candidate = t > kMinExitDistance ? t : Lanes{} + kNoExit;
+    current = candidate < current ? candidate : current;
 }
 
-template <int NZ>
-bool row_outside(const double* __restrict n) {
-    long long outside = 0;
-    for (int k = 0; k < NZ; ++k) outside += n[k] > 0.0;
-    return outside != 0;
-}
-
-// One face over one column: rows of NZ points (a constant trip count, so the
-// compiler vectorises the row). A row that lies wholly inside the face's plane
-// skips the beams the face lies behind.
-template <int NZ>
-void face_pass(const double* __restrict numer, double* __restrict tp, double* __restrict td, int ny,
-               const ExitFaces::Face& face) {
-    const bool check_rows = (face.use_p && face.behind_p) || (face.use_d && face.behind_d);
-    const double dp = face.denom_p, dd = face.denom_d;
-    for (int j = 0; j < ny; ++j) {
-        const double* n = numer + j * kMaxGrid;
-        double* rp = tp + j * kMaxGrid;
-        double* rd = td + j * kMaxGrid;
-        bool use_p = face.use_p, use_d = face.use_d;
-        if (check_rows && !row_outside<NZ>(n)) {
-            use_p = use_p && !face.behind_p;
-            use_d = use_d && !face.behind_d;
+// Exit distances of both beams at 4 L points (x, y, z) of a row, over the
+// faces each beam can leave through; the face value of each face is formed
+// once. L groups of four points are taken together, so that the minimum
+// searches of the groups overlap in the processor instead of waiting on each other.
+template <int L>
+[[gnu::always_inline]] inline void exits_of(const ExitFaces& faces, double x, double y, const Lanes* z, Lanes* tp,
+                                            Lanes* td) {
+    for (int l = 0; l < L; ++l) tp[l] = td[l] = Lanes{} + kNoExit;
+    for (int n = 0; n < faces.n_both; ++n) {
+        const ExitFace& f = faces.both[n];
+        const double xy = f.a * x + f.b * y;
+        for (int l = 0; l < L; ++l) {
+            const Lanes plane = (xy + f.c * z[l]) + f.d;
+            take_nearer(tp[l], plane * f.to_exit_p);
+            take_nearer(td[l], plane * f.to_exit_d);
         }
-        if (use_p && use_d) {
-            for (int k = 0; k < NZ; ++k) {
-                rp[k] = nearer_exit(n[k] / dp, rp[k]);
-                rd[k] = nearer_exit(n[k] / dd, rd[k]);
-            }
-        } else if (use_p) {
-            for (int k = 0; k < NZ; ++k) rp[k] = nearer_exit(n[k] / dp, rp[k]);
-        } else if (use_d) {
-            for (int k = 0; k < NZ; ++k) rd[k] = nearer_exit(n[k] / dd, rd[k]);
+    }
+    for (int n = 0; n < faces.n_incident; ++n) {
+        const ExitFace& f = faces.incident[n];
+        const double xy = f.a * x + f.b * y;
+        for (int l = 0; l < L; ++l) take_nearer(tp[l], ((xy + f.c * z[l]) + f.d) * f.to_exit_p);
+    }
+    for (int n = 0; n < faces.n_diffracted; ++n) {
+        const ExitFace& f = faces.diffracted[n];
+        const double xy = f.a * x + f.b * y;
+        for (int l = 0; l < L; ++l) take_nearer(td[l], ((xy + f.c * z[l]) + f.d) * f.to_exit_d);
+    }
+}
+
+// Crystal paths, exponents and weights of the n points of a row from point
+// k0 on, 4 L of them at a time (a row shorter than four is padded with its
+// last point).
+template <int L>
+[[gnu::always_inline]] inline void row_part(const ExitFaces& faces, double x, double y, const double* z,
+                                            const double* zw, double w_xy, double mu, int k0, int n, Row& row) {
+    Lanes zl[L], tp[L], td[L];
+    for (int l = 0; l < L; ++l)
+        for (int m = 0; m < 4; ++m) zl[l][m] = z[k0 + std::min(4 * l + m, n - 1)];
+    exits_of<L>(faces, x, y, zl, tp, td);
+    for (int l = 0; l < L; ++l) {
+        const Lanes path = td[l] + tp[l];
+        const Lanes exponent = -mu * path;
+        for (int m = 0; m < 4 && 4 * l + m < n; ++m) {
+            const int k = k0 + 4 * l + m;
+            row.path[k] = path[m];
+            row.crystal[k] = exponent[m];
+            row.w[k] = w_xy * zw[k];
         }
     }
 }
 
-using FacePass = void (*)(const double*, double*, double*, int, const ExitFaces::Face&);
-
-FacePass face_pass_for(int nz) {
+// Crystal paths and exponents and weights of the nz points of the row at (x, y).
+KOLVEX_ROW_VERSIONS
+void row_terms(const ExitFaces& faces, double x, double y, const double* z, const double* zw, double w_xy,
+               double mu, int nz, Row& row) {
     switch (nz) {
-        case 1: return face_pass<1>;
-        case 2: return face_pass<2>;
-        case 4: return face_pass<4>;
-        case 8: return face_pass<8>;
-        case 16: return face_pass<16>;
-        default: return face_pass<32>;
+        case 32:
+            row_part<4>(faces, x, y, z, zw, w_xy, mu, 0, 16, row);
+            return row_part<4>(faces, x, y, z, zw, w_xy, mu, 16, 16, row);
+        case 16: return row_part<4>(faces, x, y, z, zw, w_xy, mu, 0, 16, row);
+        case 8: return row_part<2>(faces, x, y, z, zw, w_xy, mu, 0, 8, row);
+        default: return row_part<1>(faces, x, y, z, zw, w_xy, mu, 0, nz, row);
     }
 }
 
-// Exit distances of both beams for every point of column i.
-void column_paths(const Crystalmodel& m, const ExitFaces& faces, int i, int ny, int nz,
-                  std::array<double, kColumn>& tp, std::array<double, kColumn>& td) {
-    tp.fill(kNoExit);
-    td.fill(kNoExit);
-    const FacePass pass = face_pass_for(nz);
-    for (int n = 0; n < faces.n; ++n) {
-        const ExitFaces::Face& face = faces.faces[n];
-        pass(&m.NUMER[Crystalmodel::numer_index(i, 0, 0, face.f)], tp.data(), td.data(), ny, face);
+// Sums over the grid, in the order of the points.
+struct Sums {
+    double txtl = 0.0, dmu = 0.0, tgas = 0.0, tmed = 0.0, ifactor = 0.0, total = 0.0;
+};
+
+// Adds the first n points of a row to the sums, point by point in grid order,
+// the sums held in registers meanwhile. Without gasket or medium their
+// factors are 1 and drop out of the products.
+template <bool Gasket, bool Medium>
+[[gnu::always_inline]] inline void add_row(const Engine& e, double x, double y, const double* z, const Row& row,
+                                           int n, Sums& sums) {
+    double txtl = sums.txtl, dmu = sums.dmu, tgas = sums.tgas, tmed = sums.tmed;
+    double ifactor = sums.ifactor, total = sums.total;
+    for (int k = 0; k < n; ++k) {
+        const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
+        dmu = dmu - path * wt;
+        txtl = txtl + wt;
+        const double gas = Gasket ? row.gasket[k] : 1.0;
+        if (Gasket) tgas = tgas + w * gas;
+        const double med = Medium ? row.medium[k] : 1.0;
+        if (Medium) tmed = tmed + w * med;
+        const double q = GET_INTENSITY(e, {x, y, z[k]});
+        ifactor = ifactor + w * q;
+        total = total + wt * gas * med * q;
     }
+    sums = {txtl, dmu, tgas, tmed, ifactor, total};
+}
+
+// Gasket and medium of one row, when the integral needs them: the shadow test
+// once per point and beam, the gasket paths of the shadowed points in order,
+// the exponents, and the exponentials in one pass each. Returns the number of
+// points before a gasket fault (nz when there is none); the reflection's
+// gasket values are those of the last point evaluated.
+int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
+               const double* z, int nz, Row& row, FactorResult& result) {
+    ReflectionFactors& r = result.factors;
+    constexpr double kStopped = -std::numeric_limits<double>::infinity();   // exponent of a factor 0
+    const ShadowTest distances = shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
+    int end = nz;
+    std::fill_n(row.gpath_i.data(), nz, 0.0);
+    std::fill_n(row.gpath_d.data(), nz, 0.0);
+    if (gasket) {
+        bool shadowed = false;
+        StepLadder ladder(y, 0.01 * cell.thickness);   // shared by the row's points
+        for (int k = 0; k < nz; ++k) {
+            row.gasket[k] = 0.0;   // exponent of a clear point: factor 1
+            if (row.shadow[k] == kClear) continue;
+            shadowed = true;
+            const ShadowTest shadow{int(row.shadow[k]), distances.DIST_I, distances.DIST_D};
+            const GasketPaths p = gasket_paths(cell, beams, {x, y, z[k]}, shadow, ladder);
+            if (p.faulted) {
+                result.messages.fault = p.fault.message();
+                r.DIST_I = p.DIST_I, r.DIST_D = p.DIST_D, r.GPATH_I = p.GPATH_I, r.GPATH_D = p.GPATH_D;
+                end = k;
+                break;
+            }
+            row.gasket[k] = p.stopped ? kStopped : p.exponent;
+            row.gpath_i[k] = p.GPATH_I;
+            row.gpath_d[k] = p.GPATH_D;
+        }
+        if (end == nz) {
+            r.DIST_I = distances.DIST_I, r.DIST_D = distances.DIST_D;
+            r.GPATH_I = row.gpath_i[nz - 1], r.GPATH_D = row.gpath_d[nz - 1];
+        }
+        if (shadowed) exp_of_run(row.gasket.data(), row.gasket.data(), end);
+        else std::fill_n(row.gasket.data(), end, 1.0);
+    } else {
+        r.GPATH_I = r.GPATH_D = 0.0;
+    }
+    if (medium) {
+        medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(), row.gpath_d.data(), end,
+                   row.medium.data(), row.negative_medium.data(), row.medium_path.data());
+        exp_of_run(row.medium.data(), row.medium.data(), end);
+    }
+    return end;
 }
 
 }  // namespace
@@ -129,78 +240,59 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
 
     // Gasket factors are evaluated point by point only when some corner may be shadowed.
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
+    const bool gasket = ishad != 1;
     const ExitFaces faces = exit_faces(m, beams);
 
     const int nx = m.NPT[0], ny = m.NPT[1], nz = m.NPT[2];
-    double txtl = 0.0, dmu = 0.0, tgas = 0.0, tmed = 0.0, ifactor = 0.0, total = 0.0;
-    alignas(64) std::array<double, kColumn> tp, td;
+    Sums s;
+    Row row;
     for (int i = 0; i < nx; ++i) {
-        column_paths(m, faces, i, ny, nz, tp, td);
+        const double x = g.XPT[i];
         for (int j = 0; j < ny; ++j) {
-            StepLadder ladder(g.YPT[i][j], 0.01 * cell.thickness);   // shared by the chord's points
-            for (int k = 0; k < nz; ++k) {
-                const std::size_t z = Griddata::zindex(i, j, k);
-                const double w = g.XW[i] * g.YW[i][j] * g.ZW[z];
-                const Vec3 p{g.XPT[i], g.YPT[i][j], g.ZPT[z]};
+            const double y = g.YPT[i][j];
+            const double* z = &g.ZPT[Griddata::zindex(i, j, 0)];
+            row_terms(faces, x, y, z, &g.ZW[Griddata::zindex(i, j, 0)], g.XW[i] * g.YW[i][j], m.MU, nz, row);
+            exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
-                // crystal
-                const double path = td[j * kMaxGrid + k] + tp[j * kMaxGrid + k];
-                const double t = std::exp(-m.MU * path);
-                const double wt = w * t;
-                dmu = dmu - path * wt;
-                txtl = txtl + wt;
+            if (!gasket && !medium) {
+                add_row<false, false>(e, x, y, z, row, nz, s);
+                r.GPATH_I = r.GPATH_D = 0.0;
+                continue;
+            }
 
-                // gasket
-                double gas = 1.0;
-                if (ishad != 1) {
-                    const GasketTransmission gt = GASKETABS(cell, beams, p, &ladder);
-                    r.DIST_I = gt.DIST_I;
-                    r.DIST_D = gt.DIST_D;
-                    r.GPATH_I = gt.GPATH_I;
-                    r.GPATH_D = gt.GPATH_D;
-                    if (gt.faulted) {
-                        result.messages.fault = gt.fault.message();
-                        r.TXTL = txtl, r.TXTL_DMU = dmu, r.TGAS = tgas, r.TMED = tmed;
-                        r.IFACTOR = ifactor, r.TOTAL_SCALE = total;
-                        return result;
-                    }
-                    gas = gt.factor;
-                    tgas = tgas + w * gas;
-                } else {
-                    r.GPATH_I = r.GPATH_D = 0.0;
-                }
-
-                // pressure medium
-                double med = 1.0;
-                if (medium) {
-                    const MediumTransmission mt = ABS_MEDIA(cell, beams, p, path, r.GPATH_I, r.GPATH_D);
-                    if (mt.negative_path) result.messages.negative_medium_paths.push_back(mt.path);
-                    med = mt.factor;
-                    tmed = tmed + w * med;
-                }
-
-                const double q = GET_INTENSITY(e, p);
-                ifactor = ifactor + w * q;
-                total = total + wt * gas * med * q;
+            const int end = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, result);
+            if (gasket && medium) add_row<true, true>(e, x, y, z, row, end, s);
+            else if (gasket) add_row<true, false>(e, x, y, z, row, end, s);
+            else add_row<false, true>(e, x, y, z, row, end, s);
+            if (medium)
+                for (int k = 0; k < end; ++k)
+                    if (row.negative_medium[k]) result.messages.negative_medium_paths.push_back(row.medium_path[k]);
+            if (end < nz) {   // a gasket fault: the crystal sums include the point, nothing else does
+                const double wt = row.w[end] * row.crystal[end];
+                s.dmu = s.dmu - row.path[end] * wt;
+                s.txtl = s.txtl + wt;
+                r.TXTL = s.txtl, r.TXTL_DMU = s.dmu, r.TGAS = s.tgas, r.TMED = s.tmed;
+                r.IFACTOR = s.ifactor, r.TOTAL_SCALE = s.total;
+                return result;
             }
         }
     }
 
     const double v = m.XTAL_VOLUME;
-    r.TOTAL_SCALE = total / v;
+    r.TOTAL_SCALE = s.total / v;
     if (m.IMU == 1) {
-        r.TXTL = txtl / v;
-        r.TXTL_DMU = dmu / v;
+        r.TXTL = s.txtl / v;
+        r.TXTL_DMU = s.dmu / v;
     } else {
         r.TXTL = r.TXTL_DMU = 1.0;
     }
     if (e.dac.DAC_TYPE == DacType::None) {
         r.TGAS = r.TMED = 1.0;
     } else {
-        r.TGAS = ishad == 1 ? 1.0 : tgas / v;
-        r.TMED = medium ? tmed / v : 1.0;
+        r.TGAS = gasket ? s.tgas / v : 1.0;
+        r.TMED = medium ? s.tmed / v : 1.0;
     }
-    r.IFACTOR = ifactor / v;
+    r.IFACTOR = s.ifactor / v;
     return result;
 }
 

@@ -272,8 +272,8 @@ TEST(Polyhedron, RoundhklScalesBySmallestSignificantIndex) {
     }
 }
 
-// NUMER holds minus the scaled plane value: 100 times the distance to the face,
-// negated, at every grid point, in the layout the integrals read.
+// The face values are minus the scaled plane value: 100 times the distance to
+// the face, negated, at every grid point.
 TEST(Polyhedron, FaceValuesAreMinusHundredTimesTheDistanceToTheFace) {
     ModelEngine t;
     t.cubic_cell(10.0);
@@ -287,7 +287,7 @@ TEST(Polyhedron, FaceValuesAreMinusHundredTimesTheDistanceToTheFace) {
                 const double x = g.XPT[i], y = g.YPT[i][j], z = g.ZPT[Griddata::zindex(i, j, k)];
                 const double dist[6] = {30 - x, 30 + x, 20 - y, 20 + y, 10 - z, 10 + z};
                 for (int f = 0; f < 6; ++f)
-                    EXPECT_NEAR(t.m().NUMER[Crystalmodel::numer_index(i, j, k, f)], -100.0 * dist[f], 1e-9);
+                    EXPECT_NEAR(face_value(t.m(), g, i, j, k, f), -100.0 * dist[f], 1e-9);
             }
 }
 

@@ -14,7 +14,7 @@
 
 namespace kolvex {
 
-// Polyhedral crystal (models 1-3) over the grid and face values of NUMER.
+// Polyhedral crystal (models 1-3) over the grid, with the face values of face_value.
 FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams);
 // Crystal filling the gasket hole (model 5) over the cylinder grid.
 FactorResult integrate_filled_gasket(const Engine& e, const BeamPair& beams);

@@ -2,13 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "include/codes.h"
 #include "include/routines.h"
+#include "model/crystal_model.h"
+#include "model/exact_box.h"
 #include "model/grid_fixture.h"
+#include "model/reference_kernel.h"
 #include "model/model_test_support.h"
 #include "model/transmission.h"
+#include "model/vector_exp.h"
 
 namespace kolvex {
 namespace {
@@ -79,7 +86,7 @@ double plain_txtl(const Engine& e, const BeamPair& b) {
             for (int k = 0; k < m.NPT[2]; ++k) {
                 double tp = 10000.0, td = 10000.0;
                 for (int f = 0; f < m.NFACE; ++f) {
-                    const double n = m.NUMER[Crystalmodel::numer_index(i, j, k, f)];
+                    const double n = face_value(m, g, i, j, k, f);
                     const double dp = m.B[f][0] * b.COSP[0] + m.B[f][1] * b.COSP[1] + m.B[f][2] * b.COSP[2];
                     const double dd = m.B[f][0] * b.COSD[0] + m.B[f][1] * b.COSD[1] + m.B[f][2] * b.COSD[2];
                     if (std::abs(dp) > 1e-6 && n / dp > 1e-5 && n / dp < tp) tp = n / dp;
@@ -96,7 +103,14 @@ TEST(PolyhedronTransmission, EqualsThePlainLoopOverAllFacesAlsoForPointsJustOuts
         Engine e;
         fixture::lay_polyhedron(e, fixture::facetted_sphere(24, 40.0), {ng, ng + 1, ng}, 0.03);
         // a few points lying just beyond a plane, as rounding of the grid limits may leave them
-        for (int k = 0; k < e.model.NPT[2]; k += 2) e.model.NUMER[Crystalmodel::numer_index(0, 0, k, 3)] = 2e-3;
+        const auto& b = e.model.B[3];
+        ASSERT_GT(std::abs(b[2]), 1.0);
+        for (int k = 0; k < e.model.NPT[2]; k += 2) {
+            const double x = e.grid.XPT[0], y = e.grid.YPT[0][0];
+            e.grid.ZPT[Griddata::zindex(0, 0, k)] = (-2e-3 - b[3] - (b[0] * x + b[1] * y)) / b[2];
+            ASSERT_GT(face_value(e.model, e.grid, 0, 0, k, 3), 0.0);
+        }
+        mark_faces_beyond_grid(e.model, e.grid);
         std::mt19937 rng(3);
         std::uniform_real_distribution<double> u(-1, 1);
         for (int n = 0; n < 20; ++n) {
@@ -168,6 +182,110 @@ TEST(PolyhedronTransmission, GrazingBeamInAGasketGivesNothing) {
     EXPECT_EQ(f.factors.TOTAL_SCALE, 0.0);
     EXPECT_EQ(f.factors.TGAS, 0.0);
     EXPECT_GT(f.factors.TXTL, 0.0);
+}
+
+// The row kernel against the kernel it replaced (face-value table, a division
+// per face and beam, scalar exponentials, gasket and medium routines at every
+// point): the same factors to 1e-12 relative, the same messages in the same
+// order, the same gasket values of the last point, the same fault.
+TEST(PolyhedronTransmission, RowKernelEqualsThePointByPointKernel) {
+    struct Case {
+        const char* name;
+        int faces;
+        std::array<int, 3> ngrid;
+        double x_centre, y_centre;   // of the crystal; the gasket slab is 0 to 120 um, the hole 75 um wide
+        double gasket_mu;     // per um; negative: opaque; NaN: no gasket card
+        double medium_mu;     // per um; 0: no medium
+        double min_cos_y;     // of both beams
+    } cases[] = {
+        {"no cell, 20 faces, rows of 32 points", 20, {4, 3, 5}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"no cell, rows of 1 point", 12, {2, 1, 0}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"no cell, rows of 2 points", 12, {1, 2, 1}, 0.0, 0.0, NAN, 0.0, 0.0},
+        {"gasket and medium, rows of 4 points", 12, {2, 2, 2}, 0.0, 60.0, 0.05, 0.002, 0.45},
+        {"gasket and medium, crystal in the hole", 12, {3, 3, 3}, 0.0, 60.0, 0.05, 0.002, 0.45},
+        {"opaque gasket and medium", 16, {3, 2, 4}, 0.0, 60.0, -1.0, 0.002, 0.45},
+        {"medium only, some paths negative", 12, {3, 3, 3}, 0.0, 60.0, 0.0, 0.004, 0.2},
+        {"crystal in the gasket wall: faults", 12, {3, 3, 3}, 60.0, 60.0, 0.05, 0.002, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.dac.DAC_TYPE = 1;
+        if (!std::isnan(c.gasket_mu)) fixture::set_gasket(e, 120.0, 75.0, c.gasket_mu, 0.2);
+        if (c.medium_mu > 0) e.dac.IMUMEDIA = 1, e.dac.MUMEDIA = c.medium_mu;
+        std::vector<fixture::Plane> planes = fixture::facetted_sphere(c.faces, 50.0);
+        for (fixture::Plane& p : planes) p[3] -= p[0] * c.x_centre + p[1] * c.y_centre;
+        fixture::lay_polyhedron(e, planes, c.ngrid, 0.02);
+        const reference::ReferenceKernel reference(e);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(-1, 1);
+        int faults = 0, negative = 0;
+        for (int n = 0; n < 40; ++n) {
+            const BeamPair b{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+            if (std::abs(b.COSP[1]) < c.min_cos_y || std::abs(b.COSD[1]) < c.min_cos_y) continue;
+            const FactorResult ra = integrate_polyhedron(e, b), rr = reference(e, b);
+            const ReflectionFactors &a = ra.factors, &r = rr.factors;
+            for (auto [x, y] : {std::pair{a.TXTL, r.TXTL}, {a.TXTL_DMU, r.TXTL_DMU}, {a.TGAS, r.TGAS},
+                                {a.TMED, r.TMED}, {a.IFACTOR, r.IFACTOR}, {a.TOTAL_SCALE, r.TOTAL_SCALE}})
+                EXPECT_NEAR(x, y, 1e-12 * std::abs(y)) << n;
+            EXPECT_EQ(a.DIST_I, r.DIST_I);
+            EXPECT_EQ(a.DIST_D, r.DIST_D);
+            EXPECT_EQ(a.GPATH_I, r.GPATH_I);
+            EXPECT_EQ(a.GPATH_D, r.GPATH_D);
+            EXPECT_EQ(ra.messages.fault, rr.messages.fault);
+            faults += !ra.messages.fault.empty();
+            // the crystal paths (by reciprocals) may differ in the last bits, and so the medium paths
+            const auto &pa = ra.messages.negative_medium_paths, &pr = rr.messages.negative_medium_paths;
+            ASSERT_EQ(pa.size(), pr.size());
+            for (std::size_t k = 0; k < pa.size(); ++k) EXPECT_NEAR(pa[k], pr[k], 1e-9);
+            negative += !pa.empty();
+        }
+        if (std::string(c.name).find("faults") != std::string::npos) {
+            EXPECT_GT(faults, 0);
+        }
+        if (std::string(c.name).find("negative") != std::string::npos) {
+            EXPECT_GT(negative, 0);
+        }
+    }
+}
+
+// The independent box integrator of the benchmarks: closed forms for beams
+// along the axes, and the engine's finest grid for oblique beams.
+TEST(ExactBox, MatchesClosedFormsAndTheFinestGrid) {
+    const double a = 60.0, b = 40.0, c = 25.0, mu = 0.02;
+    const Vec3 lo{0, 0, 0}, hi{a, b, c};
+    // f_slab: mean of e^(-mu x) over a slab
+    EXPECT_NEAR(exact::box_transmission(lo, hi, mu, {1, 0, 0}, {0, 1, 0}), f_slab(mu * a) * f_slab(mu * b), 1e-14);
+    EXPECT_NEAR(exact::box_transmission(lo, hi, mu, {1, 0, 0}, {-1, 0, 0}), std::exp(-mu * a), 1e-14);
+    // both beams along one oblique direction: twice the path of one beam
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::box(lo, hi), {5, 5, 5}, mu);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int n = 0; n < 4; ++n) {
+        const BeamPair beams{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+        const double exact = exact::box_transmission(lo, hi, mu, beams.COSP, beams.COSD);
+        EXPECT_NEAR(integrate_polyhedron(e, beams).factors.TXTL, exact, 2e-4 * exact) << n;
+        // a finer rule inside the cells changes nothing
+        EXPECT_NEAR(exact::box_transmission(lo, hi, mu, beams.COSP, beams.COSD, 20), exact, 1e-14) << n;
+    }
+}
+
+TEST(VectorExp, WithinAFewUnitsInTheLastPlaceOfExpAndExactlyOneAtZero) {
+    std::vector<double> x;
+    for (int k = 0; k < 4001; ++k) x.push_back(-0.25 * k);   // down to -1000: underflow to 0
+    for (double v : {0.0, -0.0, -1e-300, -745.2, -708.4}) x.push_back(v);
+    for (int n : {int(x.size()), 1, 2, 3, 5}) {
+        std::vector<double> y(x.size(), -1.0);
+        exp_of_run(x.data(), y.data(), n);
+        for (int k = 0; k < n; ++k) {
+            const double want = std::exp(x[k]);
+            EXPECT_NEAR(y[k], want, 4 * std::numeric_limits<double>::epsilon() * want) << x[k];
+        }
+    }
+    double zero[5] = {0.0, -0.0, 0.0, 0.0, 0.0}, one[5];
+    exp_of_run(zero, one, 5);
+    for (double v : one) EXPECT_EQ(v, 1.0);
 }
 
 // Gasket paths ------------------------------------------------------------

@@ -1,13 +1,19 @@
 // The reflection loop: every reflection of the input corrected, classified,
 // listed and written; a further pass with all intensities divided by 10 when
 // one does not fit its output field.
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
+#include "process/factor_pool.h"
 #include "process/reflection_loop.h"
 #include "services/messages.h"
 #include "services/streams.h"
@@ -33,6 +39,19 @@ void PROCESS_DATA(Engine& e) {
 }
 
 void ReflectionLoop::run() {
+    const int threads = reflection_threads();
+    if (threads > 1 && e_.model.MODEL_TYPE != Model::None) {
+        std::optional<FactorPool> pool;
+        try {
+            pool.emplace(e_, threads);
+        } catch (const std::system_error&) {
+            // no threads to be had: the reflections are corrected one after the other
+        }
+        if (pool) {
+            run_ahead(*pool, threads);
+            return;
+        }
+    }
     start_pass();
     for (;;) {
         int iend = 0;
@@ -63,12 +82,11 @@ void ReflectionLoop::start_pass() {
 bool ReflectionLoop::take_read_reflection() {
     if (counts_.NREAD == 0) listing_.set_up_columns(e_);
     counts_.NREAD += 1;
-    if (e_.refl.FLAGS_IN[1] == 'R') {
-        counts_.NFLAGGED += 1;
-        if (e_.model.INTREJ == 1) return false;
-    }
-    return true;
+    if (e_.refl.FLAGS_IN[1] == 'R') counts_.NFLAGGED += 1;
+    return !dropped(e_.refl);
 }
+
+bool ReflectionLoop::dropped(const Reflection& r) const { return r.FLAGS_IN[1] == 'R' && e_.model.INTREJ == 1; }
 
 ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
     Reflection& r = e_.refl;
@@ -221,25 +239,149 @@ void ReflectionLoop::end_of_data() {
 
 // --- the correction, once per reflection for the whole run -----------------------
 
-void ReflectionLoop::correct() {
+void ReflectionLoop::correct(std::optional<FactorResult> worked_out) {
     const std::size_t i = corrected_in_pass_++;
-    if (i < kept_.size() && matches(kept_[i])) {
-        take_factors(e_, kept_[i].result);
+    const Reflection& r = e_.refl;
+    if (i < kept_.size() && matches(kept_[i], r)) {
+        take_factors(e_, kept_result(i));
         return;
     }
-    const Reflection& r = e_.refl;
-    Kept k{r.IH, r.COSP, r.COSD, reflection_factors(e_, r.COSP, r.COSD, r.ANGL[0])};
-    take_factors(e_, k.result);
+    const FactorResult result = worked_out ? std::move(*worked_out) : reflection_factors(e_, r.COSP, r.COSD, r.ANGL[0]);
+    take_factors(e_, result);
     if (e_.flags.IABORT == 1) return;
-    if (i < kept_.size())
-        kept_[i] = std::move(k);
-    else
-        kept_.push_back(std::move(k));
+    keep(i, result);
 }
 
-bool ReflectionLoop::matches(const Kept& k) const {
-    const Reflection& r = e_.refl;
-    return k.IH == r.IH && k.COSP == r.COSP && k.COSD == r.COSD;
+bool ReflectionLoop::matches(const Kept& k, const Reflection& r) const { return k.identity == identity_of(r); }
+
+// FNV-1a over the bytes of the indices and the two beams.
+std::uint64_t ReflectionLoop::identity_of(const Reflection& r) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+    };
+    add(r.IH.data(), sizeof r.IH);
+    add(r.COSP.data(), sizeof r.COSP);
+    add(r.COSD.data(), sizeof r.COSD);
+    return h;
+}
+
+void ReflectionLoop::keep(std::size_t i, const FactorResult& result) {
+    static_assert(sizeof(Kept) <= 100, "a kept reflection takes at most 100 bytes");
+    const ReflectionFactors& f = result.factors;
+    const FactorMessages& m = result.messages;
+    const Kept k{identity_of(e_.refl), f.TXTL, f.TGAS, f.TMED, f.TDAC, f.IFACTOR, f.VFACTOR, f.TOTAL_SCALE, f.BETA,
+                 f.PSII, f.PSID, std::int8_t(f.IANVILI), std::int8_t(f.IANVILD), m.psi_beyond_cell_body,
+                 !m.negative_medium_paths.empty()};
+    if (i < kept_.size())
+        kept_[i] = k;
+    else
+        kept_.push_back(k);
+    if (k.negative_medium_paths) kept_paths_[i] = m.negative_medium_paths;
+    else kept_paths_.erase(i);
+}
+
+FactorResult ReflectionLoop::kept_result(std::size_t i) const {
+    const Kept& k = kept_[i];
+    FactorResult r;
+    ReflectionFactors& f = r.factors;
+    f.TXTL = k.TXTL, f.TGAS = k.TGAS, f.TMED = k.TMED, f.TDAC = k.TDAC, f.IFACTOR = k.IFACTOR;
+    f.VFACTOR = k.VFACTOR, f.TOTAL_SCALE = k.TOTAL_SCALE, f.BETA = k.BETA, f.PSII = k.PSII, f.PSID = k.PSID;
+    f.IANVILI = k.IANVILI, f.IANVILD = k.IANVILD;   // TXTL_DMU and the gasket values stay 0 (see Kept)
+    r.messages.psi_beyond_cell_body = k.psi_beyond_cell_body;
+    if (k.negative_medium_paths) r.messages.negative_medium_paths = kept_paths_.at(i);
+    return r;
+}
+
+// --- reading ahead, the factors worked out on a pool of threads --------------------
+
+namespace {
+
+// One reflection read ahead of the one being corrected: what the reader left
+// in the reflection group, the messages it held back, and the job that works
+// out its factors (none when it is dropped or its factors are kept from an
+// earlier pass).
+struct ReadAhead {
+    enum class Kind { Reflection, End, Failed } kind = Kind::Reflection;
+    Reflection refl;
+    std::vector<HeldMessage> messages;
+    std::optional<std::size_t> job;
+};
+
+// Reflections read ahead per thread: enough to keep every thread busy while
+// the loop lists and writes.
+constexpr std::size_t kAheadPerThread = 16;
+
+}  // namespace
+
+void ReflectionLoop::run_ahead(FactorPool& pool, int threads) {
+    std::deque<ReadAhead> window;
+    const std::size_t depth = kAheadPerThread * std::size_t(threads);
+    // The reader's own copy of the reflection group: it carries what the
+    // reader keeps from line to line (the sequence number, the satellite
+    // count) while the loop corrects earlier reflections in e_.refl.
+    Reflection reader;
+    std::size_t next_corrected = 0;   // place in the pass of the next reflection to be corrected
+    bool input_done = false;
+    auto new_pass = [&] {   // after start_pass
+        reader = e_.refl;
+        next_corrected = 0;
+        input_done = false;
+    };
+    auto read_one = [&] {
+        ReadAhead a;
+        int iend = 0;
+        std::swap(e_.refl, reader);
+        {
+            HoldMessages hold(e_, a.messages);
+            READ_REFLECTION(e_, iend);
+        }
+        std::swap(e_.refl, reader);
+        const bool failed =
+            std::any_of(a.messages.begin(), a.messages.end(), [](const HeldMessage& m) { return m.fatal; });
+        if (failed || iend == 1) {
+            a.kind = failed ? ReadAhead::Kind::Failed : ReadAhead::Kind::End;
+            input_done = true;
+            return a;
+        }
+        a.refl = reader;
+        if (!dropped(reader)) {
+            const std::size_t i = next_corrected++;
+            if (!(i < kept_.size() && matches(kept_[i], reader)))
+                a.job = pool.submit(reader.COSP, reader.COSD, reader.ANGL[0]);
+        }
+        return a;
+    };
+
+    start_pass();
+    new_pass();
+    for (;;) {
+        // the window is topped up in batches, so that the threads are woken once a batch
+        if (window.size() <= depth / 2) {
+            while (!input_done && window.size() < depth) window.push_back(read_one());
+            pool.go();
+        }
+        ReadAhead a = std::move(window.front());
+        window.pop_front();
+        give_held(e_, a.messages);
+        if (e_.flags.IABORT == 1 || a.kind == ReadAhead::Kind::Failed) return;
+        if (a.kind == ReadAhead::Kind::End) {
+            end_of_data();
+            return;
+        }
+        e_.refl = a.refl;
+        if (!take_read_reflection()) continue;
+        PROCESS_INDICATOR(e_, e_.refl.NSEQ);
+        correct(a.job ? std::optional<FactorResult>(pool.take(*a.job)) : std::nullopt);
+        if (e_.flags.IABORT == 1) return;
+        if (classify_and_write() == Outcome::Rescale) {
+            pool.drop_all();
+            window.clear();
+            if (!rescale()) return;   // a new pass
+            new_pass();
+        }
+    }
 }
 
 }  // namespace kolvex

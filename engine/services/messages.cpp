@@ -69,12 +69,20 @@ void OPEN_ERROR_LOG(Engine& e) {
 }
 
 void WARNING(Engine& e, const std::string& text) {
+    if (e.io->held) {
+        e.io->held->push_back({false, text});
+        return;
+    }
     write_block(e, kWarningBlock, text);
     ++e.io->warnings;
     if (e.files.IRUN == 1) WARNINGBOX(e, text);
 }
 
 void ERROR(Engine& e, const std::string& text) {
+    if (e.io->held) {
+        e.io->held->push_back({true, text});
+        return;
+    }
     write_block(e, kErrorBlock, text);
     e.flags.IABORT = 1;
     if (e.files.IRUN == 1) {
@@ -83,6 +91,19 @@ void ERROR(Engine& e, const std::string& text) {
         // no box: the exit status alone would not say why the run stopped
         std::cerr << "kolvex: FATAL ERROR: " << without_trailing_blanks(text) << '\n';
         std::cerr.flush();
+    }
+}
+
+HoldMessages::HoldMessages(Engine& e, std::vector<HeldMessage>& into) : e_(e), before_(e.io->held) {
+    e.io->held = &into;
+}
+
+HoldMessages::~HoldMessages() { e_.io->held = before_; }
+
+void give_held(Engine& e, const std::vector<HeldMessage>& held) {
+    for (const HeldMessage& m : held) {
+        if (m.fatal) ERROR(e, m.text);
+        else WARNING(e, m.text);
     }
 }
 

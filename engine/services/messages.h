@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "include/state.h"
 
@@ -13,6 +14,33 @@ void WARNING(Engine& e, const std::string& text);
 // A fatal error sets IABORT; the caller returns at once and the main program
 // closes down in order.
 void ERROR(Engine& e, const std::string& text);
+
+// A warning or fatal error held back, to be given later in its place in the
+// run's order.
+struct HeldMessage {
+    bool fatal = false;
+    std::string text;
+};
+
+// While a HoldMessages lives, WARNING and ERROR on its engine append to `into`
+// and write and show nothing (ERROR leaves IABORT alone). The reflection loop
+// reads ahead of the reflection being corrected under such a hold and gives
+// the messages (give_held) when that reflection is reached, so that the print
+// file, the error log and the boxes come out as when reading one at a time.
+class HoldMessages {
+public:
+    HoldMessages(Engine& e, std::vector<HeldMessage>& into);
+    ~HoldMessages();
+    HoldMessages(const HoldMessages&) = delete;
+    HoldMessages& operator=(const HoldMessages&) = delete;
+
+private:
+    Engine& e_;
+    std::vector<HeldMessage>* before_;
+};
+
+// Gives held messages in their order: WARNING or ERROR for each.
+void give_held(Engine& e, const std::vector<HeldMessage>& held);
 
 // Without a message box in a window (RUN 0, or no display) a terminal user
 // still learns why a run failed: the fatal error's text goes to standard error

@@ -15,6 +15,8 @@
 
 namespace kolvex {
 
+struct HeldMessage;   // services/messages.h
+
 struct Streams {
     std::ifstream exp;        // IEXP: experiment file, read only
     rec::AsaFile prt;         // IPRT: print file, appended to
@@ -30,6 +32,7 @@ struct Streams {
     int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
+    std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
 
     Streams() = default;
     Streams(const Streams&) = delete;

@@ -1,0 +1,174 @@
+// The Crystal Model page: crystal absorption on or off, the linear absorption
+// coefficient (given, or computed by the engine from the formula and Z), and
+// the crystal model with its sub-page.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "pages/crystal_sub_pages.h"
+#include "pages/page_support.h"
+#include "pages/pages.h"
+#include "shell/resource_ids.h"
+#include "text/messages.h"
+
+namespace kolvex::gui {
+
+namespace {
+
+namespace f {
+constexpr int active = 1087, formula_radio = 1109, formula = 1089, z = 1039, mu_radio = 1110, mu = 1090;
+constexpr int model = 1123, model_tabs = 1019;
+}  // namespace f
+
+constexpr int d = dlg::crystal_model;
+constexpr std::size_t contents_length = 80;
+// The engine takes the 60 characters that follow the word CONTENTS; the
+// editor writes a blank, the formula, " Z=" and Z there.
+constexpr std::size_t engine_contents_length = 60;
+// Z is written in three digits (I3).
+constexpr int largest_z = 999;
+// Below this a given coefficient counts as none.
+constexpr double no_mu = 0.001;
+// The file keeps the coefficient in eight columns with three decimals (F8.3);
+// a negative one would switch the correction off without a word.
+constexpr double largest_mu = 9999.999;
+
+constexpr int default_model = model::hkl;
+
+bool z_and_formula_acceptable(Editor& ed, const ExperimentRecord& r) {
+    if (r.Z_UNITS < 1 || r.Z_UNITS > largest_z) {
+        refuse(ed,
+               "Z, the number of formula units in the cell, must lie between 1 and 999 when the "
+               "empirical formula is given!!",
+               edit_error::page_check);
+        return false;
+    }
+    const std::string z_text = std::to_string(r.Z_UNITS);
+    const std::size_t room = engine_contents_length - 1 - 3 - z_text.size();
+    const std::string formula = without_trailing_blanks(r.CONTENTS);
+    if (formula.size() > room) {
+        refuse(ed,
+               "The empirical formula is too long: with Z=" + z_text + " it may hold at most " +
+                   std::to_string(room) + " characters!!",
+               edit_error::page_check);
+        return false;
+    }
+    return true;
+}
+
+// A crystal that does not sit on an anvil leaves no anvil number and no
+// small-beam flag behind for the file's DAC section.
+void forget_crystal_on_anvil(ExperimentRecord& r, DacRecord& dac) {
+    if (r.DAC_CRYSTAL_ACTIVE) return;
+    r.DAC_CRYSTAL_ANVIL = 0;
+    dac.SMALLBEAM = false;
+}
+
+void show_formula_or_mu(Editor& ed, bool mu_given) {
+    ed.kit.put_radio(d, mu_given ? f::mu_radio : f::formula_radio);
+    const FieldState formula = mu_given ? FieldState::Disabled : FieldState::Enabled;
+    ed.kit.set_field_state(d, f::formula, formula);
+    ed.kit.set_field_state(d, f::z, formula);
+    ed.kit.set_field_state(d, f::mu, mu_given ? FieldState::Enabled : FieldState::Disabled);
+}
+
+}  // namespace
+
+void SET_MODEL_PAGE(Editor& ed, int state) {
+    if (state != 0 && state != 1) return;
+    const FieldState s = state == 1 ? FieldState::Enabled : FieldState::Disabled;
+    ed.kit.set_field_state(d, f::formula_radio, s);
+    ed.kit.set_field_state(d, f::mu_radio, s);
+    if (state == 1) {
+        show_formula_or_mu(ed, ed.EXPERIMENT_RECORD.MU_GIVEN);
+    } else {
+        for (int id : {f::formula, f::z, f::mu}) ed.kit.set_field_state(d, id, s);
+    }
+    ed.kit.set_field_state(d, f::model_tabs, s);
+    set_sub_page_fields(ed, ed.kit.current_tab(d, f::model_tabs), state == 1);
+}
+
+void CRYSTAL_CHANGED(Editor& ed) {
+    switch (ed.state.EVENT_MESSAGE[2]) {
+        case f::active: SET_MODEL_PAGE(ed, ed.kit.get_check(d, f::active) ? 1 : 0); break;
+        case f::formula_radio: show_formula_or_mu(ed, false); break;
+        case f::mu_radio: show_formula_or_mu(ed, true); break;
+        case f::model:
+            ed.EXPERIMENT_RECORD.MODEL_CHOICE = ed.kit.get_option(d, f::model);
+            show_model(ed, false);
+            break;
+        default: break;
+    }
+    ed.state.FILE_MODIFIED = true;
+}
+
+void GET_CRYSTAL_TAB(Editor& ed) {
+    ed.kit.take_error();
+    ed.state.EDIT_ERROR = edit_error::none;
+    ExperimentRecord r = ed.EXPERIMENT_RECORD;
+    DacRecord dac = ed.DAC_RECORD;
+    r.DAC_CRYSTAL_ACTIVE = r.MU_GIVEN = r.CRYSTAL_ACTIVE = false;
+    r.CONTENTS.clear();
+    r.MU = 0.0;
+    r.Z_UNITS = 0;
+    r.MODEL_CHOICE = 0;
+    clear_model(r);
+
+    const bool accepted = [&] {
+        if (!ed.kit.get_check(d, f::active)) return true;
+        if (ed.kit.get_radio(d, f::formula_radio) == 1) {
+            r.CONTENTS = ed.kit.get_text(d, f::formula).substr(0, contents_length);
+            r.Z_UNITS = static_cast<int>(std::clamp<long long>(ed.kit.get_integer(d, f::z), -1, largest_z + 1));
+        } else {
+            r.MU = ed.kit.get_real(d, f::mu);
+            r.MU_GIVEN = true;
+        }
+        ed.kit.take_error();
+        if (TRIM_BLANKS(r.CONTENTS).empty() && std::abs(r.MU) <= no_mu) {
+            MESSAGE_INFO(ed.kit,
+                         "No crystal absorption will be perfomed because contents and Z or Mu are equal to zero!");
+            return true;
+        }
+        if (r.MU_GIVEN && (r.MU < 0.0 || r.MU > largest_mu)) {
+            refuse(ed, "Mu must lie between 0 and 9999.999 mm-1!!", edit_error::page_check);
+            return false;
+        }
+        if (!r.MU_GIVEN && !z_and_formula_acceptable(ed, r)) return false;
+        r.CRYSTAL_ACTIVE = true;
+        r.MODEL_CHOICE = ed.kit.get_option(d, f::model);
+        return get_model_page(ed, r, dac);
+    }();
+
+    remember_check(ed, CheckedPage::CrystalModel, !accepted);
+    if (!accepted) return;
+    forget_crystal_on_anvil(r, dac);
+    ed.EXPERIMENT_RECORD = r;
+    ed.DAC_RECORD.SMALLBEAM = dac.SMALLBEAM;
+}
+
+void PUT_CRYSTAL_TAB(Editor& ed) {
+    ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    ed.state.EDIT_ERROR = edit_error::none;
+    ed.kit.take_error();
+    remember_check(ed, CheckedPage::CrystalModel, false);
+    for (int id : {f::formula, f::mu, f::z}) ed.kit.report_edits(d, id);
+
+    if (!r.CRYSTAL_ACTIVE) {
+        ed.kit.put_check(d, f::active, false);
+        SET_MODEL_PAGE(ed, 0);
+        return;
+    }
+    SET_MODEL_PAGE(ed, 1);
+    ed.kit.put_check(d, f::active, true);
+    if (r.MU_GIVEN) {
+        ed.kit.put_real(d, f::mu, r.MU);
+    } else {
+        ed.kit.put_text(d, f::formula, without_trailing_blanks(r.CONTENTS));
+        ed.kit.put_integer(d, f::z, r.Z_UNITS);
+    }
+    if (r.MODEL_CHOICE <= 0) r.MODEL_CHOICE = default_model;
+    ed.kit.put_option(d, f::model, r.MODEL_CHOICE);
+    show_model(ed, true);
+}
+
+}  // namespace kolvex::gui

@@ -1,0 +1,332 @@
+// The DAC page: the diamond-anvil cell's correction on or off, its type, its
+// rotation about the φ axis, anvils and backing plates on the incident- and
+// diffracted-beam sides, opening angles, gasket and pressure medium.
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+#include "pages/crystal_sub_pages.h"
+#include "pages/page_support.h"
+#include "pages/pages.h"
+#include "shell/resource_ids.h"
+
+namespace kolvex::gui {
+
+namespace {
+
+namespace f {
+constexpr int active = 1095, type = 1020, phizero = 1112;
+constexpr int anvils_identical = 1096, anvil_in_t = 1102, anvil_in_mu = 1103, anvil_out_t = 1024, anvil_out_mu = 1026;
+constexpr int plates_active = 1119, plates_identical = 1097;
+constexpr int plate_in_t = 1027, plate_in_mu = 1028, plate_out_t = 1029, plate_out_mu = 1104;
+constexpr int open_identical = 1098, open_in = 1060, open_out = 1061;
+constexpr int gasket_active = 1063, gasket_t = 1099, gasket_radius = 1100, gasket_mu = 1068, gasket_fraction = 1101;
+constexpr int medium_active = 1065, medium_mu = 1034;
+constexpr int psi_button = 1066;
+}  // namespace f
+
+constexpr int d = dlg::dac;
+enum DacType { general = 1, user_curve = 2 };
+// The rotation of the cell about φ that the page accepts.
+constexpr double largest_phizero = 180.0;
+
+void set(Editor& ed, std::initializer_list<int> ids, bool enabled) {
+    for (int id : ids) ed.kit.set_field_state(d, id, enabled ? FieldState::Enabled : FieldState::Disabled);
+}
+bool ticked(Editor& ed, int id) { return ed.kit.get_check(d, id); }
+
+void opening_layout(Editor& ed) {
+    set(ed, {f::open_identical, f::open_in}, true);
+    set(ed, {f::open_out}, !ticked(ed, f::open_identical));
+}
+
+// The layout of the user-supplied curve: no anvils or plates, the PSI button live.
+void user_curve_layout(Editor& ed) {
+    set(ed,
+        {f::anvil_in_t, f::anvil_in_mu, f::anvils_identical, f::anvil_out_t, f::anvil_out_mu, f::plates_active,
+         f::plate_in_t, f::plate_in_mu, f::plates_identical, f::plate_out_t, f::plate_out_mu},
+        false);
+    opening_layout(ed);
+    set(ed, {f::psi_button}, true);
+}
+
+void plate_layout(Editor& ed) {
+    const bool on = ticked(ed, f::plates_active);
+    set(ed, {f::plate_in_t, f::plate_in_mu, f::plates_identical}, on);
+    set(ed, {f::plate_out_t, f::plate_out_mu}, on && !ticked(ed, f::plates_identical));
+}
+
+// Copies an incident-side field into its diffracted-side twin as the field shows it.
+void copy_field(Editor& ed, int from, int to) { ed.kit.put_text(d, to, ed.kit.get_text(d, from)); }
+
+// Reads fields into values; an empty or unreadable one shows the message and zeroes them.
+template <std::size_t N>
+bool read_fields(Editor& ed, const std::array<int, N>& ids, const std::array<double*, N>& values,
+                 const char* message) {
+    ed.kit.take_error();
+    for (std::size_t k = 0; k < N; ++k) *values[k] = ed.kit.get_real(d, ids[k]);
+    if (ed.kit.take_error() == KitError::None) return true;
+    for (double* v : values) *v = 0.0;
+    refuse(ed, message, edit_error::page_check);
+    return false;
+}
+
+bool read_gasket(Editor& ed, DacRecord& r) {
+    return read_fields<4>(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction},
+                          {&r.GASKET_THICKNESS, &r.GASKET_RADIUS, &r.GASKET_MU, &r.GASKET_FRACTION},
+                          "Values on Gasket Definition was undefined!");
+}
+
+bool read_anvils_and_plates(Editor& ed, DacRecord& r) {
+    if (!read_fields<2>(ed, {f::anvil_in_t, f::anvil_in_mu}, {&r.ANVIL[0][0], &r.ANVIL[1][0]},
+                        "Values for Incident-beam side for Anvils were undefined!"))
+        return false;
+    if (ticked(ed, f::anvils_identical)) {
+        r.ANVILS_IDENTICAL = true;
+        r.ANVIL[0][1] = r.ANVIL[0][0];
+        r.ANVIL[1][1] = r.ANVIL[1][0];
+    } else if (!read_fields<2>(ed, {f::anvil_out_t, f::anvil_out_mu}, {&r.ANVIL[0][1], &r.ANVIL[1][1]},
+                               "Values for Diffracted-beam side for Anvils were undefined!")) {
+        return false;
+    }
+    if (!ticked(ed, f::plates_active)) return true;
+    r.PLATES_ACTIVE = true;
+    if (!read_fields<2>(ed, {f::plate_in_t, f::plate_in_mu}, {&r.PLATE[0][0], &r.PLATE[1][0]},
+                        "Values for Incident-beam side for Backing Plates were undefined!"))
+        return false;
+    if (ticked(ed, f::plates_identical)) {
+        r.PLATES_IDENTICAL = true;
+        r.PLATE[0][1] = r.PLATE[0][0];
+        r.PLATE[1][1] = r.PLATE[1][0];
+        return true;
+    }
+    return read_fields<2>(ed, {f::plate_out_t, f::plate_out_mu}, {&r.PLATE[0][1], &r.PLATE[1][1]},
+                          "Values for Diffracted-beam side for Backing Plates were undefined!");
+}
+
+bool read_opening(Editor& ed, DacRecord& r) {
+    r.OPEN_ANGLE = {0.0, 0.0};
+    r.OPEN_IDENTICAL = false;
+    if (!read_fields<1>(ed, {f::open_in}, {&r.OPEN_ANGLE[0]},
+                        "Value for Incident-beam side for Opening angle was undefined!"))
+        return false;
+    if (ticked(ed, f::open_identical)) {
+        r.OPEN_IDENTICAL = true;
+        r.OPEN_ANGLE[1] = r.OPEN_ANGLE[0];
+        return true;
+    }
+    return read_fields<1>(ed, {f::open_out}, {&r.OPEN_ANGLE[1]},
+                          "Value for Diffracted-beam side for Opening angle was undefined!");
+}
+
+// The page's reads for an active cell; false after the error box.
+bool read_active_cell(Editor& ed, DacRecord& r) {
+    r.DAC_TYPE_CHOICE = ed.kit.get_option(d, f::type);
+    ed.kit.take_error();
+    r.PHIZERO = ed.kit.get_real(d, f::phizero);
+    if (ed.kit.take_error() != KitError::None) r.PHIZERO = 0.0;
+    if (std::fabs(r.PHIZERO) > largest_phizero) {
+        refuse(ed, "DAC Phi Orientation must lie between -180 and 180 degrees!", edit_error::page_check);
+        return false;
+    }
+    r.ANVIL = {};
+    r.PLATE = {};
+    r.ANVILS_IDENTICAL = r.PLATES_ACTIVE = r.PLATES_IDENTICAL = false;
+    if (r.DAC_TYPE_CHOICE != user_curve && !read_anvils_and_plates(ed, r)) return false;
+    if (!read_opening(ed, r)) return false;
+
+    r.GASKET_THICKNESS = r.GASKET_RADIUS = r.GASKET_MU = r.GASKET_FRACTION = 0.0;
+    r.GASKET_ACTIVE = false;
+    if (ticked(ed, f::gasket_active)) {
+        if (!read_gasket(ed, r)) return false;
+        r.GASKET_ACTIVE = true;
+    }
+    r.MUMEDIA = 0.0;
+    r.MEDIUM_ACTIVE = false;
+    // The filled gasket replaces the medium by its own model.
+    if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::filled_gasket) return true;
+    if (ticked(ed, f::medium_active)) {
+        if (!read_fields<1>(ed, {f::medium_mu}, {&r.MUMEDIA}, "Value for Medium was undefined!")) return false;
+        r.MEDIUM_ACTIVE = true;
+    }
+    return true;
+}
+
+void put_pair(Editor& ed, int thickness, int mu, double t, double m) {
+    ed.kit.put_real(d, thickness, t);
+    ed.kit.put_real(d, mu, m);
+}
+
+}  // namespace
+
+void SET_DAC_FIELD_STATES(Editor& ed, int state) {
+    if (state == 0) {
+        set(ed,
+            {f::type, f::phizero, f::anvil_in_t, f::anvil_in_mu, f::anvils_identical, f::anvil_out_t, f::anvil_out_mu,
+             f::plates_active, f::plate_in_t, f::plate_in_mu, f::plates_identical, f::plate_out_t, f::plate_out_mu,
+             f::open_identical, f::open_in, f::open_out, f::gasket_active, f::gasket_t, f::gasket_radius,
+             f::gasket_mu, f::gasket_fraction, f::medium_active, f::medium_mu, f::psi_button},
+            false);
+        return;
+    }
+    if (state != 1) return;
+    set(ed, {f::type, f::phizero, f::anvil_in_t, f::anvil_in_mu, f::anvils_identical}, true);
+    set(ed, {f::anvil_out_t, f::anvil_out_mu}, !ticked(ed, f::anvils_identical));
+    set(ed, {f::plates_active}, true);
+    plate_layout(ed);
+    opening_layout(ed);
+    set(ed, {f::gasket_active}, true);
+    set(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, ticked(ed, f::gasket_active));
+    set(ed, {f::medium_active}, true);
+    set(ed, {f::medium_mu}, ticked(ed, f::medium_active));
+    set(ed, {f::psi_button}, false);
+}
+
+void DAC_CHANGED(Editor& ed) {
+    switch (ed.state.EVENT_MESSAGE[2]) {
+        case f::active: SET_DAC_FIELD_STATES(ed, ticked(ed, f::active) ? 1 : 0); break;
+        case f::type:
+            if (ed.kit.get_option(d, f::type) == general) SET_DAC_FIELD_STATES(ed, 1);
+            else if (ed.kit.get_option(d, f::type) == user_curve) user_curve_layout(ed);
+            break;
+        case f::anvils_identical:
+            if (ticked(ed, f::anvils_identical)) {
+                copy_field(ed, f::anvil_in_t, f::anvil_out_t);
+                copy_field(ed, f::anvil_in_mu, f::anvil_out_mu);
+            }
+            set(ed, {f::anvil_out_t, f::anvil_out_mu}, !ticked(ed, f::anvils_identical));
+            break;
+        case f::plates_identical:
+            if (ticked(ed, f::plates_identical)) {
+                copy_field(ed, f::plate_in_t, f::plate_out_t);
+                copy_field(ed, f::plate_in_mu, f::plate_out_mu);
+            }
+            set(ed, {f::plate_out_t, f::plate_out_mu}, !ticked(ed, f::plates_identical));
+            break;
+        case f::open_identical:
+            if (ticked(ed, f::open_identical)) copy_field(ed, f::open_in, f::open_out);
+            set(ed, {f::open_out}, !ticked(ed, f::open_identical));
+            break;
+        case f::plates_active: plate_layout(ed); break;
+        case f::gasket_active:
+            set(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, ticked(ed, f::gasket_active));
+            break;
+        case f::medium_active: set(ed, {f::medium_mu}, ticked(ed, f::medium_active)); break;
+        default: break;
+    }
+    ed.state.FILE_MODIFIED = true;
+}
+
+void GET_DAC_TAB(Editor& ed) {
+    ed.kit.take_error();
+    ed.state.EDIT_ERROR = edit_error::none;
+    DacRecord r = ed.DAC_RECORD;
+    r.DAC_ACTIVE = ticked(ed, f::active);
+
+    bool accepted = true;
+    if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::sphere) {
+        // A sphere sits in no cell: the cell's correction stays off.
+        r.DAC_ACTIVE = false;
+    } else if (r.DAC_ACTIVE) {
+        accepted = read_active_cell(ed, r);
+    } else if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
+        // A crystal on an anvil without the cell's correction still needs the gasket.
+        accepted = read_gasket(ed, r);
+    }
+    remember_check(ed, CheckedPage::Dac, !accepted);
+    if (accepted) ed.DAC_RECORD = r;
+}
+
+void PUT_DAC_TAB(Editor& ed) {
+    DacRecord& r = ed.DAC_RECORD;
+    ed.state.EDIT_ERROR = edit_error::none;
+    ed.kit.take_error();
+    remember_check(ed, CheckedPage::Dac, false);
+    ed.kit.report_edits(d, f::phizero);
+    SET_DAC_FIELD_STATES(ed, 0);
+    ed.kit.put_check(d, f::active, r.DAC_ACTIVE);
+
+    auto put_gasket = [&] {
+        for (int id : {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}) ed.kit.report_edits(d, id);
+        ed.kit.put_check(d, f::gasket_active, r.GASKET_ACTIVE);
+        set(ed, {f::gasket_active, f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, r.GASKET_ACTIVE);
+        set(ed, {f::gasket_active}, true);
+        ed.kit.put_real(d, f::gasket_t, r.GASKET_THICKNESS);
+        ed.kit.put_real(d, f::gasket_radius, r.GASKET_RADIUS);
+        ed.kit.put_real(d, f::gasket_mu, r.GASKET_MU);
+        ed.kit.put_real(d, f::gasket_fraction, r.GASKET_FRACTION);
+    };
+
+    if (!r.DAC_ACTIVE) {
+        if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
+            r.GASKET_ACTIVE = true;
+            put_gasket();
+        }
+        return;
+    }
+    SET_DAC_FIELD_STATES(ed, 1);
+    ed.kit.put_option(d, f::type, r.DAC_TYPE_CHOICE);
+    if (r.DAC_TYPE_CHOICE == user_curve) {
+        opening_layout(ed);
+        set(ed, {f::psi_button}, true);
+    }
+    ed.kit.put_real(d, f::phizero, r.PHIZERO);
+    for (int id : {f::anvil_in_t, f::anvil_in_mu, f::anvil_out_t, f::anvil_out_mu}) ed.kit.report_edits(d, id);
+
+    if (r.DAC_TYPE_CHOICE == user_curve) {
+        ed.kit.put_check(d, f::anvils_identical, false);
+        put_pair(ed, f::anvil_in_t, f::anvil_in_mu, 0.0, 0.0);
+        put_pair(ed, f::anvil_out_t, f::anvil_out_mu, 0.0, 0.0);
+        set(ed, {f::anvil_in_t, f::anvil_in_mu, f::anvils_identical, f::anvil_out_t, f::anvil_out_mu}, false);
+    } else {
+        ed.kit.put_check(d, f::anvils_identical, r.ANVILS_IDENTICAL);
+        set(ed, {f::anvil_out_t, f::anvil_out_mu}, !r.ANVILS_IDENTICAL);
+        const int out = r.ANVILS_IDENTICAL ? 0 : 1;
+        put_pair(ed, f::anvil_in_t, f::anvil_in_mu, r.ANVIL[0][0], r.ANVIL[1][0]);
+        put_pair(ed, f::anvil_out_t, f::anvil_out_mu, r.ANVIL[0][out], r.ANVIL[1][out]);
+    }
+
+    for (int id : {f::plate_in_t, f::plate_in_mu, f::plate_out_t, f::plate_out_mu}) ed.kit.report_edits(d, id);
+    const std::initializer_list<int> plate_fields = {f::plates_active, f::plate_in_t, f::plate_in_mu,
+                                                     f::plates_identical, f::plate_out_t, f::plate_out_mu};
+    if (!r.PLATES_ACTIVE) {
+        ed.kit.put_check(d, f::plates_active, false);
+        set(ed, plate_fields, false);
+        set(ed, {f::plates_active}, true);
+    } else {
+        ed.kit.put_check(d, f::plates_active, true);
+        set(ed, {f::plates_active, f::plate_in_t, f::plate_in_mu, f::plates_identical}, true);
+        if (r.DAC_TYPE_CHOICE == user_curve) {
+            put_pair(ed, f::plate_in_t, f::plate_in_mu, 0.0, 0.0);
+            put_pair(ed, f::plate_out_t, f::plate_out_mu, 0.0, 0.0);
+            set(ed, plate_fields, false);
+        } else {
+            ed.kit.put_check(d, f::plates_identical, r.PLATES_IDENTICAL);
+            set(ed, {f::plate_out_t, f::plate_out_mu}, !r.PLATES_IDENTICAL);
+            put_pair(ed, f::plate_in_t, f::plate_in_mu, r.PLATE[0][0], r.PLATE[1][0]);
+            put_pair(ed, f::plate_out_t, f::plate_out_mu, r.PLATE[0][1], r.PLATE[1][1]);
+        }
+    }
+    if (r.DAC_TYPE_CHOICE == user_curve) set(ed, {f::plates_active}, false);
+
+    ed.kit.report_edits(d, f::open_in);
+    ed.kit.report_edits(d, f::open_out);
+    ed.kit.put_check(d, f::open_identical, r.OPEN_IDENTICAL);
+    set(ed, {f::open_out}, !r.OPEN_IDENTICAL);
+    ed.kit.put_real(d, f::open_in, r.OPEN_ANGLE[0]);
+    ed.kit.put_real(d, f::open_out, r.OPEN_ANGLE[1]);
+
+    put_gasket();
+
+    ed.kit.report_edits(d, f::medium_mu);
+    if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::filled_gasket) {
+        set(ed, {f::medium_active, f::medium_mu}, false);
+        return;
+    }
+    ed.kit.put_check(d, f::medium_active, r.MEDIUM_ACTIVE);
+    set(ed, {f::medium_active}, true);
+    set(ed, {f::medium_mu}, r.MEDIUM_ACTIVE);
+    ed.kit.put_real(d, f::medium_mu, r.MUMEDIA);
+}
+
+}  // namespace kolvex::gui

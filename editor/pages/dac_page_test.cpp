@@ -1,0 +1,250 @@
+// The DAC page and the PSI-curve dialog driven as a user drives them: the
+// layouts of the two cell types, identical sides, the checks with their
+// boxes, and the dialog's own loop with OK and Cancel.
+#include "pages/page_test_fixture.h"
+
+namespace kolvex::gui::testing {
+namespace {
+
+constexpr int dac = dlg::dac, psi = dlg::psi_curve;
+
+class DacPage : public PageTest {
+protected:
+    void open_dac_page() {
+        fill_sample_experiment(ed);
+        fill_pages();
+        go_to(dac);
+    }
+    void click(int field) {
+        kit.user_click(dac, field);
+        pump();
+    }
+    // The user opens the PSI dialog, acts in it, and the dialog's loop runs.
+    void psi_dialog(std::function<void()> actions) {
+        kit.user_push(dac, 1066);
+        kit.when_idle(std::move(actions));
+        pump();
+    }
+    void use_user_curve() {
+        kit.user_choose(dac, 1020, 2);
+        pump();
+    }
+};
+
+TEST_F(DacPage, FillAndCheckKeepEveryField) {
+    open_dac_page();
+    EXPECT_EQ(kit.get_text(dac, 1112), "-180.00");  // the whole range fits the field
+    EXPECT_EQ(kit.field_state(dac, 1029), FieldState::Disabled);  // identical plates
+    const DacRecord before = ed.DAC_RECORD;
+    ed.DAC_RECORD = DacRecord{};
+    GET_DAC_TAB(ed);
+    const DacRecord& r = ed.DAC_RECORD;
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_TRUE(r.DAC_ACTIVE);
+    EXPECT_EQ(r.DAC_TYPE_CHOICE, 1);
+    EXPECT_DOUBLE_EQ(r.PHIZERO, -180.0);
+    EXPECT_EQ(r.ANVIL, before.ANVIL);
+    EXPECT_TRUE(r.PLATES_ACTIVE);
+    EXPECT_TRUE(r.PLATES_IDENTICAL);
+    EXPECT_EQ(r.PLATE, before.PLATE);
+    EXPECT_EQ(r.OPEN_ANGLE, before.OPEN_ANGLE);
+    EXPECT_DOUBLE_EQ(r.GASKET_RADIUS, 125.0);
+    EXPECT_DOUBLE_EQ(r.GASKET_FRACTION, 0.5);
+    EXPECT_TRUE(r.MEDIUM_ACTIVE);
+    EXPECT_DOUBLE_EQ(r.MUMEDIA, 0.12);
+}
+
+TEST_F(DacPage, IdenticalAnvilsCopyAndLockTheDiffractedSide) {
+    open_dac_page();
+    kit.user_type(dac, 1102, "2.5");
+    click(1096);
+    EXPECT_EQ(kit.get_text(dac, 1024), "2.5");
+    EXPECT_EQ(kit.field_state(dac, 1024), FieldState::Disabled);
+    kit.put_text(dac, 1026, "99");  // whatever the locked field holds
+    GET_DAC_TAB(ed);
+    EXPECT_TRUE(ed.DAC_RECORD.ANVILS_IDENTICAL);
+    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.ANVIL[1][1], 0.202);
+    EXPECT_TRUE(ed.state.FILE_MODIFIED);
+    EXPECT_TRUE(kit.command_enabled(cmd::save));
+}
+
+TEST_F(DacPage, TheUserCurveHidesAnvilsAndPlatesAndKeepsThemOutOfTheRecord) {
+    open_dac_page();
+    use_user_curve();
+    EXPECT_EQ(kit.field_state(dac, 1102), FieldState::Disabled);
+    EXPECT_EQ(kit.field_state(dac, 1119), FieldState::Disabled);
+    EXPECT_EQ(kit.field_state(dac, 1066), FieldState::Enabled);
+    kit.put_text(dac, 1102, "");  // out of the user's reach, and not read
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(ed.DAC_RECORD.DAC_TYPE_CHOICE, 2);
+    EXPECT_EQ(ed.DAC_RECORD.ANVIL, (std::array<std::array<double, 2>, 2>{}));
+    EXPECT_FALSE(ed.DAC_RECORD.PLATES_ACTIVE);
+}
+
+TEST_F(DacPage, AcceptedAndRefusedInputs) {
+    struct Case {
+        const char* name;
+        int field;
+        const char* text;
+        int error;
+        const char* box;
+    };
+    const std::vector<Case> cases = {
+        {"incident anvil", 1103, "", 1, "Values for Incident-beam side for Anvils were undefined!"},
+        {"diffracted anvil", 1024, "x", 1, "Values for Diffracted-beam side for Anvils were undefined!"},
+        {"incident plate", 1027, "", 1, "Values for Incident-beam side for Backing Plates were undefined!"},
+        {"incident opening", 1060, "", 1, "Value for Incident-beam side for Opening angle was undefined!"},
+        {"diffracted opening", 1061, "", 1, "Value for Diffracted-beam side for Opening angle was undefined!"},
+        {"gasket", 1101, "", 1, "Values on Gasket Definition was undefined!"},
+        {"medium", 1034, "", 1, "Value for Medium was undefined!"},
+        {"phi beyond 180", 1112, "181", 1, "DAC Phi Orientation must lie between -180 and 180 degrees!"},
+        {"empty phi is 0", 1112, "", 0, ""},
+        {"phi of 180", 1112, "180", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit.boxes.clear();
+        open_dac_page();
+        kit.user_type(dac, c.field, c.text);
+        pump();
+        ed.DAC_RECORD.MUMEDIA = 7.0;  // a value only a committed check replaces
+        GET_DAC_TAB(ed);
+        EXPECT_EQ(ed.state.EDIT_ERROR, c.error);
+        EXPECT_EQ(last_box(), c.box);
+        EXPECT_DOUBLE_EQ(ed.DAC_RECORD.MUMEDIA, c.error ? 7.0 : 0.12);
+    }
+}
+
+TEST_F(DacPage, ACrystalOnAnAnvilWithoutTheCellStillReadsTheGasket) {
+    open_dac_page();
+    click(1095);
+    EXPECT_EQ(kit.field_state(dac, 1099), FieldState::Disabled);
+    kit.put_text(dac, 1099, "90");
+    GET_DAC_TAB(ed);
+    EXPECT_FALSE(ed.DAC_RECORD.DAC_ACTIVE);
+    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.GASKET_THICKNESS, 90.0);
+}
+
+TEST_F(DacPage, TheFilledGasketSwitchesTheMediumOff) {
+    fill_sample_experiment(ed);
+    ed.EXPERIMENT_RECORD.MODEL_CHOICE = 5;
+    fill_pages();
+    go_to(dac);
+    EXPECT_EQ(kit.field_state(dac, 1065), FieldState::Disabled);
+    EXPECT_EQ(kit.field_state(dac, 1034), FieldState::Disabled);
+    GET_DAC_TAB(ed);
+    EXPECT_FALSE(ed.DAC_RECORD.MEDIUM_ACTIVE);
+    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.MUMEDIA, 0.0);
+}
+
+TEST_F(DacPage, PsiTableKeepsTheCompleteRowsInOrder) {
+    open_dac_page();
+    use_user_curve();
+    psi_dialog([this] {
+        EXPECT_EQ(kit.field_state(psi, 1030), FieldState::Disabled);
+        kit.user_click(psi, 1121);
+        kit.when_idle([this] {
+            EXPECT_EQ(kit.field_state(psi, 1030), FieldState::Enabled);
+            const std::vector<std::array<const char*, 3>> rows = {
+                {"0", "1.0", "0.98"}, {"10", "0.95", "0.9"}, {"20", "0.9", ""}, {"30", "0.8", "0.7"}};
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 3; ++k) kit.user_type_cell(psi, 1030, k + 1, r + 1, rows[r][k]);
+            kit.user_push(psi, 1);
+        });
+    });
+    EXPECT_FALSE(kit.dialog_loaded(psi));
+    const DacRecord& r = ed.DAC_RECORD;
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_TRUE(r.ABSPSI_ACTIVE);
+    ASSERT_EQ(r.NPSI, 3);
+    EXPECT_DOUBLE_EQ(r.PSIABS[0][2], 30.0);
+    EXPECT_DOUBLE_EQ(r.PSIABS[2][2], 0.7);
+    EXPECT_TRUE(ed.state.FILE_MODIFIED);
+    EXPECT_TRUE(kit.command_enabled(cmd::save));
+}
+
+TEST_F(DacPage, ARefusedOkFollowedByCancelKeepsTheStoredTable) {
+    fill_sample_experiment(ed);
+    ed.DAC_RECORD.DAC_TYPE_CHOICE = 2;
+    ed.DAC_RECORD.ABSPSI_ACTIVE = true;
+    ed.DAC_RECORD.ABSPSI_IDENTICAL = true;
+    ed.DAC_RECORD.NPSI = 2;
+    ed.DAC_RECORD.PSIABS[0][0] = 5.0;
+    ed.DAC_RECORD.PSIABS[1][0] = 0.9;
+    ed.DAC_RECORD.PSIABS[0][1] = 15.0;
+    ed.DAC_RECORD.PSIABS[1][1] = 0.8;
+    fill_pages();
+    go_to(dac);
+    ed.state.FILE_MODIFIED = false;
+    psi_dialog([this] {
+        EXPECT_EQ(kit.grid_row_label(psi, 1030, 2), "  2");
+        EXPECT_EQ(kit.grid_column_state(psi, 1030, 3), ColumnState::ReadOnly);
+        EXPECT_EQ(kit.grid_get_text(psi, 1030, 1, 2), "15.00");
+        kit.clear_field(psi, 1030);
+        kit.user_push(psi, 1);
+        kit.when_idle([this] {
+            EXPECT_EQ(last_box(), "No valid points for PSI Curve were found!!");
+            EXPECT_TRUE(kit.dialog_shown(psi));  // the dialog stays open
+            kit.user_push(psi, 2);
+        });
+    });
+    EXPECT_EQ(ed.state.EDIT_ERROR, 602);
+    EXPECT_EQ(ed.DAC_RECORD.NPSI, 2);
+    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.PSIABS[0][1], 15.0);
+    EXPECT_FALSE(ed.state.FILE_MODIFIED);
+}
+
+TEST_F(DacPage, EpsilonCurveChecks) {
+    struct Case {
+        const char* incident;
+        const char* diffracted;
+        bool identical;
+        int error;
+        const char* shown_back;  // the incident field when the dialog opens again
+    };
+    const std::vector<Case> cases = {
+        {"12345.67", "0.5", false, 0, "12345.67"},
+        {"0.25", "", true, 0, "0.25"},
+        {"0.25", "", false, 601, nullptr},
+        {"1000000", "0.004", false, 0, "1000000"},
+        {"", "1", false, 601, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.incident);
+        open_dac_page();
+        use_user_curve();
+        psi_dialog([&] {
+            if (c.identical) kit.user_click(psi, 1021);
+            kit.when_idle([&] {
+                kit.user_type(psi, 1022, c.incident);
+                if (!c.identical) kit.user_type(psi, 1023, c.diffracted);
+                kit.user_push(psi, 1);
+                if (c.error) kit.when_idle([&] { kit.user_push(psi, 2); });
+            });
+        });
+        EXPECT_EQ(ed.state.EDIT_ERROR, c.error);
+        if (!c.shown_back) continue;
+        EXPECT_EQ(ed.DAC_RECORD.EPSILON_IDENTICAL, c.identical);
+        psi_dialog([&] {
+            EXPECT_EQ(kit.get_text(psi, 1022), c.shown_back);
+            kit.user_push(psi, 2);
+        });
+    }
+}
+
+TEST_F(DacPage, HelpInThePsiDialogOpensTheHelpTopic) {
+    ed.state.INSTALL_DIR = "/opt/kolvex/";
+    open_dac_page();
+    use_user_curve();
+    psi_dialog([this] {
+        kit.user_ask_help(psi);
+        kit.user_push(psi, 2);
+    });
+    ASSERT_EQ(kit.help_requests.size(), 1u);
+    EXPECT_EQ(kit.help_requests[0].file, "/opt/kolvex/kolvex.chm");
+    EXPECT_EQ(kit.help_requests[0].topic, 37);
+}
+
+}  // namespace
+}  // namespace kolvex::gui::testing

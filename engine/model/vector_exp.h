@@ -1,0 +1,29 @@
+// Exponentials of a contiguous run of values at once, with the vector
+// variants of the C library's exp (glibc's libmvec) where the processor has them.
+#pragma once
+
+#include <cstddef>   // the C library's own macros (__GLIBC__) for the test below
+
+// Routines over a grid row that the compiler lays out in vector registers get
+// two versions, one for processors with AVX2 (x86-64-v3) and one for any
+// x86-64, chosen once at load (function multi-versioning), so the binary
+// stays portable. The engine is compiled without contraction into fused
+// multiply-adds, so both versions give the same numbers. The choice runs
+// before the address and thread sanitizers are set up and would crash them:
+// their builds take the one version for any x86-64.
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KOLVEX_MULTIVERSIONING 1
+#define KOLVEX_ROW_VERSIONS [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define KOLVEX_MULTIVERSIONING 0
+#define KOLVEX_ROW_VERSIONS
+#endif
+
+namespace kolvex {
+
+// y[k] = exp(x[k]) for 0 <= k < n (x and y may be the same array). Each value
+// is within a few units in the last place of std::exp; exp(0) is exactly 1
+// and exp(-inf) exactly 0.
+void exp_of_run(const double* x, double* y, int n);
+
+}  // namespace kolvex
