@@ -77,6 +77,22 @@ TEST(RunE2E, RealEngineOnTheSmallExampleFinishesOK) {
     EXPECT_FALSE(s.in_inst("kolvex_error.log"));
 }
 
+// Whatever the editor writes, the engine reads: a new experiment with a typed
+// cell, saved, then run from the Run dialog on the saved file.
+TEST(RunE2E, NewExperimentSavedAndRunThroughTheEngine) {
+    RunScript s;
+    s.real_engine();
+    std::string script = "command new\ntab experiment\n";
+    const char* cell[] = {"5.0", "6.0", "7.0", "90.0", "90.0", "90.0"};
+    for (int c = 1; c <= 6; ++c) script += "cell experiment 1035 " + std::to_string(c) + " 1 " + cell[c - 1] + "\n";
+    script += "command save-as\nfile new.exp\ncommand run\npush run 1017\nfile small.int\npush run 1040\nclose\n";
+    const std::string t = s.run(script);
+    EXPECT_TRUE(contains(t, "status 2: \"new.exp\"")) << t;
+    EXPECT_TRUE(contains(t, finished_ok)) << t;
+    EXPECT_GT(fs::file_size(s.work().file("new.prt")), 0u);
+    EXPECT_GT(fs::file_size(s.work().file("small.abs")), 0u);
+}
+
 TEST(RunE2E, AFailedEngineIsNeverReportedOK) {
     struct Case {
         const char* what;
