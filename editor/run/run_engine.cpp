@@ -241,7 +241,7 @@ void RUN_ENGINE(Editor& ed) {
         }
         if (event.type != EventType::PushButton) continue;
         switch (event.first) {
-            case help_button: SHOW_HELP_TOPIC(ed, help_topic::run_dialog); break;
+            case help_button: SHOW_HELP_TOPIC(ed, help_topics::run_dialog); break;
             case field::choose_experiment: choose_experiment(ed); break;
             case field::choose_print: choose_print(ed); break;
             case field::choose_input: choose_input(ed); break;

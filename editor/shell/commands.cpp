@@ -251,13 +251,13 @@ void view_files(Editor& ed) {
 // The help topic of what the user sees: the page in front, or the picture.
 int main_window_topic(Editor& ed) {
     if (ed.kit.field_state(dlg::main, main_dialog::tab_control) == FieldState::Hidden)
-        return help_topic::no_experiment;
+        return help_topics::no_experiment;
     switch (ed.kit.current_tab(dlg::main, main_dialog::tab_control)) {
-        case dlg::diffractometer: return help_topic::diffractometer;
-        case dlg::experiment: return help_topic::experiment;
-        case dlg::crystal_model: return help_topic::crystal_model;
-        case dlg::dac: return help_topic::dac;
-        default: return help_topic::contents;
+        case dlg::diffractometer: return help_topics::diffractometer;
+        case dlg::experiment: return help_topics::experiment;
+        case dlg::crystal_model: return help_topics::crystal_model;
+        case dlg::dac: return help_topics::dac;
+        default: return help_topics::contents;
     }
 }
 
@@ -279,7 +279,7 @@ void MENU_COMMAND(Editor& ed) {
         case cmd::import_varn: import_varn(ed); break;
         case cmd::import_bruker: import_bruker(ed); break;
         case cmd::view_files: view_files(ed); break;
-        case cmd::help: SHOW_HELP_TOPIC(ed, help_topic::contents); break;
+        case cmd::help: SHOW_HELP_TOPIC(ed, help_topics::contents); break;
         case cmd::about: ABOUT_BOX(ed); break;
         default: break;
     }

@@ -9,22 +9,6 @@
 
 namespace kolvex::gui {
 
-// The help pages, built from the manual's Markdown, sit beside the engine in
-// the installation directory; a topic is the anchor "topic<N>" of the page.
-inline constexpr const char* help_file_name = "kolvex.html";
-
-// Help topics of the main window and its pages.
-namespace help_topic {
-inline constexpr int contents = 0;
-inline constexpr int diffractometer = 8;
-inline constexpr int experiment = 9;
-inline constexpr int crystal_model = 10;
-inline constexpr int dac = 11;
-inline constexpr int psi_curve = 37;
-inline constexpr int no_experiment = 48;
-inline constexpr int run_dialog = 101;
-}  // namespace help_topic
-
 // The file-selection dialog. Mode "load" (an open dialog) or "save" (a save
 // dialog), only its first four letters counting, in any case; another mode
 // shows nothing. Returns the chosen path without trailing blanks, or an
