@@ -35,6 +35,7 @@ ProgramResult run_and_wait(const std::string& program, const std::vector<std::st
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
             return result;
         }
         if (done < 0 && errno != EINTR) return result;

@@ -50,6 +50,7 @@ enum class KitError : int { None = 0, EmptyOrNotANumber = 1, NoSuchField = 2 };
 struct ProgramResult {
     bool started = false;  // the program file could be started at all
     int exit_code = -1;    // its exit status once it ended normally
+    int signal = 0;        // the signal that ended it, 0 when it ended normally
 };
 
 class WindowKit {

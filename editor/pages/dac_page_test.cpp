@@ -242,7 +242,7 @@ TEST_F(DacPage, HelpInThePsiDialogOpensTheHelpTopic) {
         kit.user_push(psi, 2);
     });
     ASSERT_EQ(kit.help_requests.size(), 1u);
-    EXPECT_EQ(kit.help_requests[0].file, "/opt/kolvex/kolvex.chm");
+    EXPECT_EQ(kit.help_requests[0].file, "/opt/kolvex/kolvex.html");
     EXPECT_EQ(kit.help_requests[0].topic, 37);
 }
 

@@ -136,7 +136,7 @@ void PSI_CURVE_DIALOG(Editor& ed) {
         if (e.type == EventType::FieldChanged && e.first == e.second) {
             field_changed(ed, e.first);
         } else if (e.type == EventType::PushButton) {
-            if (e.first == help_request_button) ed.kit.show_help(TRIM_BLANKS(ed.state.INSTALL_DIR) + "kolvex.chm", help_topic);
+            if (e.first == help_request_button) ed.kit.show_help(TRIM_BLANKS(ed.state.INSTALL_DIR) + help_file_name, help_topic);
             else if (e.first == f::cancel) open = false;
             else if (e.first == f::ok) open = !read(ed);
         }

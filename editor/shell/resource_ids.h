@@ -53,4 +53,20 @@ inline constexpr int picture = 1108;
 // Push button that asks for help in any dialog (the window kit's help request).
 inline constexpr int help_button = 9;
 
+// The help pages, built from the manual's Markdown, sit beside the engine in
+// the installation directory; a topic is the anchor "topic<N>" of the page.
+inline constexpr const char* help_file_name = "kolvex.html";
+
+// Help topics of the main window and its pages.
+namespace help_topics {
+inline constexpr int contents = 0;
+inline constexpr int diffractometer = 8;
+inline constexpr int experiment = 9;
+inline constexpr int crystal_model = 10;
+inline constexpr int dac = 11;
+inline constexpr int psi_curve = 37;
+inline constexpr int no_experiment = 48;
+inline constexpr int run_dialog = 101;
+}  // namespace help_topics
+
 }  // namespace kolvex::gui

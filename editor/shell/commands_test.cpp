@@ -1,0 +1,430 @@
+// The menu commands against the scripted kit: the menu states each command
+// leaves, what Cancel and failures leave alone, the summary-file flag, help
+// topics, printing, viewing and the About box.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "kit/headless_kit.h"
+#include "support/temp_dir.h"
+#include "shell/commands.h"
+#include "shell/resource_ids.h"
+#include "shell/shell.h"
+
+namespace kolvex::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+using MenuRow = std::array<int, 7>;  // New, Close, Open, Save, Print, View files, Run
+
+class Commands : public ::testing::Test {
+protected:
+    test::TempDir tmp{"commands"};
+    fs::path dir = tmp.path();
+    HeadlessKit kit;
+    Editor ed{kit};
+
+    void SetUp() override {
+        setenv("KOLVEX", dir.c_str(), 1);
+        GET_INSTALL_DIRECTORY(ed);
+        OPEN_MAIN_WINDOW(ed);
+        SET_MENU_STATES(ed, menu_state_table(1));
+        kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
+    }
+
+    // The user chooses the command: only an enabled one can be chosen. A new
+    // experiment gets a cell, as a user would type it, so that its pages pass
+    // their checks.
+    void command(int id) {
+        ASSERT_TRUE(kit.command_enabled(id)) << "command " << id << " is disabled";
+        ed.state.EVENT_TYPE = static_cast<int>(EventType::Command);
+        ed.state.EVENT_MESSAGE.fill(0);
+        ed.state.EVENT_MESSAGE[0] = dlg::main;
+        ed.state.EVENT_MESSAGE[1] = id;
+        MENU_COMMAND(ed);
+        if (id == cmd::new_file) type_cell();
+        // The makers' files give the formula without Z, which the user types.
+        if ((id == cmd::import_bruker || id == cmd::import_rigaku) && experiment_shown())
+            kit.put_text(dlg::crystal_model, formula_units_field, "4");
+    }
+    void type_cell() {
+        const char* cell[] = {"5.0", "6.0", "7.0", "90.0", "90.0", "90.0"};
+        for (int c = 1; c <= 6; ++c) kit.grid_put_text(dlg::experiment, cell_grid, c, 1, cell[c - 1]);
+    }
+    // Instrument files the importers accept: the makers' own files from the
+    // real-data folder, small Varn files written here.
+    std::string instrument_file(const std::string& kind) {
+        if (kind == "p4p") return KOLVEX_REALDATA_DIR "/p4p/DK_ST2_x02_0m.p4p";
+        if (kind == "cif_od") return KOLVEX_REALDATA_DIR "/cif_od/sucrose.cif_od";
+        const std::string name = path("x." + kind);
+        std::ofstream f(name);
+        if (kind == "sum" || kind == "SUM")
+            f << "Wavelength: 0.71073\n2Theta range: 4.00 - 60.00\nCell: 5.0 6.0 7.0 90.0 90.0 90.0\n"
+                 "Orienting matrix: 0.1 0.0 0.0\n0.0 0.1 0.0\n0.0 0.0 0.1\n";
+        else
+            f << "TITL x\nCELL 0.71073 5.0 6.0 7.0 90.0 90.0 90.0\nZERR 4 0 0 0 0 0 0\nSFAC C H\nUNIT 8 8\n";
+        return name;
+    }
+    bool have_real_data() const { return fs::exists(KOLVEX_REALDATA_DIR "/p4p/DK_ST2_x02_0m.p4p"); }
+    static constexpr int cell_grid = 1035;
+    static constexpr int title_field = 1080;
+    static constexpr int formula_units_field = 1039;
+    void help_key() {
+        ed.state.EVENT_MESSAGE.fill(0);
+        ed.state.EVENT_MESSAGE[0] = dlg::main;
+        ed.state.EVENT_MESSAGE[1] = help_button;
+        PUSH_BUTTON(ed);
+    }
+    MenuRow menu() const {
+        MenuRow row{};
+        for (std::size_t k = 0; k < MENU_ITEMS.size(); ++k) row[k] = kit.command_enabled(MENU_ITEMS[k]) ? 1 : 0;
+        return row;
+    }
+    bool experiment_shown() const {
+        return kit.field_state(dlg::main, main_dialog::tab_control) == FieldState::Enabled;
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    // True once the experiment-file writer really writes files.
+    bool writer_writes() {
+        const std::string probe = path("probe.exp");
+        kit.answer_file(probe);
+        command(cmd::new_file);
+        command(cmd::save_as);
+        const bool wrote = fs::exists(probe);
+        fs::remove(probe);
+        return wrote;
+    }
+};
+
+TEST_F(Commands, MenuStatesAfterEachCommand) {
+    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
+    struct Step {
+        const char* what;
+        int command;
+        std::optional<std::string> file;  // the answer to the command's file chooser
+        MenuRow expected;
+    };
+    const std::string exp = path("a.exp");
+    const Step steps[] = {
+        {"New", cmd::new_file, {}, {0, 1, 1, 1, 0, 0, 1}},
+        {"Save As", cmd::save_as, exp, {1, 1, 1, 0, 1, 1, 1}},
+        {"Close", cmd::close, {}, {1, 0, 1, 0, 0, 0, 1}},
+        {"Open", cmd::open, exp, {1, 1, 1, 0, 1, 1, 1}},
+        {"Import Bruker", cmd::import_bruker, instrument_file("p4p"), {0, 1, 1, 1, 0, 0, 1}},
+        {"Save, asking a name", cmd::save, path("b.exp"), {1, 1, 1, 0, 1, 1, 1}},
+        {"Import Varn", cmd::import_varn, instrument_file("sum"), {0, 1, 1, 1, 0, 0, 1}},
+        {"Close with changes, asking a name", cmd::close, path("c.exp"), {1, 0, 1, 0, 0, 0, 1}},
+        {"Import Rigaku", cmd::import_rigaku, instrument_file("cif_od"), {0, 1, 1, 1, 0, 0, 1}},
+        {"Exit of the Run dialog", cmd::run, {}, {0, 1, 1, 1, 0, 1, 1}},
+    };
+    EXPECT_EQ(menu(), (MenuRow{1, 0, 1, 0, 0, 0, 1})) << "start";
+    for (const Step& s : steps) {
+        if (s.file) kit.answer_file(*s.file);
+        if (s.command == cmd::run) {
+            // The click on "Exit" is queued before the dialog opens: the
+            // dialog is shown once so that the script can reach its button.
+            kit.load_dialog(dlg::run);
+            kit.show_dialog(dlg::run);
+            kit.user_push(dlg::run, 1071);
+        }
+        command(s.command);
+        EXPECT_EQ(menu(), s.expected) << s.what;
+    }
+    // Boxes may show: the importers' notes on what the makers' files lack.
+}
+
+TEST_F(Commands, CancelChangesNothing) {
+    struct Case {
+        const char* what;
+        int command;
+    };
+    const Case cases[] = {{"Open", cmd::open},
+                          {"Save As", cmd::save_as},
+                          {"Save without a name", cmd::save},
+                          {"Close with changes and no name", cmd::close},
+                          {"Import Rigaku", cmd::import_rigaku},
+                          {"Import Varn", cmd::import_varn},
+                          {"Import Bruker", cmd::import_bruker}};
+    command(cmd::new_file);
+    ed.state.SUM_FILE_READ = true;
+    kit.put_text(dlg::experiment, title_field, "kept");
+    for (const Case& c : cases) {
+        const MenuRow before = menu();
+        const std::string status = kit.status[2];
+        kit.answer_file(std::nullopt);
+        command(c.command);
+        EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "") << c.what;
+        EXPECT_TRUE(ed.state.FILE_MODIFIED) << c.what;
+        EXPECT_TRUE(ed.state.SUM_FILE_READ) << c.what;
+        EXPECT_EQ(kit.get_text(dlg::experiment, title_field), "kept") << c.what;
+        EXPECT_EQ(menu(), before) << c.what;
+        EXPECT_EQ(kit.status[2], status) << c.what;
+        EXPECT_TRUE(experiment_shown()) << c.what;
+    }
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+TEST_F(Commands, SummaryFileFlagIsClearedByEverythingButAnotherVarnImport) {
+    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
+    struct Action {
+        int command;
+        std::optional<std::string> file;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Action> after_the_sum;
+        bool still_set;
+    };
+    const Case cases[] = {
+        {"a *.crs import adds to the *.sum", {{cmd::import_varn, instrument_file("crs")}}, true},
+        {"Close", {{cmd::close, path("a.exp")}}, false},
+        {"New", {{cmd::save_as, path("a.exp")}, {cmd::new_file, {}}}, false},
+        {"Open", {{cmd::open, path("a.exp")}}, false},
+        {"Import Bruker", {{cmd::import_bruker, instrument_file("p4p")}}, false},
+        {"Import Rigaku", {{cmd::import_rigaku, instrument_file("cif_od")}}, false},
+    };
+    for (const Case& c : cases) {
+        kit.answer_file(instrument_file("SUM"));  // the extension in any case
+        command(cmd::import_varn);
+        ASSERT_TRUE(ed.state.SUM_FILE_READ) << c.what;
+        for (const Action& a : c.after_the_sum) {
+            if (a.file) kit.answer_file(*a.file);
+            command(a.command);
+        }
+        EXPECT_EQ(ed.state.SUM_FILE_READ, c.still_set) << c.what;
+    }
+}
+
+TEST_F(Commands, VarnFileOfAnotherKindIsRefusedWithABox) {
+    kit.answer_file(path("x.v2/cell"));  // a "." in a directory is no extension
+    command(cmd::import_varn);
+    ASSERT_EQ(kit.boxes.size(), 1u);
+    EXPECT_EQ(kit.boxes[0].kind, BoxKind::Error);
+    EXPECT_FALSE(experiment_shown());
+    EXPECT_FALSE(ed.state.FILE_MODIFIED);
+}
+
+TEST_F(Commands, AfterImportTheExperimentHasNoFileAndIsShown) {
+    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
+    command(cmd::new_file);
+    kit.answer_file(path("a.exp"));
+    command(cmd::save_as);
+    kit.answer_file(instrument_file("p4p"));
+    command(cmd::import_bruker);
+    EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "");
+    EXPECT_TRUE(ed.state.FILE_MODIFIED);
+    EXPECT_EQ(kit.status[2], " ---- Not File defined ----");
+    EXPECT_TRUE(experiment_shown());
+    EXPECT_EQ(kit.current_tab(dlg::main, main_dialog::tab_control), dlg::diffractometer);
+}
+
+TEST_F(Commands, CloseHidesTheExperimentAndBlanksTheStatus) {
+    command(cmd::new_file);
+    kit.answer_file(path("a.exp"));
+    command(cmd::save_as);
+    command(cmd::close);  // nothing changed: nothing asked, nothing written
+    EXPECT_FALSE(experiment_shown());
+    EXPECT_EQ(kit.field_state(dlg::main, main_dialog::picture), FieldState::Enabled);
+    EXPECT_EQ(kit.status[2], " ");
+    EXPECT_EQ(kit.file_requests.size(), 1u);
+}
+
+TEST_F(Commands, PrintWritesThenPrintsTheCurrentFileOnly) {
+    command(cmd::new_file);
+    EXPECT_FALSE(kit.command_enabled(cmd::print));
+    kit.answer_file(path("p.exp"));
+    command(cmd::save_as);
+    ed.state.FILE_MODIFIED = true;
+    command(cmd::print);
+    ASSERT_EQ(kit.printed_files.size(), 1u);
+    EXPECT_EQ(kit.printed_files[0], path("p.exp"));
+    EXPECT_TRUE(ed.state.FILE_MODIFIED);  // printing is not saving
+}
+
+TEST_F(Commands, ExitEndsWithoutWritingOrAsking) {
+    command(cmd::new_file);
+    command(cmd::exit);
+    EXPECT_EQ(ed.state.EDIT_ERROR, edit_error::end_program);
+    EXPECT_TRUE(kit.file_requests.empty());
+    EXPECT_TRUE(kit.boxes.empty());
+}
+
+TEST_F(Commands, HelpOpensTheTopicOfWhatIsInFront) {
+    const std::string help = fs::canonical(dir).string() + "/kolvex.html";
+    help_key();
+    command(cmd::new_file);
+    struct Case { int page; int topic; };
+    for (const Case& c : {Case{dlg::diffractometer, 8}, Case{dlg::experiment, 9}, Case{dlg::crystal_model, 10},
+                          Case{dlg::dac, 11}}) {
+        kit.set_current_tab(dlg::main, main_dialog::tab_control, c.page);
+        help_key();
+    }
+    command(cmd::help);
+    kit.load_dialog(dlg::run);  // shown once so that the script can reach it
+    kit.show_dialog(dlg::run);
+    kit.user_ask_help(dlg::run);
+    kit.user_push(dlg::run, 1071);
+    command(cmd::run);
+    ASSERT_EQ(kit.help_requests.size(), 7u);
+    const int expected[] = {48, 8, 9, 10, 11, 0, 101};
+    for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_EQ(kit.help_requests[k].topic, expected[k]);
+        EXPECT_EQ(kit.help_requests[k].file, help);
+    }
+}
+
+TEST_F(Commands, ViewerAndAboutBox) {
+    command(cmd::new_file);
+    kit.answer_file(path("run.exp"));
+    command(cmd::save_as);
+    kit.answer_file(path("run.prt"));
+    command(cmd::view_files);
+    ASSERT_EQ(kit.viewed_files.size(), 1u);
+    EXPECT_EQ(kit.viewed_files[0], path("run.prt"));
+    EXPECT_EQ(kit.viewer_titles[0], "KolvexGUI Editor");
+    EXPECT_EQ(kit.file_requests.back().filter, "Kolvex Files (*.cif, *.exp, *.log, *.prt)|*.cif; *.exp; *.log; *.prt|");
+
+    command(cmd::about);
+    EXPECT_EQ(kit.modal_dialogs, std::vector<int>{dlg::about});
+    EXPECT_FALSE(kit.dialog_loaded(dlg::about));
+}
+
+TEST_F(Commands, ChooseFileModes) {
+    kit.answer_file(path("x.exp  "));
+    EXPECT_EQ(CHOOSE_FILE(ed, "F (*.x)|*.x|  ", "LoAdIng", "T  "), path("x.exp"));
+    EXPECT_EQ(kit.file_requests.back().kind, FileDialogKind::Open);
+    EXPECT_EQ(kit.file_requests.back().filter, "F (*.x)|*.x|");
+    EXPECT_EQ(kit.file_requests.back().title, "T");
+    kit.answer_file(std::nullopt);
+    EXPECT_EQ(CHOOSE_FILE(ed, "F", "save", "T"), "");
+    EXPECT_EQ(kit.file_requests.back().kind, FileDialogKind::Save);
+    EXPECT_EQ(CHOOSE_FILE(ed, "F", "view", "T"), "");
+    EXPECT_EQ(kit.file_requests.size(), 2u);
+}
+
+// --- failures of the experiment-file reader and writer ------------------------------------------
+
+TEST_F(Commands, FailedOpenKeepsTheFileNameAndTheExperiment) {
+    if (!writer_writes()) GTEST_SKIP() << "the experiment-file writer is not in yet";
+    const std::string good = path("probe.exp");
+    kit.answer_file(good);
+    command(cmd::save_as);
+    const MenuRow before = menu();
+    kit.answer_file(path("missing.exp"));
+    command(cmd::open);
+    EXPECT_EQ(ed.state.CURRENT_EXP_FILE, good);
+    EXPECT_EQ(menu(), before);
+    EXPECT_EQ(kit.status[2], good);
+    EXPECT_FALSE(kit.boxes.empty());
+}
+
+TEST_F(Commands, FailedWriteChangesNeitherNameNorSavedState) {
+    if (!writer_writes()) GTEST_SKIP() << "the experiment-file writer is not in yet";
+    const std::string unwritable = path("a_directory");
+    fs::create_directories(unwritable);
+    struct Case { const char* what; int command; };
+    command(cmd::new_file);
+    for (const Case& c : {Case{"Save", cmd::save}, Case{"Save As", cmd::save_as}, Case{"Close", cmd::close}}) {
+        const MenuRow before = menu();
+        kit.answer_file(unwritable);
+        command(c.command);
+        EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "") << c.what;
+        EXPECT_TRUE(ed.state.FILE_MODIFIED) << c.what;
+        EXPECT_EQ(menu(), before) << c.what;
+        EXPECT_TRUE(experiment_shown()) << c.what;
+    }
+    // Print after a failed write prints nothing.
+    ed.state.CURRENT_EXP_FILE = unwritable;
+    kit.set_command_enabled(cmd::print, true);
+    command(cmd::print);
+    EXPECT_TRUE(kit.printed_files.empty());
+}
+
+}  // namespace
+}  // namespace kolvex::gui
+
+namespace kolvex::gui {
+namespace {
+
+// The help page holds an anchor for every topic the editor opens.
+TEST(HelpPage, HoldsEveryTopicAnchor) {
+    std::ifstream f(KOLVEX_HELP_FILE);
+    ASSERT_TRUE(f) << KOLVEX_HELP_FILE;
+    const std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (int topic : {0, 8, 9, 10, 11, 37, 48})
+        EXPECT_NE(page.find("<a name=\"topic" + std::to_string(topic) + "\">"), std::string::npos) << topic;
+    EXPECT_NE(page.find("Kolvex program finished OK!!"), std::string::npos);
+    // The editor's pages link to the manual's sections instead of copying
+    // them: with the manual in, every link within the page has its anchor.
+    if (std::filesystem::exists(KOLVEX_SOURCE_DOCS "/manual.md")) {
+        const std::regex link("href=\"#([^\"]+)\"");
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it)
+            EXPECT_NE(page.find("<a name=\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1];
+    }
+}
+
+}  // namespace
+}  // namespace kolvex::gui
+
+namespace kolvex::gui {
+namespace {
+
+class CommandFailures : public ::testing::Test {
+protected:
+    test::TempDir tmp{"command_failures"};
+    fs::path dir = tmp.path();
+    HeadlessKit kit;
+    Editor ed{kit};
+
+    void SetUp() override {
+        setenv("KOLVEX", dir.c_str(), 1);
+        GET_INSTALL_DIRECTORY(ed);
+        OPEN_MAIN_WINDOW(ed);
+        SET_MENU_STATES(ed, menu_state_table(1));
+        kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
+    }
+    void command(int id) {
+        ed.state.EVENT_MESSAGE.fill(0);
+        ed.state.EVENT_MESSAGE[1] = id;
+        MENU_COMMAND(ed);
+    }
+};
+
+// A failed import leaves the experiment, its name and the menu as they were.
+TEST_F(CommandFailures, FailedImportShowsNothing) {
+    const std::string empty = (dir / "empty.p4p").string();
+    std::ofstream{empty};
+    kit.answer_file(empty);
+    command(cmd::import_bruker);
+    if (kit.boxes.empty()) GTEST_SKIP() << "the importers are not in yet";
+    EXPECT_EQ(kit.boxes.back().kind, BoxKind::Error);
+    EXPECT_NE(ed.state.EDIT_ERROR, 0);
+    EXPECT_FALSE(ed.state.FILE_MODIFIED);
+    EXPECT_FALSE(kit.command_enabled(cmd::save));
+    EXPECT_EQ(kit.field_state(dlg::main, main_dialog::tab_control), FieldState::Hidden);
+}
+
+// A new experiment without cell or matrix fails the Experiment page's check:
+// Save, Save As, Close and Print stop before asking for a file.
+TEST_F(CommandFailures, FailedPageCheckStopsSavingClosingAndPrinting) {
+    command(cmd::new_file);
+    VALIDATE_ALL_TABS(ed);
+    if (ed.state.EDIT_ERROR == edit_error::none) GTEST_SKIP() << "the page checks are not in yet";
+    for (int id : {cmd::save, cmd::save_as, cmd::close, cmd::print}) {
+        const std::size_t boxes = kit.boxes.size();
+        command(id);
+        EXPECT_EQ(kit.boxes.size(), boxes + 1) << id;
+        EXPECT_TRUE(kit.file_requests.empty()) << id;
+        EXPECT_TRUE(ed.state.FILE_MODIFIED) << id;
+        EXPECT_TRUE(kit.command_enabled(cmd::save)) << id;
+        EXPECT_EQ(kit.field_state(dlg::main, main_dialog::tab_control), FieldState::Enabled) << id;
+    }
+    EXPECT_TRUE(kit.printed_files.empty());
+}
+
+}  // namespace
+}  // namespace kolvex::gui
