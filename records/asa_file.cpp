@@ -39,7 +39,10 @@ bool AsaFile::open(const std::string& path, Mode mode) {
     stored_ = 0;
     line_open_ = false;
     failed_ = false;
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : 0);
+    appending_ = mode == Mode::Append;
+    // Appending goes through O_APPEND: every block lands at the end of the
+    // file as it is then, also when another program appends to it meanwhile.
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (appending_ ? O_APPEND : O_TRUNC);
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) return false;
     struct stat st {};
@@ -47,19 +50,17 @@ bool AsaFile::open(const std::string& path, Mode mode) {
         close();
         return false;
     }
-    seekable_ = S_ISREG(st.st_mode);
-    if (!seekable_ || mode == Mode::Replace) return true;
+    seekable_ = S_ISREG(st.st_mode) && !appending_;
+    if (!appending_ || !S_ISREG(st.st_mode)) return true;
 
     // Append: carry on after what earlier runs wrote, on a line of our own.
-    stored_ = st.st_size;
-    if (stored_ > 0) {
+    if (st.st_size > 0) {
         char last = 0;
-        if (::pread(fd_, &last, 1, stored_ - 1) != 1) {
+        if (::pread(fd_, &last, 1, st.st_size - 1) != 1) {
             close();
             return false;
         }
         if (last != '\n') pending_.push_back('\n');
-        line_open_ = true;
     }
     return true;
 }
@@ -70,11 +71,13 @@ bool AsaFile::write(std::string_view record) {
     std::string_view text = record.empty() ? record : record.substr(1);
     switch (control) {
         case '+':  // overprint: back over the line end to the start of the line
-            if (line_open_) {
-                if (!pending_.empty()) pending_.pop_back();
-                else --stored_;  // the newline is on disk; the next block overwrites it
+            if (line_open_ && !pending_.empty()) {
+                pending_.pop_back();
                 pending_ += '\r';
-            }
+            } else if (line_open_ && seekable_) {
+                --stored_;  // the newline is on disk; the next block overwrites it
+                pending_ += '\r';
+            }  // appending: the newline on disk stays, and the record starts a line of its own
             break;
         case '0':
             pending_ += '\n';
@@ -88,7 +91,7 @@ bool AsaFile::write(std::string_view record) {
     pending_ += text;
     pending_ += '\n';
     line_open_ = true;
-    return pending_.size() < kBlockSize || store(!seekable_);
+    return pending_.size() < kBlockSize || store(holds_newline());
 }
 
 bool AsaFile::write(const std::vector<std::string>& records) {
@@ -115,7 +118,7 @@ bool AsaFile::store(bool keep_last_newline) {
     return true;
 }
 
-bool AsaFile::flush() { return store(!seekable_); }
+bool AsaFile::flush() { return store(holds_newline()); }
 
 bool AsaFile::rewind_truncate() {
     if (!is_open() || !seekable_) return false;

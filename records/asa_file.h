@@ -21,7 +21,9 @@ public:
     AsaFile& operator=(const AsaFile&) = delete;
 
     // Replace empties the file; Append keeps what it holds (and ends it
-    // with a newline first if a writer before us did not).
+    // with a newline first if a writer before us did not) and writes every
+    // block at the end of the file as it then is (O_APPEND), so that two
+    // programs appending to one file never overwrite each other.
     bool open(const std::string& path, Mode mode);
     bool is_open() const { return fd_ >= 0; }
     // Writes one record (control character first; an empty record is a blank line).
@@ -42,12 +44,17 @@ public:
 
 private:
     bool store(bool keep_last_newline);
+    // A pipe or device cannot take a newline back, so its last one waits for
+    // the next record; an appended file writes whole lines, since another
+    // writer may append after them at any time.
+    bool holds_newline() const { return !seekable_ && !appending_; }
 
     int fd_ = -1;
     std::string path_;
     std::string pending_;        // whole records not yet handed to the system
     long long stored_ = 0;       // bytes of the file up to where pending_ goes
-    bool seekable_ = true;       // a regular file: a stored newline can be overwritten
+    bool seekable_ = true;       // a regular file written in place: a stored newline can be overwritten
+    bool appending_ = false;     // opened with O_APPEND: every write goes to the end
     bool line_open_ = false;     // the file ends with the newline of a record that "+" may overprint
     bool failed_ = false;
 };

@@ -106,6 +106,22 @@ TEST_F(AsaFileTest, AppendingRunsKeepTheFileNewlineTerminated) {
     EXPECT_EQ(on_disk(), "\fpage\n");
 }
 
+// Two runs appending to one print file at the same time: each block goes to
+// the end of the file as it then is, so neither overwrites the other.
+TEST_F(AsaFileTest, TwoWritersAppendingKeepEachOthersRecords) {
+    AsaFile first, second;
+    ASSERT_TRUE(first.open(path_, AsaFile::Mode::Append));
+    ASSERT_TRUE(second.open(path_, AsaFile::Mode::Append));
+    ASSERT_TRUE(first.write(" first run, line 1"));
+    ASSERT_TRUE(first.flush());
+    ASSERT_TRUE(second.write(" second run, line 1"));
+    ASSERT_TRUE(second.flush());
+    ASSERT_TRUE(first.write(" first run, line 2"));
+    ASSERT_TRUE(first.close());
+    ASSERT_TRUE(second.close());
+    EXPECT_EQ(on_disk(), "first run, line 1\nsecond run, line 1\nfirst run, line 2\n");
+}
+
 TEST_F(AsaFileTest, ReplaceEmptiesAndRewindTruncates) {
     put("stale\n");
     AsaFile f;

@@ -42,7 +42,7 @@ struct FrameRun : ::testing::Test {
                   .output = "out.abs", .inform = 1, .oform = 1};
     FrameRun() {
         dir.copy_fixture("frame_minimal.exp");
-        dir.write("in.int", "");
+        dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");   // one reflection: a run that writes none warns
     }
     EngineRun run() {
         dir.write_config(config);
@@ -74,22 +74,40 @@ TEST_F(FrameRun, CleanRunsLeaveNoLogNoLockAndOneBannerEach) {
     EXPECT_EQ(prt[files + 7], kStars24 + "**** REFLECTION DATA *****" + std::string(25, '*'));
 }
 
-TEST_F(FrameRun, LockLeftBehindBlocksTheRunAndStays) {
-    dir.write("kolvex.lck", "");
-    dir.write("kolvex_error.log", "log of an earlier run\n");
+// A second engine leaves the directory of the engine holding the lock alone:
+// no error log of its own, the files untouched; the reason goes to its box
+// (standard error here), with what the lock file says about its owner.
+TEST_F(FrameRun, LockHeldElsewhereIsReportedWithoutTouchingTheDirectory) {
+    struct Case { const char* name; std::string lock; std::string says; };
+    const Case cases[] = {
+        {"empty lock", "", "Kolvex lock file exists: another version of the program may be running (lock file "},
+        {"running owner", std::to_string(::getppid()) + "\n", "(process " + std::to_string(::getppid()) + ", lock file "},
+        {"owner gone", "2147483647\n", "Its owner, process 2147483647, no longer runs: the lock was left by a run that "
+                                       "ended abnormally and "},
+    };
+    for (const Case& c : cases) {
+        dir.write("kolvex.lck", c.lock);
+        dir.write("kolvex_error.log", "log of the running engine\n");
+        EngineRun r = run();
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(dir.read("kolvex.lck"), c.lock) << c.name;
+        EXPECT_EQ(dir.read("kolvex_error.log"), "log of the running engine\n") << c.name;
+        EXPECT_FALSE(dir.exists("frame.prt")) << c.name;
+        EXPECT_FALSE(dir.exists("out.abs")) << c.name;
+        EXPECT_NE(r.stderr_text.find("FATAL ERROR"), std::string::npos) << c.name;
+        EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << c.name << ": " << r.stderr_text;
+    }
+}
+
+// A lock that cannot be created for another reason says that reason.
+TEST_F(FrameRun, LockInAReadOnlyDirectoryNamesTheReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     EngineRun r = run();
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(dir.exists("kolvex.lck"));
-    EXPECT_FALSE(dir.exists("frame.prt"));
-    EXPECT_FALSE(dir.exists("out.abs"));
-    auto log = dir.lines("kolvex_error.log");   // a new log: banner and the lock message only
-    ASSERT_EQ(log.size(), 35u + 7);
-    EXPECT_EQ(log[33], "         EXPERIMENT FILE IS: ");
-    EXPECT_TRUE(ends_with_block(
-        log, block(true, "Kolvex lock file exists: another version of the program may be running")));
-    // Boxes are on before the configuration is read; without a display the text goes to stderr.
-    EXPECT_NE(r.stderr_text.find("FATAL ERROR"), std::string::npos);
-    EXPECT_NE(r.stderr_text.find("Kolvex lock file exists"), std::string::npos);
+    EXPECT_NE(r.stderr_text.find("Cannot create the Kolvex lock file"), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("Permission denied"), std::string::npos) << r.stderr_text;
 }
 
 TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
@@ -97,7 +115,13 @@ TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
     const Case cases[] = {
         {"absent", std::nullopt, "Kolvex_config.dat file not found"},
         {"empty", "", "Kolvex_config.dat file is empty: it names no files"},
-        {"not an integer", config_text(config) + "RUN    yes\n", "Error reading Kolvex_config.dat file"},
+        // the message names the line and the reason
+        {"not an integer", "RUN    yes\n" + config_text(config),
+         "Error reading Kolvex_config.dat file: line 1: the value is not a whole number"},
+        {"path too long", "OUTPUT " + std::string(600, 'x') + "\n" + config_text(config),
+         "Error reading Kolvex_config.dat file: line 1: longer than 512 characters"},
+        {"trailing tab", config_text(config) + "OUTPUT out.abs\t\n",
+         "Error reading Kolvex_config.dat file: line 12: the file name begins or ends in a tab"},
         {"format not repairable", config_text(config) + "INFORM 9\n", "INPUT FORMAT NUMBER     9 NOT RECOGNISED"},
     };
     for (const Case& c : cases) {

@@ -20,7 +20,7 @@ struct ModelRun {
     EngineRun result;
     explicit ModelRun(const std::string& fixture) {
         dir.copy_fixture("model/" + fixture, fixture);
-        dir.write("in.int", "");
+        dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");   // one reflection: a run that writes none warns
         dir.write_config({.exp = fixture, .print = "model.prt", .input = "in.int", .output = "out.abs",
                           .inform = 1, .oform = 1});
         result = dir.run();
@@ -70,7 +70,8 @@ TEST(ModelEndToEnd, CrystalGivenInMillimetresIsWarnedAbout) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(dir.read("kolvex_error.log").find("CUBIC MICRONS IS BELOW 1: DISTANCES MUST BE IN MICROMETRES, NOT MM"),
               std::string::npos);
-    EXPECT_NE(r.stderr_text.find("1 warning, see "), std::string::npos) << r.stderr_text;
+    // the small crystal, and an input without reflections
+    EXPECT_NE(r.stderr_text.find("2 warnings, see "), std::string::npos) << r.stderr_text;
 }
 
 // A model refused once its cards were read: the input echo, which shows the

@@ -10,8 +10,11 @@
 // stays portable. The engine is compiled without contraction into fused
 // multiply-adds, so both versions give the same numbers. The choice runs
 // before the address and thread sanitizers are set up and would crash them:
-// their builds take the one version for any x86-64.
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// their builds take the one version for any x86-64. Versions by processor
+// level ("arch=x86-64-v3") are GCC's: clang (the fuzzing and sanitizer build
+// of .ci/run) takes the one version too.
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__clang__)
 #define KOLVEX_MULTIVERSIONING 1
 #define KOLVEX_ROW_VERSIONS [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #else

@@ -62,6 +62,7 @@ private:
 
 // Summary of results at the end of the data (without the completion line).
 void print_summary(Engine& e, const PassCounts& c, Statistics& s);
+// The completion line, written once every output of the run has been stored.
 void print_completion(Engine& e);
 
 // A record of ASA carriage control whose first character is data gets a blank
@@ -84,14 +85,18 @@ public:
     void WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT);
     bool rewind();            // nothing to do unless it is open
     bool flush() { return file_.flush(); }
-    // End of the data: what the file still holds back is written, and a failure reported.
+    // End of the data: the file is closed, a failure reported, and a file
+    // that holds every line may take its real name at the end of the run.
     void finish(Engine& e);
     int open_state() const { return open_state_; }
     const std::string& name() const { return name_; }
+    // Where the lines go until the run ends well (a temporary name beside name()).
+    const std::string& written_path() const { return file_.path(); }
 
 private:
+    void open(Engine& e);
     void warn_write(Engine& e);
-    int open_state_ = 0;      // 0 not tried, 1 open, -1 the open failed
+    int open_state_ = 0;      // 0 not tried, 1 open, -1 the open failed, 2 closed at the end of the data
     bool write_warned_ = false;
     std::string name_;
     rec::AsaFile file_;

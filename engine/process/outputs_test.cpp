@@ -11,6 +11,7 @@
 #include "include/routines.h"
 #include "process/outputs.h"
 #include "process/process_test_support.h"
+#include "services/staged_files.h"
 #include "process/reflection_loop.h"
 
 namespace kolvex {
@@ -220,7 +221,7 @@ TEST(ReflectionLoop, CorrectedIntensityAndTheScaleFactorLine) {
     ASSERT_EQ(t.output().size(), 1u);
     EXPECT_EQ(t.output()[0].substr(0, 32), "   1   2   3 400.000 32.0000   1");
     loop.scale_file().flush();
-    auto scales = testing::read_lines(loop.scale_file().name());
+    auto scales = testing::read_lines(loop.scale_file().written_path());
     ASSERT_EQ(scales.size(), 1u);
     // The record's first blank is its control character.
     EXPECT_EQ(scales[0], "  1   2   3 400.000 32.0000   1     4.000     2.000  9999.000     1.000     1.000     "
@@ -236,7 +237,7 @@ TEST(ReflectionLoop, DataCharactersInTheControlColumnAreKept) {
     ASSERT_EQ(loop.classify_and_write(), ReflectionLoop::Outcome::Next);
     EXPECT_EQ(t.print_file().back().substr(0, 12), "-100   2   3");
     loop.scale_file().flush();
-    EXPECT_EQ(testing::read_lines(loop.scale_file().name())[0].substr(0, 12), "-100   2   3");
+    EXPECT_EQ(testing::read_lines(loop.scale_file().written_path())[0].substr(0, 12), "-100   2   3");
 }
 
 TEST(ReflectionLoop, PageHeaderEvery53Lines) {
@@ -350,7 +351,7 @@ TEST(ReflectionLoop, RescalingRewindsAndTruncatesTheOutputs) {
     EXPECT_EQ(t.warnings.size(), 1u);
     EXPECT_TRUE(t.output().empty());
     loop.scale_file().flush();
-    EXPECT_TRUE(testing::read_text(loop.scale_file().name()).empty());
+    EXPECT_TRUE(testing::read_text(loop.scale_file().written_path()).empty());
     EXPECT_EQ(loop.counts().NREAD, 0);
     EXPECT_EQ(t.e.refl.NSEQ, 0);
 
@@ -418,7 +419,10 @@ TEST(ReflectionLoop, SummaryRangesStandardsAndTables) {
     EXPECT_TRUE(has("     40-49 SIGMA:      2     0     0     0     2     0     0     0     0     0     0"));
     EXPECT_TRUE(has("          TOTALS:      2     0     0     0     2     0     0     0     0     0     0"));
     EXPECT_TRUE(has("     CUMULATIVE TOTALS:      0     0     0     2     2     2     2     2     2     2"));
-    // 36 stars on each side, the first of them the control character.
+    // The completion line follows once the outputs are stored: 36 stars on
+    // each side, the first of them the control character.
+    print_completion(t.e);
+    prt = t.print_file();
     EXPECT_EQ(prt.back(), std::string(35, '*') + "KOLVEX COMPLETED SUCCESFULLY" + std::string(36, '*'));
 }
 
@@ -430,7 +434,8 @@ TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
     EXPECT_EQ(t.output(), std::vector<std::string>{"   0   0   0    0.00    0.00   0"});
     EXPECT_EQ(t.e.totals.TOTMIN, 1.0);
     EXPECT_EQ(t.e.totals.TOTMAX, 0.001);
-    EXPECT_TRUE(t.warnings.empty());
+    EXPECT_EQ(t.warnings, std::vector<std::string>{
+                              "NO REFLECTION WAS READ FROM THE INPUT DATA FILE: THE OUTPUT DATA FILE HOLDS NONE"});
 }
 
 }  // namespace
@@ -475,6 +480,8 @@ TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
     e.totals.TOTMIN = 0.25;
     e.totals.TOTMAX = 0.8;
     WRITE_CIF_KOLVEX(e);
+    std::string why;
+    ASSERT_TRUE(commit_outputs(e, {}, why)) << why;
     auto cif = testing::read_lines(t.dir / "sphere_abs_kolvex.cif");
     auto has = [&](const std::string& s) { return std::find(cif.begin(), cif.end(), s) != cif.end(); };
     EXPECT_TRUE(has("_exptl_absorpt_coefficient_mu      123.456"));

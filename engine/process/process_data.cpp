@@ -31,6 +31,15 @@ constexpr double kRescaleReportTolerance = 0.001;
 
 void widen_min(double& lo, double v) { if (v < lo) lo = v; }
 void widen_max(double& hi, double v) { if (v > hi) hi = v; }
+
+// The total factor as F10.4, or as wide an F field as a large SCALE needs.
+std::string factor_text(double factor) {
+    for (int width = 10; width < 40; ++width) {
+        std::string text = rec::format1("(F" + std::to_string(width) + ".4)", {factor});
+        if (text.find('*') == std::string::npos) return text;
+    }
+    return rec::format1("(F10.4)", {factor});
+}
 }  // namespace
 
 void PROCESS_DATA(Engine& e) {
@@ -232,9 +241,14 @@ void ReflectionLoop::end_of_data() {
     print_summary(e_, counts_, stats_);
     double factor = RESCALE * e_.model.SCALE;
     if (std::fabs(factor - 1.0) > kRescaleReportTolerance)
-        WARNING(e_, std::string("INTENSITY DATA HAVE BEEN RESCALED") + " BY A TOTAL FACTOR OF " +
-                        rec::format1("(F10.4)", {factor}));
-    print_completion(e_);
+        WARNING(e_, std::string("INTENSITY DATA HAVE BEEN RESCALED") + " BY A TOTAL FACTOR OF " + factor_text(factor));
+    // An output without a single reflection is no result, whatever the cause
+    // (every reflection rejected, or none read): the run must not pass for a good one.
+    if (counts_.NWRITTEN == 0 && counts_.NREAD == 0)
+        WARNING(e_, "NO REFLECTION WAS READ FROM THE INPUT DATA FILE: THE OUTPUT DATA FILE HOLDS NONE");
+    else if (counts_.NWRITTEN == 0)
+        WARNING(e_, "NO REFLECTION WAS WRITTEN TO THE OUTPUT DATA FILE: ALL " + std::to_string(counts_.NREAD) +
+                        " REFLECTIONS READ WERE REJECTED");
 }
 
 // --- the correction, once per reflection for the whole run -----------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -18,19 +19,66 @@ namespace kolvex {
 
 namespace {
 
-constexpr std::size_t kLineLength = 256;
+constexpr std::size_t kLineLength = 256;      // record of formats 2 and 3; columns after 80 + 4N are not used
+constexpr std::size_t kListingColumns = 80;   // format 1: its layout ends in column 79
 constexpr double kMissingCosines = 0.001;   // sum of squares of six cosines that are all absent
 constexpr double kPhizeroNegligible = 0.1;  // degrees
 
 double arccos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
 
-// The next line of the input reflection file, or nothing at its end.
-std::optional<std::string> next_line(Engine& e) {
-    std::string line;
-    if (!std::getline(e.io->inp, line)) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kLineLength) line.resize(kLineLength);
-    return line;
+// The next line of the input reflection file, or nothing at the end of the
+// data. A line the reader cannot take whole is a fatal error (failed set):
+// a failed read, which must never pass for the end of the file, and text
+// beyond the columns of the format's record, which would be lost unseen
+// (a file whose lines end in a carriage return alone reads as one long line).
+std::optional<std::string> next_line(Engine& e, std::size_t width, bool& failed) {
+    Streams& io = *e.io;
+    BoundedLine line = read_bounded_line(io.inp, width);
+    if (line.status == BoundedLine::Status::End) return std::nullopt;
+    const std::string n = std::to_string(io.inp_lines + 1);
+    if (line.status == BoundedLine::Status::Failed) {
+        ERROR(e, "READ ERROR IN THE REFLECTION FILE AT LINE " + n + ": " + line.failure);
+        failed = true;
+        return std::nullopt;
+    }
+    ++io.inp_lines;
+    if (line.text_beyond) {
+        ERROR(e, "LINE " + n + " OF THE REFLECTION FILE HAS TEXT BEYOND COLUMN " + std::to_string(width) +
+                     " (LINES ENDED BY CARRIAGE RETURNS ONLY?)");
+        failed = true;
+        return std::nullopt;
+    }
+    if (line.inner_cr) {
+        ERROR(e, "LINE " + n + " OF THE REFLECTION FILE HOLDS A CARRIAGE RETURN WITH TEXT AFTER IT");
+        failed = true;
+        return std::nullopt;
+    }
+    return std::move(line.text);
+}
+
+bool is_blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// A blank line ends the data. Lines with text after it were not read: the
+// user is told how many, since a stray blank line would otherwise cut the
+// data short without a word.
+void count_lines_after_blank(Engine& e, bool& failed) {
+    const long long blank_line = e.io->inp_lines;
+    long long unread = 0;
+    for (;;) {
+        BoundedLine line = read_bounded_line(e.io->inp, 0);
+        if (line.status == BoundedLine::Status::End) break;
+        if (line.status == BoundedLine::Status::Failed) {
+            ERROR(e, "READ ERROR IN THE REFLECTION FILE AT LINE " + std::to_string(e.io->inp_lines + 1) + ": " +
+                         line.failure);
+            failed = true;
+            return;
+        }
+        ++e.io->inp_lines;
+        if (line.text_beyond) ++unread;
+    }
+    if (unread > 0)
+        WARNING(e, "BLANK LINE " + std::to_string(blank_line) + " ENDS THE REFLECTION DATA: " +
+                       std::to_string(unread) + " LINES WITH TEXT AFTER IT WERE NOT READ");
 }
 
 void read_error(Engine& e) {
@@ -54,10 +102,15 @@ void beams_from_angles(Reflection& r) {
 // Returns false at the end of the data.
 bool read_listing_line(Engine& e, bool& failed) {
     Reflection& r = e.refl;
-    const auto line = next_line(e);
+    const auto line = next_line(e, kListingColumns, failed);
     if (!line) return false;
+    if (is_blank(*line)) {
+        count_lines_after_blank(e, failed);
+        return false;
+    }
     const rec::ReadResult rd = rec::read("(3I3,2F8.4,2F8.3,F12.3,F8.3,F7.0,2X,6A1,I3)", *line);
     if (!rd.ok) {
+        read_error(e);
         failed = true;
         return true;
     }
@@ -67,12 +120,20 @@ bool read_listing_line(Engine& e, bool& failed) {
     r.FSQ_IN = f[7].f;
     r.SIGFSQ_IN = f[8].f;
     const double number = f[9].f;   // 10 x reflection number + standard digit
+    // The reflection number must fit an integer before it is converted.
+    if (!(std::fabs(0.1 * number + 0.01) < double(std::numeric_limits<int>::max()))) {
+        read_error(e);
+        failed = true;
+        return true;
+    }
     for (int i = 0; i < 6; ++i) r.FLAGS_IN[i] = f[10 + i].text.empty() ? ' ' : f[10 + i].text[0];
     const long long continuation = f[16].i;
 
     const int nseq = int(0.1 * number + 0.01);
     for (long long n = 0; n < continuation; ++n) {
-        if (!next_line(e)) {   // the file ends where continuation lines were announced: keep the reflection
+        if (!next_line(e, kLineLength, failed)) {
+            if (failed) return true;
+            // the file ends where continuation lines were announced: keep the reflection
             WARNING(e, rec::format1("(' END OF REFLECTION FILE INSIDE THE CONTINUATION LINES OF REFLECTION NO.',I5)",
                                     {(long long)nseq}));
             break;
@@ -82,7 +143,7 @@ bool read_listing_line(Engine& e, bool& failed) {
 
     r.NSEQ = nseq;
     r.IBATCH = r.NSEQ;
-    r.ISTD = int(number - 10 * r.NSEQ + 0.1);
+    r.ISTD = int(number - 10.0 * r.NSEQ + 0.1);   // in double: 10 x a large reflection number overflows an int
     for (int i = 0; i < 4; ++i) r.ANGL[i] = e.cell.PARITY[i] * r.ANGL[i];
     beams_from_angles(r);
     return true;
@@ -134,21 +195,41 @@ std::optional<int> index_count(const std::string& line, std::optional<int> previ
     return previous;
 }
 
+// F^2 and sigma where a line with `count` satellite indices has them: an
+// unreadable number there (a NaN, a letter) also moves the first decimal
+// point that the satellite count is taken from, and must be named as what it is.
+bool intensities_unreadable(const std::string& line, int count) {
+    const std::size_t start = 12 + 4 * std::size_t(std::clamp(count, 0, 3));
+    return !rec::read("(F8.0,F8.0)", std::string_view(line).substr(start)).ok;
+}
+
+void unreadable_number(Engine& e) {
+    ERROR(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: UNREADABLE NUMBER')", {(long long)e.refl.NSEQ}));
+}
+
 bool all_zero(const std::array<int, 3>& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
 // Returns false at the end of the data.
 bool read_hkl_line(Engine& e, bool& failed) {
     Reflection& r = e.refl;
-    const auto read = next_line(e);
+    const auto read = next_line(e, kLineLength, failed);
     if (!read) return false;
     const std::string& line = *read;
-    if (line.find_first_not_of(' ') == std::string::npos) return false;   // a blank line ends the data
+    if (is_blank(line)) {   // a blank line ends the data
+        count_lines_after_blank(e, failed);
+        return false;
+    }
     const std::string padded = line + std::string(kLineLength - line.size(), ' ');
     r.NSEQ = r.NSEQ + 1;
 
     // satellite count, the same on every line of a pass
     const std::optional<int> previous = r.NSEQ > 1 ? std::optional<int>(r.NINDEX) : std::nullopt;
     const std::optional<int> count = index_count(padded, previous);
+    if (!count && previous && intensities_unreadable(padded, *previous)) {
+        unreadable_number(e);
+        failed = true;
+        return true;
+    }
     if (!count) {
         ERROR(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: FORMAT OF INDICES WRONG')",
                               {(long long)r.NSEQ}));
@@ -160,6 +241,11 @@ bool read_hkl_line(Engine& e, bool& failed) {
         // a satellite file may close with a plain 0 0 0 line
         if (*count == 0 && hkl.ok && hkl.fields[0].i == 0 && hkl.fields[1].i == 0 && hkl.fields[2].i == 0)
             return false;
+        if (intensities_unreadable(padded, *previous)) {
+            unreadable_number(e);
+            failed = true;
+            return true;
+        }
         ERROR(e, rec::format1(
                      "('ERROR READING',I5,'TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES')",
                      {(long long)r.NSEQ}));
@@ -233,7 +319,6 @@ void READ_REFLECTION(Engine& e, int& iend) {
     bool more;
     if (e.files.INFORM == InputFormat::IntegrationListing) {
         more = read_listing_line(e, failed);
-        if (failed) read_error(e);
     } else {
         more = read_hkl_line(e, failed);
     }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
+#include <cerrno>
 
 #include "include/codes.h"
 #include "include/routines.h"
@@ -138,6 +140,58 @@ TEST(ReadReflection, BlankLineEndsTheData) {
     ReflectionFile file(2, line + "   \n" + line);
     EXPECT_EQ(file.next(), 0);
     EXPECT_EQ(file.next(), 1);
+}
+
+// A file buffer that serves its text and then fails as a disk or the memory
+// does: the reader must report it, never take it for the end of the file.
+class FailingBuffer : public std::stringbuf {
+public:
+    enum class Failure { Io, Memory };
+    FailingBuffer(const std::string& text, Failure f) : std::stringbuf(text), failure_(f) {}
+
+protected:
+    int_type underflow() override {
+        int_type c = std::stringbuf::underflow();
+        if (c != traits_type::eof()) return c;
+        if (failure_ == Failure::Memory) throw std::bad_alloc();
+        errno = EIO;
+        throw std::ios_base::failure("read error");
+    }
+
+private:
+    Failure failure_;
+};
+
+TEST(ReadReflection, AFailedReadIsAFatalErrorNamingTheLine) {
+    const auto dc = cosines(kIncident, kDiffracted);
+    const std::string two = hkl_line("   1   0   0", 10.0, 1.0, 1, dc) + hkl_line("   0   1   0", 10.0, 1.0, 1, dc);
+    struct Case { FailingBuffer::Failure failure; const char* message; };
+    for (const Case c : {Case{FailingBuffer::Failure::Io, "READ ERROR IN THE REFLECTION FILE AT LINE 3: Input/output error"},
+                         Case{FailingBuffer::Failure::Memory, "READ ERROR IN THE REFLECTION FILE AT LINE 3: out of memory"}}) {
+        ReflectionFile file(2, "");
+        FailingBuffer buffer(two, c.failure);
+        file.e.io->inp.std::ios::rdbuf(&buffer);
+        ASSERT_EQ(file.next(), 0);
+        ASSERT_EQ(file.next(), 0);
+        EXPECT_EQ(file.next(), 0);   // not the end of the data
+        EXPECT_EQ(file.e.flags.IABORT, 1);
+        EXPECT_EQ(file.msgs.errors(), std::vector<std::string>{c.message});
+        file.e.io->inp.std::ios::rdbuf(nullptr);
+    }
+}
+
+// Columns 62-68 hold 10 x the reflection number plus the standard digit:
+// a number that fits an integer reads even when ten times it does not, and
+// one beyond the integer range is a read error, not a wrapped number.
+TEST(ReadReflection, ListingReflectionNumbersAtTheIntegerLimit) {
+    const std::string head = "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000";
+    ReflectionFile large(1, head + "1.32E10          0\n");
+    ASSERT_EQ(large.next(), 0);
+    EXPECT_EQ(large.e.refl.NSEQ, 1320000000);
+    EXPECT_EQ(large.e.refl.ISTD, 0);
+    ReflectionFile beyond(1, head + "5.1E+10          0\n");
+    EXPECT_EQ(beyond.next(), 0);
+    EXPECT_EQ(beyond.e.flags.IABORT, 1);
 }
 
 TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {

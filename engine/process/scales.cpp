@@ -8,6 +8,7 @@
 #include "include/routines.h"
 #include "process/outputs.h"
 #include "services/messages.h"
+#include "services/staged_files.h"
 
 namespace kolvex {
 
@@ -38,16 +39,21 @@ bool ScaleFactorFile::rewind() {
     return file_.rewind_truncate();
 }
 
-void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
-    if (open_state_ == 0) {
-        name_ = scale_file_name(e.files.FNAME[3]);
-        if (!file_.open(name_, rec::AsaFile::Mode::Replace)) {
-            open_state_ = -1;
-            WARNING(e, "ERROR OPENING ABS_SCALES FILE " + name_ + " - NOT WRITTEN");
-            return;
-        }
-        open_state_ = 1;
+// The file is written under a temporary name and takes its own name when
+// the run ends well.
+void ScaleFactorFile::open(Engine& e) {
+    name_ = scale_file_name(e.files.FNAME[3]);
+    const std::string temp = stage_output(e, name_);
+    if (temp.empty() || !file_.open(temp, rec::AsaFile::Mode::Replace)) {
+        open_state_ = -1;
+        WARNING(e, "ERROR OPENING ABS_SCALES FILE " + name_ + " - NOT WRITTEN");
+        return;
     }
+    open_state_ = 1;
+}
+
+void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
+    if (open_state_ == 0) open(e);
     if (open_state_ != 1) return;
 
     Reflection& r = e.refl;
@@ -84,7 +90,11 @@ void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
 }
 
 void ScaleFactorFile::finish(Engine& e) {
-    if (open_state_ == 1 && !file_.flush()) warn_write(e);
+    if (open_state_ != 1) return;
+    const bool stored = file_.flush();
+    if (file_.close() && stored && !write_warned_) output_whole(e, name_);
+    else warn_write(e);
+    open_state_ = 2;
 }
 
 void ScaleFactorFile::warn_write(Engine& e) {

@@ -11,6 +11,7 @@
 #include "include/routines.h"
 #include "process/outputs.h"
 #include "services/messages.h"
+#include "services/staged_files.h"
 
 namespace kolvex {
 
@@ -194,7 +195,8 @@ void crystal_description(Engine& e, CifWriter& w) {
 void WRITE_CIF_KOLVEX(Engine& e) {
     std::string name = cif_file_name(e.files.FNAME[3]);
     rec::AsaFile file;
-    if (!file.open(name, rec::AsaFile::Mode::Replace)) {
+    const std::string temp = stage_output(e, name);
+    if (temp.empty() || !file.open(temp, rec::AsaFile::Mode::Replace)) {
         WARNING(e, "ERROR OPENING CIF FILE " + name + " - NOT WRITTEN");
         return;
     }
@@ -214,8 +216,9 @@ void WRITE_CIF_KOLVEX(Engine& e) {
         crystal_description(e, w);
     }
     bool flushed = file.flush();
-    file.close();
-    if (!w.ok() || !flushed) WARNING(e, "ERROR WRITING CIF FILE " + name);
+    bool closed = file.close();
+    if (!w.ok() || !flushed || !closed) WARNING(e, "ERROR WRITING CIF FILE " + name);
+    else output_whole(e, name);
 }
 
 }  // namespace kolvex

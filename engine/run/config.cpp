@@ -44,6 +44,21 @@ bool apply_line(Engine& e, const std::string& line) {
     return true;
 }
 
+// A file name that begins or ends in a tab: on a line written by hand, the
+// tab was meant as white space, and a file of that name is never the one meant.
+const char* name_fault(const std::string& line) {
+    switch (config_keyword(line)) {
+        case ConfigKey::EXP:
+        case ConfigKey::PRINT:
+        case ConfigKey::INPUT:
+        case ConfigKey::OUTPUT: break;
+        default: return nullptr;
+    }
+    const std::string name = trim_blanks(line.size() > kKeywordColumns ? line.substr(kKeywordColumns) : "");
+    if (!name.empty() && (name.front() == '\t' || name.back() == '\t')) return "the file name begins or ends in a tab";
+    return nullptr;
+}
+
 // Left-adjusted names, their lengths and directory parts.
 void settle_names(Files& f) {
     for (int k = 0; k < 4; ++k) {
@@ -121,7 +136,7 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr) {
     ierr = 1;
 }
 
-void READ_CONFIG_FILE(Engine& e, int& ierr) {
+void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     Files& f = e.files;
     f.FNAME.fill(std::string());
     f.ILEN.fill(0);
@@ -134,13 +149,27 @@ void READ_CONFIG_FILE(Engine& e, int& ierr) {
     if (ierr == 1 || ierr == -1) return;
 
     std::string line;
+    int number = 0;
+    auto unreadable = [&](const std::string& reason) {
+        if (ierr != 2 && why) *why = "line " + std::to_string(number) + ": " + reason;
+        ierr = 2;
+    };
     bool any_keyword = false;
     while (read_record(config, line)) {
+        ++number;
         // A longer line would lose the end of its file name: unreadable.
-        if (line.size() > kConfigLineWidth || !apply_line(e, line)) ierr = 2;
+        if (line.size() > kConfigLineWidth)
+            unreadable("longer than " + std::to_string(kConfigLineWidth) + " characters");
+        else if (!apply_line(e, line))
+            unreadable("the value is not a whole number");
+        else if (const char* fault = name_fault(line))
+            unreadable(fault);
         if (config_keyword(line) != ConfigKey::None) any_keyword = true;
     }
-    if (config.bad()) ierr = 2;
+    if (config.bad()) {
+        ++number;
+        unreadable("read error");
+    }
     config.close();
 
     settle_names(f);

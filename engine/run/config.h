@@ -27,9 +27,11 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr);
 // Reads the configuration into FNAME, ILEN, DIR, INFORM, OFORM and IRUN and
 // clears IOPEN. ierr 0 read without fault; 1 the file does not exist; -1 it
 // could not be opened; 2 a line was unreadable (also a line longer than 512
-// characters) or a number was not an integer; 3 INFORM outside 1-3; 4 OFORM
-// outside 1-4 (4 over 3 over 2); 5 the file holds no keyword line at all.
-void READ_CONFIG_FILE(Engine& e, int& ierr);
+// characters, or a file name that begins or ends in a tab) or a number was
+// not an integer; 3 INFORM outside 1-3; 4 OFORM outside 1-4 (4 over 3 over
+// 2); 5 the file holds no keyword line at all. With ierr 2, `why` (when
+// given) names the first unreadable line and the reason.
+void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why = nullptr);
 
 // Repairs format codes out of range when the file's name shows an hkl file
 // (with a warning), or raises a fatal error. ierr (3 or 4 on entry) becomes 0

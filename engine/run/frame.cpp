@@ -3,14 +3,23 @@
 #include "run/frame.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
 #include <filesystem>
+#include <vector>
 
+#include "process/outputs.h"
+#include "run/config.h"
 #include "services/messages.h"
 #include "services/streams.h"
+#include "services/staged_files.h"
 
 namespace kolvex {
 
@@ -24,20 +33,6 @@ constexpr std::array<const char*, 4> kRoles = {"exp file", "print file", "input 
 bool is_directory(const std::string& name) {
     std::error_code ec;
     return fs::is_directory(name, ec);
-}
-
-// Two names for one file: the same device and inode when both exist (this
-// sees through links and different spellings); the same normalised path when
-// neither exists yet; never when only one exists.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    bool has_a = ::stat(a.c_str(), &sa) == 0;
-    bool has_b = ::stat(b.c_str(), &sb) == 0;
-    if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    if (has_a || has_b) return false;
-    std::error_code ea, eb;
-    fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
-    return ea || eb ? fs::path(a).lexically_normal() == fs::path(b).lexically_normal() : ca == cb;
 }
 
 }  // namespace
@@ -56,6 +51,7 @@ void LOCK(Engine& e, int mode, int& ierr) {
     ierr = 0;
     Streams& io = *e.io;
     if (mode == 1) {
+        io.lock_errno = 0;
         if (e.engine_dir.empty()) {
             ierr = 1;
             return;
@@ -64,13 +60,35 @@ void LOCK(Engine& e, int mode, int& ierr) {
         // Created only when absent: the atomic test that no other engine works here.
         int fd = ::open(io.lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
+            io.lock_errno = errno;
             ierr = 1;
             return;
         }
+        // The owner's process id, so that a lock left by a run that ended
+        // abnormally can be told from one held by a running engine.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::write(fd, pid.data(), pid.size()) < 0) {}   // an empty lock still locks
         ::close(fd);
         return;
     }
     if (io.lock_path.empty() || ::unlink(io.lock_path.c_str()) != 0) ierr = 1;
+}
+
+std::string lock_refusal(const Engine& e) {
+    const Streams& io = *e.io;
+    if (io.lock_path.empty()) return "Kolvex cannot find its own directory: no lock file can be taken";
+    if (io.lock_errno != EEXIST)
+        return "Cannot create the Kolvex lock file " + io.lock_path + ": " + std::strerror(io.lock_errno);
+    std::string text = "Kolvex lock file exists: another version of the program may be running";
+    std::ifstream lock(io.lock_path);
+    long long pid = 0;
+    if (!(lock >> pid) || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return text + " (lock file " + io.lock_path + ")";
+    const bool running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    if (running) return text + " (process " + std::to_string(pid) + ", lock file " + io.lock_path + ")";
+    return text + ". Its owner, process " + std::to_string(pid) +
+           ", no longer runs: the lock was left by a run that ended abnormally and " + io.lock_path +
+           " may be deleted";
 }
 
 void DELETE_ERROR_LOG(Engine& e) {
@@ -78,16 +96,61 @@ void DELETE_ERROR_LOG(Engine& e) {
     ::unlink((e.engine_dir + kErrorLogName).c_str());
 }
 
-void CHECK_DATA_FILES(Engine& e) {
+namespace {
+
+// Every file a run reads or writes, under its role in messages. Inputs are
+// only read; every other file is written, emptied, replaced or deleted.
+struct RunFile {
+    const char* role;
+    std::string name;
+};
+
+std::vector<RunFile> run_files(const Engine& e) {
     const Files& f = e.files;
-    for (int a = 0; a < 4; ++a)
-        for (int b = a + 1; b < 4; ++b) {
-            if (f.FNAME[a].empty() || f.FNAME[b].empty()) continue;   // reported when opened
-            if (!same_file(f.FNAME[a], f.FNAME[b])) continue;
-            ERROR(e, std::string("The ") + kRoles[a] + " and the " + kRoles[b] +
-                         " are one and the same file: " + f.FNAME[a] + " and " + f.FNAME[b]);
-            return;
+    std::vector<RunFile> files;
+    for (int k = 0; k < 4; ++k) files.push_back({kRoles[k], f.FNAME[k]});
+    if (!f.FNAME[3].empty()) {
+        files.push_back({"scale-factor file", scale_file_name(f.FNAME[3])});
+        files.push_back({"CIF file", cif_file_name(f.FNAME[3])});
+    }
+    if (!e.engine_dir.empty()) {
+        files.push_back({"error log", e.engine_dir + kErrorLogName});
+        files.push_back({"lock file", e.engine_dir + kLockName});
+        files.push_back({"configuration file", e.engine_dir + kConfigName});
+    }
+    return files;
+}
+
+// The engine's own files in its directory have names of their own; only
+// the user's names can meet them.
+bool engine_own(const RunFile& f) { return f.role == std::string("error log") || f.role == std::string("lock file") || f.role == std::string("configuration file"); }
+
+// The first pair of the list that is one file, or false.
+bool find_clash(const std::vector<RunFile>& files, std::size_t& a, std::size_t& b) {
+    std::vector<FileKey> keys;
+    for (const RunFile& f : files) keys.push_back(file_key(f.name));
+    for (a = 0; a < files.size(); ++a)
+        for (b = a + 1; b < files.size(); ++b) {
+            if (files[a].name.empty() || files[b].name.empty()) continue;   // reported when opened
+            if (engine_own(files[a]) && engine_own(files[b])) continue;
+            if (keys[a] == keys[b]) return true;
         }
+    return false;
+}
+
+}  // namespace
+
+void CHECK_DATA_FILES(Engine& e) {
+    const std::vector<RunFile> files = run_files(e);
+    std::size_t a = 0, b = 0;
+    if (!find_clash(files, a, b)) return;
+    // Nothing more goes into a print file that is another file too.
+    if (e.files.IOPEN[1] == 1) {
+        e.io->prt.close();
+        e.files.IOPEN[1] = 0;
+    }
+    ERROR(e, std::string("The ") + files[a].role + " and the " + files[b].role +
+                 " are one and the same file: " + files[a].name + " and " + files[b].name);
 }
 
 void OPEN_KOLVEX_FILES(Engine& e, int& ierr) {
@@ -109,20 +172,42 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr) {
     // The print file collects the runs one after another: never emptied.
     if (!opened(1, !is_directory(f.FNAME[1]) && io.prt.open(f.FNAME[1], rec::AsaFile::Mode::Append))) return;
     if (!opened(2, open_read(io.inp, f.FNAME[2]))) return;
-    io.out = f.FNAME[3].empty() ? nullptr : std::fopen(f.FNAME[3].c_str(), "w");
+    // The output is written under a temporary name and takes its own name
+    // only when the run ends well: the previous output stays until then.
+    const std::string temp = stage_output(e, f.FNAME[3]);
+    io.out = temp.empty() ? nullptr : std::fopen(temp.c_str(), "w");
     opened(3, io.out != nullptr);
 }
 
 void OPEN_GRID(Engine& e) {
     const std::string path = e.files.DIR[1] + kGridListingName;
     bool clash = false;
-    for (const std::string& name : e.files.FNAME)
-        if (!name.empty() && same_file(path, name)) clash = true;
+    const FileKey grid = file_key(path);
+    for (const RunFile& f : run_files(e))
+        if (!f.name.empty() && file_key(f.name) == grid) clash = true;
     if (clash || is_directory(path) || !e.io->grid.open(path, rec::AsaFile::Mode::Replace)) {
         WARNING(e, std::string(" KOLVEX_GRID.LST file cannot be opened,") +
                        "no grid listing will be written to this file");
         e.files.IGRID = 0;
     }
+}
+
+bool lock_held(const Engine& e) {
+    return !e.io->lock_path.empty() && ::access(e.io->lock_path.c_str(), F_OK) == 0;
+}
+
+bool close_output(Engine& e) {
+    Streams& io = *e.io;
+    if (!io.out) return false;
+    bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
+    written = std::fclose(io.out) == 0 && written;
+    io.out = nullptr;
+    if (!written) {
+        ERROR(e, "Error writing output data file");
+        return false;
+    }
+    output_whole(e, e.files.FNAME[3]);
+    return true;
 }
 
 void CLOSE_PROGRAM(Engine& e) {
@@ -133,11 +218,9 @@ void CLOSE_PROGRAM(Engine& e) {
 
     // The output and print files are complete only when their last records
     // have reached the disk; a run that lost records must not pass for a good one.
-    if (io.out) {
-        bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
-        written = std::fclose(io.out) == 0 && written;
+    if (io.out) {   // a run that failed: what it wrote is discarded
+        std::fclose(io.out);
         io.out = nullptr;
-        if (!written) ERROR(e, "Error writing output data file");
     }
     if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
         io.prt_failed = true;

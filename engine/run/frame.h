@@ -15,18 +15,27 @@ inline constexpr const char* kGridListingName = "KOLVEX_GRID.LST";
 // the operating system does not tell it.
 std::string engine_directory();
 
-// MODE 1 creates the lock file kolvex.lck in the engine directory (ierr 1 when
-// it exists or cannot be made); any other MODE removes the lock file taken
-// before (ierr 1 when it is gone).
+// MODE 1 creates the lock file kolvex.lck in the engine directory, holding
+// this process's id (ierr 1 when it exists or cannot be made); any other MODE
+// removes the lock file taken before (ierr 1 when it is gone).
 void LOCK(Engine& e, int mode, int& ierr);
+
+// Why LOCK(1) failed, for the user: another engine holds the lock (with its
+// process id, and whether that process still runs), or the lock file could
+// not be created for another reason (a read-only directory).
+std::string lock_refusal(const Engine& e);
 
 // Removes kolvex_error.log from the engine directory when it is there.
 void DELETE_ERROR_LOG(Engine& e);
 
-// Raises a fatal error naming both files when two of the four data files are
-// one and the same file (also through links), before anything is opened, so
-// that emptying the output or appending to the print file never destroys
-// another of them.
+// Raises a fatal error naming both files when two files of the run are one
+// and the same file: the four data files, the scale-factor and CIF files,
+// and the error log, lock and configuration files of the engine directory.
+// Existing files are compared by device and inode (through every link and
+// spelling), others by their names with links followed, so that a dangling
+// link to a file the run creates is caught as well. Called before the files
+// are opened and again after, before anything is written; a print file
+// that is another file is closed first, so that the message never reaches it.
 void CHECK_DATA_FILES(Engine& e);
 
 // Opens the experiment, print, input and output files in this order; ierr 0,
@@ -35,6 +44,13 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr);
 
 // Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets IGRID 0.
 void OPEN_GRID(Engine& e);
+
+// The lock file taken by this run is still there.
+bool lock_held(const Engine& e);
+
+// Closes the output reflection file; a fatal error when a record could not
+// be stored. True when it is closed whole.
+bool close_output(Engine& e);
 
 // Removes the lock file (a fatal error when it has vanished) and closes the streams.
 void CLOSE_PROGRAM(Engine& e);

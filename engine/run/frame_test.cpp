@@ -43,6 +43,14 @@ TEST_F(Frame, LockIsTakenOnceAndRemovedAtCloseDown) {
     second.engine_dir = e.engine_dir;
     LOCK(second, 1, ierr);
     EXPECT_EQ(ierr, 1);   // a second engine in the same directory
+    EXPECT_EQ(dir.read("kolvex.lck"), std::to_string(::getpid()) + "\n");   // the owner
+    EXPECT_NE(lock_refusal(second).find("(process " + std::to_string(::getpid())), std::string::npos);
+    Engine elsewhere;
+    elsewhere.engine_dir = e.engine_dir + "no/such/dir/";
+    LOCK(elsewhere, 1, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(lock_refusal(elsewhere), "Cannot create the Kolvex lock file " + elsewhere.engine_dir +
+                                           "kolvex.lck: No such file or directory");
     CLOSE_PROGRAM(e);
     EXPECT_FALSE(dir.exists("kolvex.lck"));
     EXPECT_EQ(e.flags.IABORT, 0);
@@ -111,7 +119,8 @@ TEST_F(Frame, OpeningStopsAtTheFirstFileThatFails) {
         EXPECT_EQ(ierr, c.ierr) << c.names[0] << ' ' << c.names[1];
         for (int k = 0; k < 4; ++k) EXPECT_EQ(run.files.IOPEN[k], (c.ierr == 0 || k < c.ierr - 1) ? 1 : 0);
     }
-    EXPECT_EQ(dir.read("out.abs"), "");   // replaced by the last, successful opening
+    // The output goes to a temporary file until the run ends well: the old one stays.
+    EXPECT_EQ(dir.read("out.abs"), "old content\n");
 }
 
 TEST_F(Frame, OutputRewindEmptiesTheFile) {
@@ -139,7 +148,8 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
             run.files.IOPEN[1] = 1;
             print(run, "(/5X,'INPUT DATA FILE: ',A)", {std::string("in.hkl")});
         }
-        CLOSE_PROGRAM(run);
+        if (output) EXPECT_FALSE(close_output(run));
+        else CLOSE_PROGRAM(run);
         EXPECT_EQ(run.flags.IABORT, 1);
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back().text, output ? "Error writing output data file" : "Error writing print file");

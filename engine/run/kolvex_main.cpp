@@ -8,9 +8,11 @@
 #include "include/routines.h"
 #include "run/config.h"
 #include "run/frame.h"
+#include "process/outputs.h"
 #include "services/boxes.h"
 #include "services/messages.h"
 #include "services/streams.h"
+#include "services/staged_files.h"
 
 namespace kolvex {
 
@@ -21,7 +23,8 @@ const std::string kStars(25, '*');
 // Reads the configuration; false when the run cannot go on (reported).
 bool configure(Engine& e) {
     int ierr = 0;
-    READ_CONFIG_FILE(e, ierr);
+    std::string why;
+    READ_CONFIG_FILE(e, ierr, &why);
     switch (ierr) {
         case 0: return true;
         case 3:
@@ -31,7 +34,9 @@ bool configure(Engine& e) {
         case -1: ERROR(e, "Cannot open Kolvex_config.dat file"); return false;
         case 1: ERROR(e, "Kolvex_config.dat file not found"); return false;
         case 5: ERROR(e, "Kolvex_config.dat file is empty: it names no files"); return false;
-        default: ERROR(e, "Error reading Kolvex_config.dat file"); return false;
+        default:
+            ERROR(e, "Error reading Kolvex_config.dat file" + (why.empty() ? std::string() : ": " + why));
+            return false;
     }
 }
 
@@ -43,7 +48,11 @@ bool open_data_files(Engine& e) {
     static const char* const kOpenErrors[] = {"Error opening exp file", "Error opening print file",
                                               "Error opening input data file", "Error opening output data file"};
     if (ierr >= 1 && ierr <= 4) ERROR(e, kOpenErrors[ierr - 1]);
-    return ierr == 0;
+    if (ierr != 0) return false;
+    // Opening created the print file and the output's temporary file: a link
+    // that pointed nowhere now points at a file of its own.
+    CHECK_DATA_FILES(e);
+    return e.flags.IABORT != 1;
 }
 
 void write_data_files_block(Engine& e) {
@@ -102,6 +111,23 @@ void run_steps(Engine& e) {
     WRITE_CIF_KOLVEX(e);
 }
 
+// The end of a run without a fatal error: the output is closed, every output
+// takes its real name, and only then does the print file say that the run
+// completed. After a fatal error the outputs of the previous run stay.
+void finish_outputs(Engine& e) {
+    if (e.flags.IABORT != 1 && lock_held(e) && close_output(e)) {
+        std::string why;
+        const std::string& out = e.files.FNAME[3];
+        // Complete only when every output holds all its records, the CIF block included.
+        const bool complete = outputs_whole(e, cif_file_name(out));
+        if (!commit_outputs(e, {scale_file_name(out), cif_file_name(out)}, why))
+            ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
+        else if (complete)
+            print_completion(e);
+    }
+    discard_outputs(e);
+}
+
 // A failure the steps did not foresee still ends the run in order: reported
 // as a fatal error, then the close-down removes the lock file.
 template <class Step>
@@ -132,23 +158,25 @@ int run_engine(Engine& e) {
     f.OFORM = 0;
     f.IRUN = 1;   // until the configuration says otherwise, every failure is shown
 
-    if (e.engine_dir.empty()) {
-        guarded(e, [&] { ERROR(e, "Kolvex cannot find its own directory: no lock file can be taken"); });
-        e.flags.IABORT = 1;
-        return 1;
-    }
-
+    // An engine that cannot take the lock leaves the directory alone: the
+    // error log and the files belong to the engine that holds the lock. It
+    // tells the user in its box (standard error without a display) and ends.
     int ierr = 0;
     LOCK(e, 1, ierr);
-    DELETE_ERROR_LOG(e);
     if (ierr != 0) {
-        // The lock found belongs to another run (or to one that ended
-        // abnormally); it stays where it is.
-        guarded(e, [&] { ERROR(e, "Kolvex lock file exists: another version of the program may be running"); });
-        return exit_status(e);
+        e.flags.IABORT = 1;
+        const std::string text = lock_refusal(e);
+        try {
+            ERRORBOX(e, text);
+        } catch (const std::exception&) {
+            std::cerr << "kolvex: " << text << '\n';
+        }
+        return 1;
     }
+    DELETE_ERROR_LOG(e);
 
     guarded(e, [&] { run_steps(e); });
+    guarded(e, [&] { finish_outputs(e); });
     guarded(e, [&] { CLOSE_PROGRAM(e); });
     SUMMARISE_WARNINGS(e);
     return exit_status(e);

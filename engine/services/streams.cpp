@@ -3,7 +3,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 namespace kolvex {
+
+// Temporary output files that were never renamed into place go with the run.
+Streams::~Streams() {
+    if (out) std::fclose(out);
+    for (const StagedOutput& s : staged)
+        if (!s.temp.empty() && !s.direct) ::unlink(s.temp.c_str());
+}
 
 void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values) {
     if (e.io->prt.is_open() && !e.io->prt.write(rec::format(layout, values))) e.io->prt_failed = true;
@@ -13,6 +24,52 @@ bool read_record(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+BoundedLine read_bounded_line(std::istream& in, std::size_t width) {
+    BoundedLine line;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf || !in.good()) {
+        line.status = in.eof() && !in.bad() ? BoundedLine::Status::End : BoundedLine::Status::Failed;
+        if (line.status == BoundedLine::Status::Failed) line.failure = "the stream is not readable";
+        return line;
+    }
+    bool any = false;
+    try {
+        errno = 0;
+        for (;;) {
+            const int c = buf->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                break;
+            }
+            any = true;
+            if (c == '\n') break;
+            if (line.text.size() < width) line.text.push_back(char(c));
+            else if (c != ' ' && c != '\r') line.text_beyond = true;
+        }
+    } catch (const std::bad_alloc&) {
+        in.setstate(std::ios::badbit);
+        line.status = BoundedLine::Status::Failed;
+        line.failure = "out of memory";
+        return line;
+    } catch (const std::exception&) {
+        // The file buffer reports a failed read(2) by throwing; errno tells why.
+        const int err = errno;
+        in.setstate(std::ios::badbit);
+        line.status = BoundedLine::Status::Failed;
+        line.failure = err != 0 ? std::strerror(err) : "read error";
+        return line;
+    }
+    if (!any) {
+        line.status = BoundedLine::Status::End;
+        return line;
+    }
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    const std::size_t cr = line.text.find('\r');
+    line.inner_cr = cr != std::string::npos && line.text.find_first_not_of(" \r", cr) != std::string::npos;
+    line.status = BoundedLine::Status::Line;
+    return line;
 }
 
 bool write_output(Engine& e, std::string_view record) {
@@ -33,6 +90,7 @@ bool rewind_input(Engine& e) {
     if (!e.io->inp.is_open()) return false;
     e.io->inp.clear();
     e.io->inp.seekg(0);
+    e.io->inp_lines = 0;
     return bool(e.io->inp);
 }
 

@@ -17,6 +17,16 @@ namespace kolvex {
 
 struct HeldMessage;   // services/messages.h
 
+// An output file written under a temporary name in its own directory and
+// renamed over its real name only when the run ends without a fatal error,
+// so that a run that fails or is killed leaves the previous complete file.
+struct StagedOutput {
+    std::string target;   // the real name, symbolic links followed
+    std::string temp;     // where the records go meanwhile
+    bool whole = false;   // closed with every record stored
+    bool direct = false;  // a device or pipe, written under its own name
+};
+
 struct Streams {
     std::ifstream exp;        // IEXP: experiment file, read only
     rec::AsaFile prt;         // IPRT: print file, appended to
@@ -27,8 +37,11 @@ struct Streams {
 
     // Run-control state of the frame (lock file and error log).
     std::string lock_path;        // remembered when the lock is taken, used at close-down
+    int lock_errno = 0;           // why the lock could not be taken
     std::string errlog_path;      // fixed when the log is first created
     int errlog_calls = 0;         // messages that have reached the log
+    long long inp_lines = 0;      // lines of the input reflection file read in this pass
+    std::vector<StagedOutput> staged;   // output, scale-factor and CIF files of the run
     int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
@@ -37,7 +50,7 @@ struct Streams {
     Streams() = default;
     Streams(const Streams&) = delete;
     Streams& operator=(const Streams&) = delete;
-    ~Streams() { if (out) std::fclose(out); }
+    ~Streams();
 };
 
 // Writes the records of a layout to the print file (when it is open). A
@@ -48,6 +61,21 @@ void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& va
 // carriage return of a line written on Windows is removed as well, so that
 // column rules see the same record on every platform. False at end of file.
 bool read_record(std::istream& in, std::string& line);
+
+// One line of a fixed-column text file, read without trusting its length:
+// at most `width` characters are kept, and what lies beyond is only looked at.
+struct BoundedLine {
+    enum class Status { Line, End, Failed };
+    Status status = Status::End;
+    std::string text;          // the line without its line end (a CR before the LF removed)
+    bool text_beyond = false;  // non-blank characters followed column `width`
+    bool inner_cr = false;     // a carriage return inside the kept text, with text after it
+    std::string failure;       // why the stream failed (Failed only)
+};
+
+// Reads the next line of `in`. End only at the end of the file; any other
+// failure of the stream (an I/O error, no memory) is Failed, never End.
+BoundedLine read_bounded_line(std::istream& in, std::size_t width);
 
 // Writes one record (a line end is added) to the output reflection file.
 // False when the file is not open or the write failed.

@@ -118,4 +118,60 @@ inline ProcessRun run_process(const std::vector<std::string>& args, const Proces
     return r;
 }
 
+// A program started in the background, for a test that acts on it while it
+// runs (for example kills it part way). Its output is discarded; the test
+// ends it with stop() or waits for it with wait(). The destructor kills and
+// reaps it if the test did neither.
+class BackgroundProcess {
+public:
+    explicit BackgroundProcess(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
+        if (args.empty()) throw std::invalid_argument("BackgroundProcess needs a program");
+        std::vector<std::string> argv_s = args;
+        std::vector<char*> argv;
+        for (auto& a : argv_s) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e)
+            if (!options.drop_display ||
+                (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0))
+                envp.push_back(*e);
+        envp.push_back(nullptr);
+        const std::string cwd = options.cwd.string();
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            const int devnull = open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 0);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~BackgroundProcess() {
+        if (pid_ > 0) stop(SIGKILL);
+    }
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // Sends the signal and reaps the process; its wait status.
+    int stop(int signal) {
+        kill(pid_, signal);
+        return wait();
+    }
+    // Waits for the process to end; its wait status.
+    int wait() {
+        int wstatus = 0;
+        while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {}
+        pid_ = -1;
+        return wstatus;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
 }  // namespace kolvex::test
