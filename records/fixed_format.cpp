@@ -2,6 +2,7 @@
 // lists, and the cache that lets call sites quote a layout on every call.
 #include "fixed_format.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
 #include <mutex>
@@ -223,8 +224,10 @@ private:
 };
 
 // Layout cache: the engine quotes its layouts at every call, so each text
-// is parsed once. The last layout used by a thread is kept aside, which
-// spares the lock in loops that write the same record again and again.
+// is parsed once. The layouts a thread used last are kept aside, which
+// spares the lock and the hash in loops that write the same handful of
+// records (a listing line, a scale-factor line, an output record) for every
+// reflection.
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -232,22 +235,44 @@ struct TextHash {
 
 constexpr std::size_t kMaxCached = 4096;  // only runaway generated layouts get near this
 
+// Enough for every layout of one reflection's records.
+constexpr std::size_t kRecentPerThread = 16;
+
+class RecentLayouts {
+public:
+    const std::shared_ptr<const Program>* find(std::string_view text) const {
+        for (std::size_t k = 0; k < kRecentPerThread; ++k) {
+            const auto& p = slots_[(newest_ + kRecentPerThread - k) % kRecentPerThread];
+            if (p && p->text.size() == text.size() && p->text == text) return &p;
+        }
+        return nullptr;
+    }
+    const std::shared_ptr<const Program>& add(std::shared_ptr<const Program> p) {
+        newest_ = (newest_ + 1) % kRecentPerThread;
+        return slots_[newest_] = std::move(p);
+    }
+
+private:
+    std::array<std::shared_ptr<const Program>, kRecentPerThread> slots_;
+    std::size_t newest_ = 0;
+};
+
 std::shared_ptr<const Program> compiled(std::string_view text) {
-    thread_local std::shared_ptr<const Program> last;
-    if (last && last->text == text) return last;
+    thread_local RecentLayouts recent;
+    if (auto p = recent.find(text)) return *p;
 
     static std::mutex mu;
     static std::unordered_map<std::string, std::shared_ptr<const Program>, TextHash, std::equal_to<>> cache;
     {
         std::lock_guard lock(mu);
         auto it = cache.find(text);
-        if (it != cache.end()) return last = it->second;
+        if (it != cache.end()) return recent.add(it->second);
     }
     auto prog = std::make_shared<const Program>(Parser(text).parse());
     std::lock_guard lock(mu);
     if (cache.size() >= kMaxCached) cache.clear();
     cache.emplace(prog->text, prog);
-    return last = prog;
+    return recent.add(std::move(prog));
 }
 
 }  // namespace
@@ -262,14 +287,6 @@ std::vector<std::string> format(std::string_view layout, const std::vector<Value
 
 std::string format1(std::string_view layout, const std::vector<Value>& values) {
     return format1(Layout(layout), values);
-}
-
-std::string format1(const Layout& layout, const std::vector<Value>& values) {
-    auto records = format(layout, values);
-    if (records.size() != 1)
-        throw std::invalid_argument("record layout \"" + layout.text() + "\" gave " +
-                                    std::to_string(records.size()) + " records where one was expected");
-    return std::move(records.front());
 }
 
 std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width) {

@@ -153,12 +153,13 @@ void put_value(std::string& out, const Step& st, const Value& v, const std::stri
     }
 }
 
-}  // namespace
-
-std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values) {
-    const detail::Program& prog = layout.program();
-    std::vector<std::string> records;
-    std::string line;
+// Writes the values through the program into `line`. At each record break
+// (a "/", or the values outlasting the layout) end_record() is called to take
+// the finished record and empty `line`; when it returns false writing stops
+// there. The last record is left in `line`.
+template <class EndRecord>
+void write_through(const detail::Program& prog, const std::vector<Value>& values, std::string& line,
+                   EndRecord end_record) {
     std::size_t column = 0;  // where the next item starts; nX only moves it
     std::size_t next_value = 0;
     std::size_t i = 0;
@@ -167,12 +168,11 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
     };
     for (;;) {
         if (i == prog.steps.size()) {
-            if (next_value == values.size()) break;
+            if (next_value == values.size()) return;
             // Values left over: a new record, from the last top-level group.
             if (!prog.reversion_has_data)
                 throw std::invalid_argument("record layout \"" + prog.text + "\" takes no further values");
-            records.push_back(std::move(line));
-            line.clear();
+            if (!end_record()) return;
             column = 0;
             i = prog.reversion;
             continue;
@@ -183,8 +183,7 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
                 column += static_cast<std::size_t>(st.width);
                 break;
             case Op::Slash:
-                records.push_back(std::move(line));
-                line.clear();
+                if (!end_record()) return;
                 column = 0;
                 break;
             case Op::Literal:
@@ -193,10 +192,7 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
                 column = line.size();
                 break;
             default:
-                if (next_value == values.size()) {  // out of values: the record ends here
-                    records.push_back(std::move(line));
-                    return records;
-                }
+                if (next_value == values.size()) return;  // out of values: the record ends here
                 move_to_column();
                 put_value(line, st, values[next_value], prog.text, next_value);
                 ++next_value;
@@ -204,8 +200,34 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
                 break;
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values) {
+    std::vector<std::string> records;
+    std::string line;
+    write_through(layout.program(), values, line, [&] {
+        records.push_back(std::move(line));
+        line.clear();
+        return true;
+    });
     records.push_back(std::move(line));
     return records;
+}
+
+std::string format1(const Layout& layout, const std::vector<Value>& values) {
+    // Straight into one text: no list of records for the common case.
+    std::string line;
+    bool more_records = false;
+    write_through(layout.program(), values, line, [&] {
+        more_records = true;
+        return false;
+    });
+    if (!more_records) return line;
+    auto records = format(layout, values);
+    throw std::invalid_argument("record layout \"" + layout.text() + "\" gave " + std::to_string(records.size()) +
+                                " records where one was expected");
 }
 
 }  // namespace rec
