@@ -2,6 +2,7 @@
 // formatted output (right-aligned numbers, optional leading zero, asterisks
 // for a value that does not fit) and the record rules ("/", reversion, stop
 // at the first data descriptor without a value).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,48 @@ void put_integer(std::string& out, const Step& st, long long v) {
     place_number(out, st.width, v < 0, body, false);
 }
 
+// Short fixed-point digits in exact integer arithmetic: the value is
+// m * 2^e with an integer mantissa m, so value * 10^d = m * 5^d * 2^(e+d),
+// which 128 bits hold exactly for the decimals and magnitudes of our
+// records; the shift by e+d is then rounded to nearest, ties to even. Gives
+// the same text as std::to_chars(..., fixed, d) at a fraction of its cost,
+// or nullptr when the value is outside that range (the caller falls back).
+constexpr int kShortMaxDecimals = 9;          // 5^9 < 2^21: m * 5^d < 2^74
+constexpr double kShortMaxScaled = 1e17;      // value * 10^d below this fits 64 bits
+
+char* short_fixed(char* buf, double magnitude, int decimals) {
+    if (decimals > kShortMaxDecimals || magnitude * power_of_ten(decimals) >= kShortMaxScaled) return nullptr;
+    int exponent = 0;
+    double fraction = std::frexp(magnitude, &exponent);   // magnitude = fraction * 2^exponent
+    auto mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 53));
+    int shift = exponent - 53 + decimals;                 // value * 10^d = mantissa * 5^d * 2^shift
+    unsigned __int128 scaled = mantissa;
+    for (int k = 0; k < decimals; ++k) scaled *= 5;
+    unsigned long long units;
+    if (shift >= 0) {
+        units = static_cast<unsigned long long>(scaled << shift);
+    } else if (-shift >= 100) {
+        units = 0;   // scaled < 2^74, far below half a unit
+    } else {
+        unsigned __int128 one = static_cast<unsigned __int128>(1) << -shift;
+        unsigned __int128 rest = scaled & (one - 1);
+        unsigned __int128 half = one >> 1;
+        units = static_cast<unsigned long long>(scaled >> -shift);
+        if (rest > half || (rest == half && (units & 1))) ++units;
+    }
+    // At least one digit before the point: "0.05", not ".05".
+    char digits[32];
+    int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+    int padded = std::max(count, decimals + 1);
+    char* p = buf;
+    for (int k = 0; k < padded; ++k) {
+        if (decimals > 0 && k == padded - decimals) *p++ = '.';
+        int from_right = padded - k;   // 1 for the last digit
+        *p++ = from_right <= count ? digits[count - from_right] : '0';
+    }
+    return p;
+}
+
 // Fw.d. The digits are the correctly rounded decimal expansion of the
 // binary value (ties of exact binary values go to even, as gfortran does),
 // and the sign is that of the value, so -0.001 in F5.2 is "-0.00".
@@ -79,7 +122,8 @@ void put_fixed(std::string& out, const Step& st, double x) {
     // the point; this also keeps the digits within the buffer.
     if (magnitude >= power_of_ten(st.width)) return stars(out, st.width);
     char buf[kNumberBuffer];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
+    std::to_chars_result r{short_fixed(buf, magnitude, st.decimals), std::errc()};
+    if (!r.ptr) r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
     if (r.ec != std::errc()) return stars(out, st.width);
     if (st.decimals == 0) *r.ptr++ = '.';  // Fw.0 keeps its point
     std::string_view body(buf, static_cast<std::size_t>(r.ptr - buf));
