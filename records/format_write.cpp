@@ -3,8 +3,10 @@
 // for a value that does not fit) and the record rules ("/", reversion, stop
 // at the first data descriptor without a value).
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -21,6 +23,8 @@ using detail::Step;
 // Room for the longest fixed-point text a field of the widest allowed width
 // can need: up to 255 digits before the point and 255 after.
 constexpr std::size_t kNumberBuffer = 600;
+// Room reserved for one record at the start, so that it seldom grows while written.
+constexpr std::size_t kUsualRecordLength = 160;
 
 double power_of_ten(int n) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -81,10 +85,16 @@ constexpr double kShortMaxScaled = 1e17;      // value * 10^d below this fits 64
 
 char* short_fixed(char* buf, double magnitude, int decimals) {
     if (decimals > kShortMaxDecimals || magnitude * power_of_ten(decimals) >= kShortMaxScaled) return nullptr;
-    int exponent = 0;
-    double fraction = std::frexp(magnitude, &exponent);   // magnitude = fraction * 2^exponent
-    auto mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 53));
-    int shift = exponent - 53 + decimals;                 // value * 10^d = mantissa * 5^d * 2^shift
+    // The binary64 fields: magnitude = mantissa * 2^binary_exponent exactly.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biased = static_cast<int>(bits >> 52);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int binary_exponent = -1074;   // subnormal numbers
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        binary_exponent = biased - 1075;
+    }
+    int shift = binary_exponent + decimals;   // value * 10^d = mantissa * 5^d * 2^shift
     unsigned __int128 scaled = mantissa;
     for (int k = 0; k < decimals; ++k) scaled *= 5;
     unsigned long long units;
@@ -263,6 +273,7 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
 std::string format1(const Layout& layout, const std::vector<Value>& values) {
     // Straight into one text: no list of records for the common case.
     std::string line;
+    line.reserve(kUsualRecordLength);
     bool more_records = false;
     write_through(layout.program(), values, line, [&] {
         more_records = true;
