@@ -68,6 +68,12 @@ std::string format1(const Layout& layout, const std::vector<Value>& values);
 std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width);
 std::string format_block(const Layout& layout, const std::vector<Value>& values, std::size_t width);
 
+// Whether x written through Fw.d fills its field with digits rather than
+// asterisks: the same answer as formatting "(Fw.d)" and looking for a '*',
+// without building the layout. A width outside 1..255 or decimals outside
+// 0..255 are faults of the calling code (std::invalid_argument).
+bool fixed_fits(int width, int decimals, double x);
+
 // One field read from a fixed-column record.
 struct Field {
     enum class Kind { Integer, Real, Text } kind;

@@ -258,6 +258,20 @@ void write_through(const detail::Program& prog, const std::vector<Value>& values
 
 }  // namespace
 
+bool fixed_fits(int width, int decimals, double x) {
+    // The same bounds the layout parser puts on an F descriptor.
+    if (width < 1 || width > 255 || decimals < 0 || decimals > 255)
+        throw std::invalid_argument("no F field of width " + std::to_string(width) + " and " +
+                                    std::to_string(decimals) + " decimals");
+    Step field{Op::Fixed};
+    field.width = width;
+    field.decimals = decimals;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(width));
+    put_fixed(text, field, x);
+    return text.find('*') == std::string::npos;
+}
+
 std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values) {
     std::vector<std::string> records;
     std::string line;

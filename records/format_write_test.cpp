@@ -321,4 +321,33 @@ TEST(Format, FixedDigitsAreTheCorrectlyRoundedExpansion) {
     }
 }
 
+// Whether a value fits Fw.d, as the written field shows it.
+TEST(Format, FixedFitsAsTheWrittenFieldShows) {
+    struct FitCase {
+        const char* why;
+        int w, d;
+        double x;
+        bool fits;
+    };
+    const FitCase table[] = {
+        {"rounds up across a power of ten", 7, 1, 99999.96, false},
+        {"one place fewer holds it", 7, 0, 99999.96, true},
+        {"zero before the point dropped to fit", 4, 2, -0.5, true},
+        {"sign takes the last column", 5, 1, -999.9, false},
+        {"negative zero keeps its sign", 5, 2, -0.001, true},
+        {"infinity spelled out", 3, 0, std::numeric_limits<double>::infinity(), true},
+        {"NaN wider than the field", 2, 0, std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto& c : table) EXPECT_EQ(rec::fixed_fits(c.w, c.d, c.x), c.fits) << c.why;
+    std::mt19937_64 rng(4);
+    for (int k = 0; k < 5000; ++k) {
+        int w = 1 + static_cast<int>(rng() % 12), d = static_cast<int>(rng() % 6);
+        double x = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 10) - 2) *
+                   ((rng() & 1) ? 1 : -1);
+        std::string field = rec::format1("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {x});
+        ASSERT_EQ(rec::fixed_fits(w, d, x), field.find('*') == std::string::npos) << x << " in F" << w << "." << d;
+    }
+    EXPECT_THROW(rec::fixed_fits(0, 0, 1.0), std::invalid_argument);
+}
+
 }  // namespace
