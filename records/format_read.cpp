@@ -145,6 +145,7 @@ ReadResult read(const Layout& layout, std::string_view record) {
     const detail::Program& prog = layout.program();
     record = without_line_end(record);
     ReadResult result;
+    result.fields.reserve(prog.steps.size());   // room for every field at once
     auto note_unreadable = [&] {
         if (!result.ok) return;  // the first one is the one named
         result.ok = false;
