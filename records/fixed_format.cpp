@@ -281,19 +281,19 @@ Layout::Layout(std::string_view text) : program_(compiled(text)) {}
 
 const std::string& Layout::text() const { return program_->text; }
 
-std::vector<std::string> format(std::string_view layout, const std::vector<Value>& values) {
+std::vector<std::string> format(std::string_view layout, Values values) {
     return format(Layout(layout), values);
 }
 
-std::string format1(std::string_view layout, const std::vector<Value>& values) {
+std::string format1(std::string_view layout, Values values) {
     return format1(Layout(layout), values);
 }
 
-std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width) {
+std::string format_block(std::string_view layout, Values values, std::size_t width) {
     return format_block(Layout(layout), values, width);
 }
 
-std::string format_block(const Layout& layout, const std::vector<Value>& values, std::size_t width) {
+std::string format_block(const Layout& layout, Values values, std::size_t width) {
     std::string record = format1(layout, values);
     if (record.size() > width)
         throw std::invalid_argument("record layout \"" + layout.text() + "\" writes " + std::to_string(record.size()) +

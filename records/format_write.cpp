@@ -212,7 +212,7 @@ void put_value(std::string& out, const Step& st, const Value& v, const std::stri
 // the finished record and empty `line`; when it returns false writing stops
 // there. The last record is left in `line`.
 template <class EndRecord>
-void write_through(const detail::Program& prog, const std::vector<Value>& values, std::string& line,
+void write_through(const detail::Program& prog, Values values, std::string& line,
                    EndRecord end_record) {
     std::size_t column = 0;  // where the next item starts; nX only moves it
     std::size_t next_value = 0;
@@ -272,7 +272,7 @@ bool fixed_fits(int width, int decimals, double x) {
     return text.find('*') == std::string::npos;
 }
 
-std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values) {
+std::vector<std::string> format(const Layout& layout, Values values) {
     std::vector<std::string> records;
     std::string line;
     write_through(layout.program(), values, line, [&] {
@@ -284,7 +284,7 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
     return records;
 }
 
-std::string format1(const Layout& layout, const std::vector<Value>& values) {
+std::string format1(const Layout& layout, Values values) {
     // Straight into one text: no list of records for the common case.
     std::string line;
     line.reserve(kUsualRecordLength);
