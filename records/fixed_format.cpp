@@ -257,7 +257,7 @@ private:
     std::size_t newest_ = 0;
 };
 
-std::shared_ptr<const Program> compiled(std::string_view text) {
+const std::shared_ptr<const Program>& compiled(std::string_view text) {
     thread_local RecentLayouts recent;
     if (auto p = recent.find(text)) return *p;
 
@@ -277,31 +277,51 @@ std::shared_ptr<const Program> compiled(std::string_view text) {
 
 }  // namespace
 
+namespace detail {
+const Program& cached_program(std::string_view text) { return *compiled(text); }
+}  // namespace detail
+
+namespace {
+std::string in_block(const Program& prog, Values values, std::size_t width) {
+    std::string record = detail::format1_program(prog, values);
+    if (record.size() > width)
+        throw std::invalid_argument("record layout \"" + prog.text + "\" writes " + std::to_string(record.size()) +
+                                    " characters into a block of " + std::to_string(width));
+    record.resize(width, ' ');
+    return record;
+}
+}  // namespace
+
 Layout::Layout(std::string_view text) : program_(compiled(text)) {}
 
 const std::string& Layout::text() const { return program_->text; }
 
 std::vector<std::string> format(std::string_view layout, Values values) {
-    return format(Layout(layout), values);
+    return detail::format_program(detail::cached_program(layout), values);
+}
+
+std::vector<std::string> format(const Layout& layout, Values values) {
+    return detail::format_program(layout.program(), values);
 }
 
 std::string format1(std::string_view layout, Values values) {
-    return format1(Layout(layout), values);
+    return detail::format1_program(detail::cached_program(layout), values);
 }
 
+std::string format1(const Layout& layout, Values values) { return detail::format1_program(layout.program(), values); }
+
 std::string format_block(std::string_view layout, Values values, std::size_t width) {
-    return format_block(Layout(layout), values, width);
+    return in_block(detail::cached_program(layout), values, width);
 }
 
 std::string format_block(const Layout& layout, Values values, std::size_t width) {
-    std::string record = format1(layout, values);
-    if (record.size() > width)
-        throw std::invalid_argument("record layout \"" + layout.text() + "\" writes " + std::to_string(record.size()) +
-                                    " characters into a block of " + std::to_string(width));
-    record.resize(width, ' ');
-    return record;
+    return in_block(layout.program(), values, width);
 }
 
-ReadResult read(std::string_view layout, std::string_view record) { return read(Layout(layout), record); }
+ReadResult read(std::string_view layout, std::string_view record) {
+    return detail::read_program(detail::cached_program(layout), record);
+}
+
+ReadResult read(const Layout& layout, std::string_view record) { return detail::read_program(layout.program(), record); }
 
 }  // namespace rec

@@ -272,10 +272,12 @@ bool fixed_fits(int width, int decimals, double x) {
     return text.find('*') == std::string::npos;
 }
 
-std::vector<std::string> format(const Layout& layout, Values values) {
+namespace detail {
+
+std::vector<std::string> format_program(const Program& prog, Values values) {
     std::vector<std::string> records;
     std::string line;
-    write_through(layout.program(), values, line, [&] {
+    write_through(prog, values, line, [&] {
         records.push_back(std::move(line));
         line.clear();
         return true;
@@ -284,19 +286,21 @@ std::vector<std::string> format(const Layout& layout, Values values) {
     return records;
 }
 
-std::string format1(const Layout& layout, Values values) {
+std::string format1_program(const Program& prog, Values values) {
     // Straight into one text: no list of records for the common case.
     std::string line;
     line.reserve(kUsualRecordLength);
     bool more_records = false;
-    write_through(layout.program(), values, line, [&] {
+    write_through(prog, values, line, [&] {
         more_records = true;
         return false;
     });
     if (!more_records) return line;
-    auto records = format(layout, values);
-    throw std::invalid_argument("record layout \"" + layout.text() + "\" gave " + std::to_string(records.size()) +
+    auto records = format_program(prog, values);
+    throw std::invalid_argument("record layout \"" + prog.text + "\" gave " + std::to_string(records.size()) +
                                 " records where one was expected");
 }
+
+}  // namespace detail
 
 }  // namespace rec
