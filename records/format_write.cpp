@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,12 +79,18 @@ void put_integer(std::string& out, const Step& st, long long v) {
 // m * 2^e with an integer mantissa m, so value * 10^d = m * 5^d * 2^(e+d),
 // which 128 bits hold exactly for the decimals and magnitudes of our
 // records; the shift by e+d is then rounded to nearest, ties to even. Gives
-// the same text as std::to_chars(..., fixed, d) at a fraction of its cost,
-// or nullptr when the value is outside that range (the caller falls back).
+// the same text as std::to_chars(..., fixed, d) at a fraction of its cost.
+// The text is written backwards, ending just before `end`; returns its
+// start, or nullptr when the value is outside that range (the caller falls
+// back to the library).
 constexpr int kShortMaxDecimals = 9;          // 5^9 < 2^21: m * 5^d < 2^74
 constexpr double kShortMaxScaled = 1e17;      // value * 10^d below this fits 64 bits
+// Room for the short text: 17 digits, the zeros before them, the point.
+constexpr std::ptrdiff_t kShortRoom = 40;
+constexpr std::uint64_t kPowersOfFive[kShortMaxDecimals + 1] = {1,     5,      25,      125,      625,
+                                                                3125,  15625,  78125,   390625,   1953125};
 
-char* short_fixed(char* buf, double magnitude, int decimals) {
+char* short_fixed(char* end, double magnitude, int decimals) {
     if (decimals > kShortMaxDecimals || magnitude * power_of_ten(decimals) >= kShortMaxScaled) return nullptr;
     // The binary64 fields: magnitude = mantissa * 2^binary_exponent exactly.
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
@@ -95,29 +102,25 @@ char* short_fixed(char* buf, double magnitude, int decimals) {
         binary_exponent = biased - 1075;
     }
     int shift = binary_exponent + decimals;   // value * 10^d = mantissa * 5^d * 2^shift
-    unsigned __int128 scaled = mantissa;
-    for (int k = 0; k < decimals; ++k) scaled *= 5;
-    unsigned long long units;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfFive[decimals];
+    std::uint64_t units;
     if (shift >= 0) {
-        units = static_cast<unsigned long long>(scaled << shift);
+        units = static_cast<std::uint64_t>(scaled << shift);
     } else if (-shift >= 100) {
         units = 0;   // scaled < 2^74, far below half a unit
     } else {
         unsigned __int128 one = static_cast<unsigned __int128>(1) << -shift;
         unsigned __int128 rest = scaled & (one - 1);
         unsigned __int128 half = one >> 1;
-        units = static_cast<unsigned long long>(scaled >> -shift);
+        units = static_cast<std::uint64_t>(scaled >> -shift);
         if (rest > half || (rest == half && (units & 1))) ++units;
     }
-    // At least one digit before the point: "0.05", not ".05".
-    char digits[32];
-    int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
-    int padded = std::max(count, decimals + 1);
-    char* p = buf;
-    for (int k = 0; k < padded; ++k) {
-        if (decimals > 0 && k == padded - decimals) *p++ = '.';
-        int from_right = padded - k;   // 1 for the last digit
-        *p++ = from_right <= count ? digits[count - from_right] : '0';
+    // Digits from the last; at least one before the point: "0.05", not ".05".
+    char* p = end;
+    for (int written = 0; units != 0 || written <= decimals; ++written) {
+        if (written == decimals && decimals > 0) *--p = '.';
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
     }
     return p;
 }
@@ -132,11 +135,16 @@ void put_fixed(std::string& out, const Step& st, double x) {
     // the point; this also keeps the digits within the buffer.
     if (magnitude >= power_of_ten(st.width)) return stars(out, st.width);
     char buf[kNumberBuffer];
-    std::to_chars_result r{short_fixed(buf, magnitude, st.decimals), std::errc()};
-    if (!r.ptr) r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
-    if (r.ec != std::errc()) return stars(out, st.width);
-    if (st.decimals == 0) *r.ptr++ = '.';  // Fw.0 keeps its point
-    std::string_view body(buf, static_cast<std::size_t>(r.ptr - buf));
+    char* begin = short_fixed(buf + kShortRoom, magnitude, st.decimals);
+    char* end = buf + kShortRoom;
+    if (!begin) {
+        auto r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
+        if (r.ec != std::errc()) return stars(out, st.width);
+        begin = buf;
+        end = r.ptr;
+    }
+    if (st.decimals == 0) *end++ = '.';  // Fw.0 keeps its point
+    std::string_view body(begin, static_cast<std::size_t>(end - begin));
     // The 0 before the point is optional only when digits follow the point.
     bool zero_optional = st.decimals > 0 && body[0] == '0';
     place_number(out, st.width, std::signbit(x), body, zero_optional);
