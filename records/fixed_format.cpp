@@ -2,6 +2,7 @@
 // lists, and the cache that lets call sites quote a layout on every call.
 #include "fixed_format.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
 #include <mutex>
@@ -223,8 +224,10 @@ private:
 };
 
 // Layout cache: the engine quotes its layouts at every call, so each text
-// is parsed once. The last layout used by a thread is kept aside, which
-// spares the lock in loops that write the same record again and again.
+// is parsed once. The layouts a thread used last are kept aside, which
+// spares the lock and the hash in loops that write the same handful of
+// records (a listing line, a scale-factor line, an output record) for every
+// reflection.
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -232,59 +235,93 @@ struct TextHash {
 
 constexpr std::size_t kMaxCached = 4096;  // only runaway generated layouts get near this
 
-std::shared_ptr<const Program> compiled(std::string_view text) {
-    thread_local std::shared_ptr<const Program> last;
-    if (last && last->text == text) return last;
+// Enough for every layout of one reflection's records.
+constexpr std::size_t kRecentPerThread = 16;
+
+class RecentLayouts {
+public:
+    const std::shared_ptr<const Program>* find(std::string_view text) const {
+        for (std::size_t k = 0; k < kRecentPerThread; ++k) {
+            const auto& p = slots_[(newest_ + kRecentPerThread - k) % kRecentPerThread];
+            if (p && p->text.size() == text.size() && p->text == text) return &p;
+        }
+        return nullptr;
+    }
+    const std::shared_ptr<const Program>& add(std::shared_ptr<const Program> p) {
+        newest_ = (newest_ + 1) % kRecentPerThread;
+        return slots_[newest_] = std::move(p);
+    }
+
+private:
+    std::array<std::shared_ptr<const Program>, kRecentPerThread> slots_;
+    std::size_t newest_ = 0;
+};
+
+const std::shared_ptr<const Program>& compiled(std::string_view text) {
+    thread_local RecentLayouts recent;
+    if (auto p = recent.find(text)) return *p;
 
     static std::mutex mu;
     static std::unordered_map<std::string, std::shared_ptr<const Program>, TextHash, std::equal_to<>> cache;
     {
         std::lock_guard lock(mu);
         auto it = cache.find(text);
-        if (it != cache.end()) return last = it->second;
+        if (it != cache.end()) return recent.add(it->second);
     }
     auto prog = std::make_shared<const Program>(Parser(text).parse());
     std::lock_guard lock(mu);
     if (cache.size() >= kMaxCached) cache.clear();
     cache.emplace(prog->text, prog);
-    return last = prog;
+    return recent.add(std::move(prog));
 }
 
+}  // namespace
+
+namespace detail {
+const Program& cached_program(std::string_view text) { return *compiled(text); }
+}  // namespace detail
+
+namespace {
+std::string in_block(const Program& prog, Values values, std::size_t width) {
+    std::string record = detail::format1_program(prog, values);
+    if (record.size() > width)
+        throw std::invalid_argument("record layout \"" + prog.text + "\" writes " + std::to_string(record.size()) +
+                                    " characters into a block of " + std::to_string(width));
+    record.resize(width, ' ');
+    return record;
+}
 }  // namespace
 
 Layout::Layout(std::string_view text) : program_(compiled(text)) {}
 
 const std::string& Layout::text() const { return program_->text; }
 
-std::vector<std::string> format(std::string_view layout, const std::vector<Value>& values) {
-    return format(Layout(layout), values);
+std::vector<std::string> format(std::string_view layout, Values values) {
+    return detail::format_program(detail::cached_program(layout), values);
 }
 
-std::string format1(std::string_view layout, const std::vector<Value>& values) {
-    return format1(Layout(layout), values);
+std::vector<std::string> format(const Layout& layout, Values values) {
+    return detail::format_program(layout.program(), values);
 }
 
-std::string format1(const Layout& layout, const std::vector<Value>& values) {
-    auto records = format(layout, values);
-    if (records.size() != 1)
-        throw std::invalid_argument("record layout \"" + layout.text() + "\" gave " +
-                                    std::to_string(records.size()) + " records where one was expected");
-    return std::move(records.front());
+std::string format1(std::string_view layout, Values values) {
+    return detail::format1_program(detail::cached_program(layout), values);
 }
 
-std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width) {
-    return format_block(Layout(layout), values, width);
+std::string format1(const Layout& layout, Values values) { return detail::format1_program(layout.program(), values); }
+
+std::string format_block(std::string_view layout, Values values, std::size_t width) {
+    return in_block(detail::cached_program(layout), values, width);
 }
 
-std::string format_block(const Layout& layout, const std::vector<Value>& values, std::size_t width) {
-    std::string record = format1(layout, values);
-    if (record.size() > width)
-        throw std::invalid_argument("record layout \"" + layout.text() + "\" writes " + std::to_string(record.size()) +
-                                    " characters into a block of " + std::to_string(width));
-    record.resize(width, ' ');
-    return record;
+std::string format_block(const Layout& layout, Values values, std::size_t width) {
+    return in_block(layout.program(), values, width);
 }
 
-ReadResult read(std::string_view layout, std::string_view record) { return read(Layout(layout), record); }
+ReadResult read(std::string_view layout, std::string_view record) {
+    return detail::read_program(detail::cached_program(layout), record);
+}
+
+ReadResult read(const Layout& layout, std::string_view record) { return detail::read_program(layout.program(), record); }
 
 }  // namespace rec

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +27,20 @@ namespace rec {
 // fields (an integer is accepted there too), texts to A fields. Any other
 // pairing is a fault of the calling code and throws std::invalid_argument.
 using Value = std::variant<long long, double, std::string>;
+
+// The values of one write, as a braced list at the call site or a vector
+// built up beforehand; a braced list is read where it stands, without
+// copying it into a vector first.
+class Values {
+public:
+    Values(std::initializer_list<Value> list) : values_(list.begin(), list.size()) {}
+    Values(const std::vector<Value>& vector) : values_(vector) {}
+    std::size_t size() const { return values_.size(); }
+    const Value& operator[](std::size_t i) const { return values_[i]; }
+
+private:
+    std::span<const Value> values_;
+};
 
 namespace detail {
 struct Program;
@@ -53,20 +69,26 @@ private:
 // when it has none); when the values run out, writing stops at the next
 // data descriptor or at the end of the layout. A malformed layout throws
 // std::invalid_argument (layouts are constants of the program).
-std::vector<std::string> format(std::string_view layout, const std::vector<Value>& values);
-std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values);
+std::vector<std::string> format(std::string_view layout, Values values);
+std::vector<std::string> format(const Layout& layout, Values values);
 
 // The same, for a layout that yields exactly one record (the common case).
 // More than one record is a fault of the calling code (std::invalid_argument).
-std::string format1(std::string_view layout, const std::vector<Value>& values);
-std::string format1(const Layout& layout, const std::vector<Value>& values);
+std::string format1(std::string_view layout, Values values);
+std::string format1(const Layout& layout, Values values);
 
 // One record written into a block of exactly `width` character positions, as
 // a write into a text variable of that length: the positions the layout does
 // not fill, those of a trailing nX included, are blanks. A record longer than
 // the block is a fault of the calling code (std::invalid_argument).
-std::string format_block(std::string_view layout, const std::vector<Value>& values, std::size_t width);
-std::string format_block(const Layout& layout, const std::vector<Value>& values, std::size_t width);
+std::string format_block(std::string_view layout, Values values, std::size_t width);
+std::string format_block(const Layout& layout, Values values, std::size_t width);
+
+// Whether x written through Fw.d fills its field with digits rather than
+// asterisks: the same answer as formatting "(Fw.d)" and looking for a '*',
+// without building the layout. A width outside 1..255 or decimals outside
+// 0..255 are faults of the calling code (std::invalid_argument).
+bool fixed_fits(int width, int decimals, double x);
 
 // One field read from a fixed-column record.
 struct Field {

@@ -141,10 +141,12 @@ std::string_view without_line_end(std::string_view record) {
 
 }  // namespace
 
-ReadResult read(const Layout& layout, std::string_view record) {
-    const detail::Program& prog = layout.program();
+namespace detail {
+
+ReadResult read_program(const Program& prog, std::string_view record) {
     record = without_line_end(record);
     ReadResult result;
+    result.fields.reserve(prog.steps.size());   // room for every field at once
     auto note_unreadable = [&] {
         if (!result.ok) return;  // the first one is the one named
         result.ok = false;
@@ -204,5 +206,7 @@ ReadResult read(const Layout& layout, std::string_view record) {
     }
     return result;
 }
+
+}  // namespace detail
 
 }  // namespace rec

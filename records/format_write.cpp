@@ -2,8 +2,12 @@
 // formatted output (right-aligned numbers, optional leading zero, asterisks
 // for a value that does not fit) and the record rules ("/", reversion, stop
 // at the first data descriptor without a value).
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -20,6 +24,8 @@ using detail::Step;
 // Room for the longest fixed-point text a field of the widest allowed width
 // can need: up to 255 digits before the point and 255 after.
 constexpr std::size_t kNumberBuffer = 600;
+// Room reserved for one record at the start, so that it seldom grows while written.
+constexpr std::size_t kUsualRecordLength = 160;
 
 double power_of_ten(int n) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -69,6 +75,56 @@ void put_integer(std::string& out, const Step& st, long long v) {
     place_number(out, st.width, v < 0, body, false);
 }
 
+// Short fixed-point digits in exact integer arithmetic: the value is
+// m * 2^e with an integer mantissa m, so value * 10^d = m * 5^d * 2^(e+d),
+// which 128 bits hold exactly for the decimals and magnitudes of our
+// records; the shift by e+d is then rounded to nearest, ties to even. Gives
+// the same text as std::to_chars(..., fixed, d) at a fraction of its cost.
+// The text is written backwards, ending just before `end`; returns its
+// start, or nullptr when the value is outside that range (the caller falls
+// back to the library).
+constexpr int kShortMaxDecimals = 9;          // 5^9 < 2^21: m * 5^d < 2^74
+constexpr double kShortMaxScaled = 1e17;      // value * 10^d below this fits 64 bits
+// Room for the short text: 17 digits, the zeros before them, the point.
+constexpr std::ptrdiff_t kShortRoom = 40;
+constexpr std::uint64_t kPowersOfFive[kShortMaxDecimals + 1] = {1,     5,      25,      125,      625,
+                                                                3125,  15625,  78125,   390625,   1953125};
+
+char* short_fixed(char* end, double magnitude, int decimals) {
+    if (decimals > kShortMaxDecimals || magnitude * power_of_ten(decimals) >= kShortMaxScaled) return nullptr;
+    // The binary64 fields: magnitude = mantissa * 2^binary_exponent exactly.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biased = static_cast<int>(bits >> 52);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int binary_exponent = -1074;   // subnormal numbers
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        binary_exponent = biased - 1075;
+    }
+    int shift = binary_exponent + decimals;   // value * 10^d = mantissa * 5^d * 2^shift
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfFive[decimals];
+    std::uint64_t units;
+    if (shift >= 0) {
+        units = static_cast<std::uint64_t>(scaled << shift);
+    } else if (-shift >= 100) {
+        units = 0;   // scaled < 2^74, far below half a unit
+    } else {
+        unsigned __int128 one = static_cast<unsigned __int128>(1) << -shift;
+        unsigned __int128 rest = scaled & (one - 1);
+        unsigned __int128 half = one >> 1;
+        units = static_cast<std::uint64_t>(scaled >> -shift);
+        if (rest > half || (rest == half && (units & 1))) ++units;
+    }
+    // Digits from the last; at least one before the point: "0.05", not ".05".
+    char* p = end;
+    for (int written = 0; units != 0 || written <= decimals; ++written) {
+        if (written == decimals && decimals > 0) *--p = '.';
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    }
+    return p;
+}
+
 // Fw.d. The digits are the correctly rounded decimal expansion of the
 // binary value (ties of exact binary values go to even, as gfortran does),
 // and the sign is that of the value, so -0.001 in F5.2 is "-0.00".
@@ -79,10 +135,16 @@ void put_fixed(std::string& out, const Step& st, double x) {
     // the point; this also keeps the digits within the buffer.
     if (magnitude >= power_of_ten(st.width)) return stars(out, st.width);
     char buf[kNumberBuffer];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
-    if (r.ec != std::errc()) return stars(out, st.width);
-    if (st.decimals == 0) *r.ptr++ = '.';  // Fw.0 keeps its point
-    std::string_view body(buf, static_cast<std::size_t>(r.ptr - buf));
+    char* begin = short_fixed(buf + kShortRoom, magnitude, st.decimals);
+    char* end = buf + kShortRoom;
+    if (!begin) {
+        auto r = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::fixed, st.decimals);
+        if (r.ec != std::errc()) return stars(out, st.width);
+        begin = buf;
+        end = r.ptr;
+    }
+    if (st.decimals == 0) *end++ = '.';  // Fw.0 keeps its point
+    std::string_view body(begin, static_cast<std::size_t>(end - begin));
     // The 0 before the point is optional only when digits follow the point.
     bool zero_optional = st.decimals > 0 && body[0] == '0';
     place_number(out, st.width, std::signbit(x), body, zero_optional);
@@ -153,12 +215,13 @@ void put_value(std::string& out, const Step& st, const Value& v, const std::stri
     }
 }
 
-}  // namespace
-
-std::vector<std::string> format(const Layout& layout, const std::vector<Value>& values) {
-    const detail::Program& prog = layout.program();
-    std::vector<std::string> records;
-    std::string line;
+// Writes the values through the program into `line`. At each record break
+// (a "/", or the values outlasting the layout) end_record() is called to take
+// the finished record and empty `line`; when it returns false writing stops
+// there. The last record is left in `line`.
+template <class EndRecord>
+void write_through(const detail::Program& prog, Values values, std::string& line,
+                   EndRecord end_record) {
     std::size_t column = 0;  // where the next item starts; nX only moves it
     std::size_t next_value = 0;
     std::size_t i = 0;
@@ -167,12 +230,11 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
     };
     for (;;) {
         if (i == prog.steps.size()) {
-            if (next_value == values.size()) break;
+            if (next_value == values.size()) return;
             // Values left over: a new record, from the last top-level group.
             if (!prog.reversion_has_data)
                 throw std::invalid_argument("record layout \"" + prog.text + "\" takes no further values");
-            records.push_back(std::move(line));
-            line.clear();
+            if (!end_record()) return;
             column = 0;
             i = prog.reversion;
             continue;
@@ -183,8 +245,7 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
                 column += static_cast<std::size_t>(st.width);
                 break;
             case Op::Slash:
-                records.push_back(std::move(line));
-                line.clear();
+                if (!end_record()) return;
                 column = 0;
                 break;
             case Op::Literal:
@@ -193,10 +254,7 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
                 column = line.size();
                 break;
             default:
-                if (next_value == values.size()) {  // out of values: the record ends here
-                    records.push_back(std::move(line));
-                    return records;
-                }
+                if (next_value == values.size()) return;  // out of values: the record ends here
                 move_to_column();
                 put_value(line, st, values[next_value], prog.text, next_value);
                 ++next_value;
@@ -204,8 +262,53 @@ std::vector<std::string> format(const Layout& layout, const std::vector<Value>& 
                 break;
         }
     }
+}
+
+}  // namespace
+
+bool fixed_fits(int width, int decimals, double x) {
+    // The same bounds the layout parser puts on an F descriptor.
+    if (width < 1 || width > 255 || decimals < 0 || decimals > 255)
+        throw std::invalid_argument("no F field of width " + std::to_string(width) + " and " +
+                                    std::to_string(decimals) + " decimals");
+    Step field{Op::Fixed};
+    field.width = width;
+    field.decimals = decimals;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(width));
+    put_fixed(text, field, x);
+    return text.find('*') == std::string::npos;
+}
+
+namespace detail {
+
+std::vector<std::string> format_program(const Program& prog, Values values) {
+    std::vector<std::string> records;
+    std::string line;
+    write_through(prog, values, line, [&] {
+        records.push_back(std::move(line));
+        line.clear();
+        return true;
+    });
     records.push_back(std::move(line));
     return records;
 }
+
+std::string format1_program(const Program& prog, Values values) {
+    // Straight into one text: no list of records for the common case.
+    std::string line;
+    line.reserve(kUsualRecordLength);
+    bool more_records = false;
+    write_through(prog, values, line, [&] {
+        more_records = true;
+        return false;
+    });
+    if (!more_records) return line;
+    auto records = format_program(prog, values);
+    throw std::invalid_argument("record layout \"" + prog.text + "\" gave " + std::to_string(records.size()) +
+                                " records where one was expected");
+}
+
+}  // namespace detail
 
 }  // namespace rec

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include "fixed_format.h"
@@ -282,6 +284,70 @@ TEST(Format, FaultsOfTheCallingCodeThrow) {
     for (const auto& [layout, values] : bad)
         EXPECT_THROW(rec::format(layout, values), std::invalid_argument) << layout;
     EXPECT_THROW(rec::format1("(I3/I3)", {1LL, 2LL}), std::invalid_argument);
+}
+
+// Fixed-point digits across decimals and magnitudes, against the correctly
+// rounded expansion of the standard library's std::to_chars: random values,
+// exact binary ties (k + 1/2 units of the last place), values one ulp either
+// side of a tie, and the edges of the short-digit range.
+TEST(Format, FixedDigitsAreTheCorrectlyRoundedExpansion) {
+    auto expected = [](double x, int d) {
+        char buf[700];
+        auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, d).ptr;
+        std::string body(buf, end);
+        if (d == 0) body += '.';
+        if (std::signbit(x)) body.insert(0, "-");
+        return std::string(40 - body.size(), ' ') + body;
+    };
+    std::mt19937_64 rng(17);
+    std::vector<double> values = {0.0, -0.0, 5e-324, 1e-300, 0.5, 1.5, 2.5, 0.125, 0.375, 99999.995,
+                                  1e16, 9.99999999999e16, 1.0000001e17, 1e18, 123456789.123456789};
+    for (int k = 0; k < 20000; ++k) {
+        double scale = std::pow(10.0, static_cast<int>(rng() % 24) - 12);
+        values.push_back(std::ldexp(static_cast<double>(rng() >> 11), -53) * scale * ((rng() & 1) ? 1 : -1));
+    }
+    for (int d = 0; d <= 12; ++d) {
+        for (int k = 0; k < 2000; ++k) {
+            // Exact binary values (n + 1/2) / 2^j, j <= d: a tie in d decimals when j = d.
+            int j = std::min(d, static_cast<int>(rng() % 8));
+            double tie = (static_cast<double>(rng() % 100000) + 0.5) / std::ldexp(1.0, j);
+            values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+        }
+        const std::string layout = "(F40." + std::to_string(d) + ")";
+        for (double x : values) {
+            if (std::fabs(x) >= 1e39) continue;
+            ASSERT_EQ(rec::format1(layout, {x}), expected(x, d)) << x << " in " << layout;
+        }
+    }
+}
+
+// Whether a value fits Fw.d, as the written field shows it.
+TEST(Format, FixedFitsAsTheWrittenFieldShows) {
+    struct FitCase {
+        const char* why;
+        int w, d;
+        double x;
+        bool fits;
+    };
+    const FitCase table[] = {
+        {"rounds up across a power of ten", 7, 1, 99999.96, false},
+        {"one place fewer holds it", 7, 0, 99999.96, true},
+        {"zero before the point dropped to fit", 4, 2, -0.5, true},
+        {"sign takes the last column", 5, 1, -999.9, false},
+        {"negative zero keeps its sign", 5, 2, -0.001, true},
+        {"infinity spelled out", 3, 0, std::numeric_limits<double>::infinity(), true},
+        {"NaN wider than the field", 2, 0, std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto& c : table) EXPECT_EQ(rec::fixed_fits(c.w, c.d, c.x), c.fits) << c.why;
+    std::mt19937_64 rng(4);
+    for (int k = 0; k < 5000; ++k) {
+        int w = 1 + static_cast<int>(rng() % 12), d = static_cast<int>(rng() % 6);
+        double x = std::ldexp(static_cast<double>(rng() >> 11), -53) * std::pow(10.0, static_cast<int>(rng() % 10) - 2) *
+                   ((rng() & 1) ? 1 : -1);
+        std::string field = rec::format1("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {x});
+        ASSERT_EQ(rec::fixed_fits(w, d, x), field.find('*') == std::string::npos) << x << " in F" << w << "." << d;
+    }
+    EXPECT_THROW(rec::fixed_fits(0, 0, 1.0), std::invalid_argument);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <string>
 #include <vector>
+
+#include "fixed_format.h"
 
 namespace rec::detail {
 
@@ -35,5 +38,17 @@ struct Program {
     std::size_t reversion = 0;    // first step of the last top-level group, else 0
     bool reversion_has_data = false;
 };
+
+// The parsed program of a layout text, from the cache, for a write or read
+// done at once: it stays valid until this thread has taken sixteen other
+// layouts into its recent ones, and is lent without the shared count that a
+// Layout keeps.
+const Program& cached_program(std::string_view text);
+
+// Writing and reading through a parsed program; the public functions, which
+// take a Layout or a layout text, come down to these.
+std::vector<std::string> format_program(const Program& prog, Values values);
+std::string format1_program(const Program& prog, Values values);
+ReadResult read_program(const Program& prog, std::string_view record);
 
 }  // namespace rec::detail

@@ -14,10 +14,7 @@ namespace {
 // longer width.
 constexpr double kRoundingShift = 0.001;
 
-bool fits(int w, int d, double x) {
-    std::string field = rec::format1("(F" + std::to_string(w) + "." + std::to_string(d) + ")", {x});
-    return field.find('*') == std::string::npos;
-}
+bool fits(int w, int d, double x) { return rec::fixed_fits(w, d, x); }
 }  // namespace
 
 void DYNAMIC_FT(int w, double x, int& d, int& err) {
