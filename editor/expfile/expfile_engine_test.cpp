@@ -291,7 +291,7 @@ TEST(EngineReadsTheEditorsFiles, ImportedFromRealInstrumentFiles) {
         Experiment x{ed.TITLE, ed.EXPERIMENT_RECORD, ed.DAC_RECORD};
         expect_round_trip(i.file, x);
     }
-    if (imported == 0) GTEST_SKIP() << "no importer filled a record from the real instrument files";
+    EXPECT_GT(imported, 0) << "no importer filled a record from the real instrument files";
 }
 
 }  // namespace

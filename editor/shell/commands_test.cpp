@@ -309,7 +309,7 @@ TEST_F(Commands, ChooseFileModes) {
 // --- failures of the experiment-file reader and writer ------------------------------------------
 
 TEST_F(Commands, FailedOpenKeepsTheFileNameAndTheExperiment) {
-    if (!writer_writes()) GTEST_SKIP() << "the experiment-file writer is not in yet";
+    ASSERT_TRUE(writer_writes());
     const std::string good = path("probe.exp");
     kit.answer_file(good);
     command(cmd::save_as);
@@ -323,7 +323,7 @@ TEST_F(Commands, FailedOpenKeepsTheFileNameAndTheExperiment) {
 }
 
 TEST_F(Commands, FailedWriteChangesNeitherNameNorSavedState) {
-    if (!writer_writes()) GTEST_SKIP() << "the experiment-file writer is not in yet";
+    ASSERT_TRUE(writer_writes());
     const std::string unwritable = path("a_directory");
     fs::create_directories(unwritable);
     struct Case { const char* what; int command; };
@@ -400,7 +400,7 @@ TEST_F(CommandFailures, FailedImportShowsNothing) {
     std::ofstream{empty};
     kit.answer_file(empty);
     command(cmd::import_bruker);
-    if (kit.boxes.empty()) GTEST_SKIP() << "the importers are not in yet";
+    ASSERT_FALSE(kit.boxes.empty());
     EXPECT_EQ(kit.boxes.back().kind, BoxKind::Error);
     EXPECT_NE(ed.state.EDIT_ERROR, 0);
     EXPECT_FALSE(ed.state.FILE_MODIFIED);
@@ -413,7 +413,7 @@ TEST_F(CommandFailures, FailedImportShowsNothing) {
 TEST_F(CommandFailures, FailedPageCheckStopsSavingClosingAndPrinting) {
     command(cmd::new_file);
     VALIDATE_ALL_TABS(ed);
-    if (ed.state.EDIT_ERROR == edit_error::none) GTEST_SKIP() << "the page checks are not in yet";
+    ASSERT_NE(ed.state.EDIT_ERROR, edit_error::none);
     for (int id : {cmd::save, cmd::save_as, cmd::close, cmd::print}) {
         const std::size_t boxes = kit.boxes.size();
         command(id);

@@ -43,20 +43,29 @@ struct ProcessOptions {
     bool drop_display = false;
 };
 
+// The argument vector and environment of a child, built before the fork so
+// that the child only calls exec.
+struct ChildImage {
+    ChildImage(const std::vector<std::string>& args, const ProcessOptions& options)
+        : argv_s(args), cwd(options.cwd.string()) {
+        for (auto& a : argv_s) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (char** e = environ; *e; ++e)
+            if (!options.drop_display ||
+                (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0))
+                envp.push_back(*e);
+        envp.push_back(nullptr);
+    }
+    ChildImage(const ChildImage&) = delete;  // argv points into argv_s
+    ChildImage& operator=(const ChildImage&) = delete;
+    std::vector<std::string> argv_s;
+    std::vector<char*> argv, envp;
+    std::string cwd;
+};
+
 inline ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
     if (args.empty()) throw std::invalid_argument("run_process needs a program");
-    // Everything the child needs is built before the fork.
-    std::vector<std::string> argv_s = args;
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (!options.drop_display ||
-            (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0))
-            envp.push_back(*e);
-    envp.push_back(nullptr);
-    const std::string cwd = options.cwd.string();
+    ChildImage child(args, options);
 
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -72,9 +81,9 @@ inline ProcessRun run_process(const std::vector<std::string>& args, const Proces
         if (devnull >= 0) dup2(devnull, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        if (options.search_path) execvpe(argv[0], argv.data(), envp.data());
-        else execve(argv[0], argv.data(), envp.data());
+        if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
+        if (options.search_path) execvpe(child.argv[0], child.argv.data(), child.envp.data());
+        else execve(child.argv[0], child.argv.data(), child.envp.data());
         _exit(127);
     }
     close(out_pipe[1]);
@@ -126,17 +135,7 @@ class BackgroundProcess {
 public:
     explicit BackgroundProcess(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
         if (args.empty()) throw std::invalid_argument("BackgroundProcess needs a program");
-        std::vector<std::string> argv_s = args;
-        std::vector<char*> argv;
-        for (auto& a : argv_s) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (char** e = environ; *e; ++e)
-            if (!options.drop_display ||
-                (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0))
-                envp.push_back(*e);
-        envp.push_back(nullptr);
-        const std::string cwd = options.cwd.string();
+        ChildImage child(args, options);
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
@@ -146,8 +145,8 @@ public:
                 dup2(devnull, 1);
                 dup2(devnull, 2);
             }
-            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-            execve(argv[0], argv.data(), envp.data());
+            if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
+            execve(child.argv[0], child.argv.data(), child.envp.data());
             _exit(127);
         }
     }
