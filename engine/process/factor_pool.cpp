@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "include/routines.h"
@@ -22,7 +23,18 @@ int reflection_threads() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-FactorPool::FactorPool(const Engine& e, int workers) : e_(e) {
+namespace {
+// Room for the jobs outstanding: well above what the reflection loop reads
+// ahead per thread.
+std::size_t ring_capacity(int workers) { return 64 * std::size_t(std::max(1, workers)) + 64; }
+
+// Checks a result is there this many times before the taker sleeps: most
+// results at small grids come within a few microseconds.
+constexpr int kSpins = 2000;
+}  // namespace
+
+FactorPool::FactorPool(const Engine& e, int workers)
+    : e_(e), capacity_(ring_capacity(workers)), slots_(new Slot[capacity_]) {
     try {
         threads_.reserve(std::size_t(workers));
         for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -35,73 +47,103 @@ FactorPool::FactorPool(const Engine& e, int workers) : e_(e) {
 FactorPool::~FactorPool() { stop(); }
 
 void FactorPool::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        queue_.clear();
-    }
-    job_queued_.notify_all();
+    stopping_.store(true);
+    epoch_.fetch_add(1);
+    epoch_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
 }
 
 std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_theta) {
-    std::lock_guard lock(mutex_);
-    const std::size_t number = next_++;
-    queue_.push_back({number, cosp, cosd, two_theta});
-    return number;
+    const std::size_t job = next_;
+    Slot& s = slot(job);
+    if (s.outstanding) throw std::logic_error("factor pool: too many jobs outstanding");
+    s.cosp = cosp;
+    s.cosd = cosd;
+    s.two_theta = two_theta;
+    s.outstanding = true;
+    ++next_;
+    return job;
 }
 
-void FactorPool::go() { job_queued_.notify_all(); }
+void FactorPool::go() {
+    if (published_.load(std::memory_order_relaxed) == next_) return;
+    published_.store(next_, std::memory_order_release);
+    epoch_.fetch_add(1, std::memory_order_release);
+    epoch_.notify_all();
+}
+
+void FactorPool::wait_done(std::size_t job) {
+    std::atomic<std::uint32_t>& ready = slot(job).ready;
+    const std::uint32_t want = stamp(job);
+    for (int i = 0; i < kSpins; ++i)
+        if (ready.load(std::memory_order_acquire) == want) return;
+    for (;;) {
+        const std::uint32_t seen = ready.load(std::memory_order_acquire);
+        if (seen == want) return;
+        ready.wait(seen, std::memory_order_acquire);
+    }
+}
 
 FactorResult FactorPool::take(std::size_t job) {
-    std::unique_lock lock(mutex_);
-    if (done_.count(job) == 0 && !queue_.empty()) {
-        lock.unlock();
-        go();   // jobs queued since the last go(): the threads must not sleep on them
-        lock.lock();
+    go();   // jobs queued since the last go(): the threads must not sleep on them
+    wait_done(job);
+    Slot& s = slot(job);
+    s.outstanding = false;
+    while (oldest_ < next_ && !slot(oldest_).outstanding) ++oldest_;
+    if (s.failure) {
+        std::exception_ptr failure = std::move(s.failure);
+        s.failure = nullptr;
+        std::rethrow_exception(failure);
     }
-    wanted_ = job;
-    job_done_.wait(lock, [&] { return done_.count(job) != 0; });
-    wanted_ = kNone;
-    Done d = std::move(done_.at(job));
-    done_.erase(job);
-    lock.unlock();
-    if (d.failure) std::rethrow_exception(d.failure);
-    return std::move(d.result);
+    return std::move(s.result);
 }
 
 void FactorPool::drop_all() {
-    std::lock_guard lock(mutex_);
-    queue_.clear();
-    done_.clear();
-    dropped_below_ = next_;
+    // no job is claimed from here on; those claimed already end first, so that
+    // no thread still writes into a slot that a later job reuses
+    std::size_t claimed = claimed_.load();
+    while (claimed < next_ && !claimed_.compare_exchange_weak(claimed, next_)) {
+    }
+    published_.store(next_, std::memory_order_release);
+    for (std::size_t job = oldest_; job < std::min(claimed, next_); ++job)
+        if (slot(job).outstanding) wait_done(job);
+    for (std::size_t job = oldest_; job < next_; ++job) {
+        Slot& s = slot(job);
+        s.outstanding = false;
+        s.failure = nullptr;
+    }
+    oldest_ = next_;
+}
+
+bool FactorPool::claim(std::size_t& job) {
+    std::size_t c = claimed_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (c >= published_.load(std::memory_order_acquire)) return false;
+        if (claimed_.compare_exchange_weak(c, c + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            job = c;
+            return true;
+        }
+    }
 }
 
 void FactorPool::work() {
     for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            job_queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            job = queue_.front();
-            queue_.pop_front();
+        const std::uint32_t seen = epoch_.load(std::memory_order_acquire);
+        if (stopping_.load(std::memory_order_acquire)) return;
+        std::size_t job;
+        if (!claim(job)) {
+            epoch_.wait(seen, std::memory_order_acquire);
+            continue;
         }
-        Done d;
+        Slot& s = slot(job);
         try {
-            d.result = reflection_factors(e_, job.cosp, job.cosd, job.two_theta);
+            s.result = reflection_factors(e_, s.cosp, s.cosd, s.two_theta);
         } catch (...) {
-            d.failure = std::current_exception();
+            s.failure = std::current_exception();
         }
-        bool wanted;
-        {
-            std::lock_guard lock(mutex_);
-            if (job.number < dropped_below_) continue;
-            done_.emplace(job.number, std::move(d));
-            wanted = job.number == wanted_;
-        }
-        if (wanted) job_done_.notify_one();   // the loop waits for this one (and no other)
+        s.ready.store(stamp(job), std::memory_order_release);
+        s.ready.notify_one();   // a syscall only when the taker sleeps
     }
 }
 

@@ -5,13 +5,12 @@
 // about comes out as in a run on one thread.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "include/state.h"
@@ -30,7 +29,7 @@ public:
     // Starts `workers` threads that read e (and change nothing in it).
     // Throws std::system_error when the system gives no threads.
     FactorPool(const Engine& e, int workers);
-    // Drops the jobs not started and waits for the threads.
+    // Lets the running jobs end, drops the others and waits for the threads.
     ~FactorPool();
     FactorPool(const FactorPool&) = delete;
     FactorPool& operator=(const FactorPool&) = delete;
@@ -38,37 +37,45 @@ public:
     // Queues the factors of a reflection with beams cosp, cosd and scattering
     // angle two_theta (degrees); returns the job's number. The threads start
     // on queued jobs at go(): one wake-up for a batch of jobs, not one each.
+    // At most capacity() jobs may be submitted and not yet taken.
     std::size_t submit(const Vec3& cosp, const Vec3& cosd, double two_theta);
     void go();
     // The result of a job submitted and not yet taken, once it is there.
     FactorResult take(std::size_t job);
-    // Drops every job not started and forgets every result; running jobs end
-    // unseen. Job numbers go on.
+    // Drops every job not started and forgets every result, once the running
+    // jobs have ended. Job numbers go on.
     void drop_all();
+    std::size_t capacity() const { return capacity_; }
 
+    // Only the thread that made the pool submits, takes and drops; the
+    // threads claim jobs by a counter and hand each result back through its
+    // own slot, so that a result that is there is taken without a lock or a
+    // wake-up.
 private:
-    struct Job {
-        std::size_t number;
+    struct Slot {
         Vec3 cosp, cosd;
-        double two_theta;
-    };
-    struct Done {
+        double two_theta = 0;
         FactorResult result;
         std::exception_ptr failure;
+        std::atomic<std::uint32_t> ready{0};   // stamp(job) once the job's result is in
+        bool outstanding = false;              // submitted and not yet taken or dropped
     };
+    static std::uint32_t stamp(std::size_t job) { return std::uint32_t(job) + 1; }
+    Slot& slot(std::size_t job) { return slots_[job % capacity_]; }
+    bool claim(std::size_t& job);
+    void wait_done(std::size_t job);
     void work();
     void stop();
 
     const Engine& e_;
-    std::mutex mutex_;
-    std::condition_variable job_queued_, job_done_;
-    std::deque<Job> queue_;
-    std::unordered_map<std::size_t, Done> done_;
-    static constexpr std::size_t kNone = ~std::size_t(0);
-    std::size_t wanted_ = kNone;      // the job the loop waits for
-    std::size_t next_ = 0;
-    std::size_t dropped_below_ = 0;   // results of jobs below this number are not kept
-    bool stopping_ = false;
+    const std::size_t capacity_;
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t next_ = 0;                  // the next job's number
+    std::size_t oldest_ = 0;                // no job below this is outstanding
+    std::atomic<std::size_t> published_{0}; // jobs below this may be claimed
+    std::atomic<std::size_t> claimed_{0};   // jobs below this are claimed (or dropped)
+    std::atomic<std::uint32_t> epoch_{0};   // changes at every go() and at the stop
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };
 

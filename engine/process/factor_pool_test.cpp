@@ -4,7 +4,9 @@
 #include <sched.h>
 
 #include <cstdlib>
+#include <deque>
 #include <random>
+#include <stdexcept>
 
 #include "include/routines.h"
 #include "model/grid_fixture.h"
@@ -52,6 +54,47 @@ TEST(FactorPool, GivesEachJobTheFactorsOfItsOwnBeamsAndForgetsDroppedJobs) {
         EXPECT_EQ(got.TOTAL_SCALE, want.TOTAL_SCALE) << n;
         EXPECT_EQ(got.BETA, want.BETA) << n;
     }
+}
+
+
+// The way the reflection loop uses the pool, over many more jobs than the
+// pool's ring holds: batches submitted ahead, taken in order, a drop while
+// jobs run, and the pool ended with jobs queued and running.
+TEST(FactorPool, ReusesItsSlotsOverLongRunsAndDropsAndEndsWithJobsInFlight) {
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::facetted_sphere(14, 40.0), {2, 2, 2}, 0.02);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<std::pair<Vec3, Vec3>> beams;
+    for (int n = 0; n < 64; ++n)
+        beams.push_back({fixture::unit({u(rng), u(rng), u(rng)}), fixture::unit({u(rng), u(rng), u(rng)})});
+    std::vector<double> want;
+    for (const auto& [p, d] : beams) want.push_back(reflection_factors(e, p, d, 30.0).factors.TXTL);
+
+    FactorPool pool(e, 3);
+    const std::size_t ahead = pool.capacity();   // the ring filled to the last slot
+    std::deque<std::pair<std::size_t, std::size_t>> window;   // job, beam
+    std::size_t submitted = 0, taken = 0;
+    while (taken < 5 * pool.capacity()) {
+        while (window.size() < ahead) {
+            const std::size_t b = submitted++ % beams.size();
+            window.push_back({pool.submit(beams[b].first, beams[b].second, 30.0), b});
+        }
+        pool.go();
+        for (std::size_t k = 0; k < ahead / 2; ++k, ++taken) {
+            const auto [job, b] = window.front();
+            window.pop_front();
+            ASSERT_EQ(pool.take(job).factors.TXTL, want[b]) << taken;
+        }
+        if (taken % (2 * ahead) == 0) {
+            pool.drop_all();
+            window.clear();
+        }
+    }
+    EXPECT_THROW(
+        for (std::size_t n = 0; n <= pool.capacity(); ++n) pool.submit(beams[0].first, beams[0].second, 30.0),
+        std::logic_error);
+    pool.go();   // the destructor lets the running jobs end and drops the rest
 }
 
 }  // namespace
