@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 using MenuRow = std::array<int, 7>;  // New, Close, Open, Save, Print, View files, Run
 
-class Commands : public ::testing::Test {
+// The editor's main window opened as at start-up, with KOLVEX naming a
+// temporary installation directory.
+class MainWindowOpen : public ::testing::Test {
 protected:
     test::TempDir tmp{"commands"};
     fs::path dir = tmp.path();
@@ -35,6 +37,10 @@ protected:
         SET_MENU_STATES(ed, menu_state_table(1));
         kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
     }
+};
+
+class Commands : public MainWindowOpen {
+protected:
 
     // The user chooses the command: only an enabled one can be chosen. A new
     // experiment gets a cell, as a user would type it, so that its pages pass
@@ -373,20 +379,8 @@ TEST(HelpPage, HoldsEveryTopicAnchor) {
 namespace kolvex::gui {
 namespace {
 
-class CommandFailures : public ::testing::Test {
+class CommandFailures : public MainWindowOpen {
 protected:
-    test::TempDir tmp{"command_failures"};
-    fs::path dir = tmp.path();
-    HeadlessKit kit;
-    Editor ed{kit};
-
-    void SetUp() override {
-        setenv("KOLVEX", dir.c_str(), 1);
-        GET_INSTALL_DIRECTORY(ed);
-        OPEN_MAIN_WINDOW(ed);
-        SET_MENU_STATES(ed, menu_state_table(1));
-        kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Hidden);
-    }
     void command(int id) {
         ed.state.EVENT_MESSAGE.fill(0);
         ed.state.EVENT_MESSAGE[1] = id;

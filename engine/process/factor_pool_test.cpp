@@ -20,6 +20,16 @@ int affinity() {
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
+// n pairs of random incident and diffracted beam directions.
+std::vector<std::pair<Vec3, Vec3>> random_beams(unsigned seed, int n) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<std::pair<Vec3, Vec3>> beams;
+    for (int k = 0; k < n; ++k)
+        beams.push_back({fixture::unit({u(rng), u(rng), u(rng)}), fixture::unit({u(rng), u(rng), u(rng)})});
+    return beams;
+}
+
 TEST(ReflectionThreads, TakenFromKolvexThreadsWhenItIsAPositiveWholeNumberElseEveryUsableCore) {
     const struct {
         const char* value;   // nullptr: not set
@@ -36,11 +46,7 @@ TEST(ReflectionThreads, TakenFromKolvexThreadsWhenItIsAPositiveWholeNumberElseEv
 TEST(FactorPool, GivesEachJobTheFactorsOfItsOwnBeamsAndForgetsDroppedJobs) {
     Engine e;
     fixture::lay_polyhedron(e, fixture::facetted_sphere(14, 40.0), {3, 3, 3}, 0.02);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> u(-1, 1);
-    std::vector<std::pair<Vec3, Vec3>> beams;
-    for (int n = 0; n < 40; ++n)
-        beams.push_back({fixture::unit({u(rng), u(rng), u(rng)}), fixture::unit({u(rng), u(rng), u(rng)})});
+    const auto beams = random_beams(3, 40);
     FactorPool pool(e, 4);
     std::vector<std::size_t> jobs;
     for (const auto& [p, d] : beams) jobs.push_back(pool.submit(p, d, 30.0));
@@ -63,11 +69,7 @@ TEST(FactorPool, GivesEachJobTheFactorsOfItsOwnBeamsAndForgetsDroppedJobs) {
 TEST(FactorPool, ReusesItsSlotsOverLongRunsAndDropsAndEndsWithJobsInFlight) {
     Engine e;
     fixture::lay_polyhedron(e, fixture::facetted_sphere(14, 40.0), {2, 2, 2}, 0.02);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(-1, 1);
-    std::vector<std::pair<Vec3, Vec3>> beams;
-    for (int n = 0; n < 64; ++n)
-        beams.push_back({fixture::unit({u(rng), u(rng), u(rng)}), fixture::unit({u(rng), u(rng), u(rng)})});
+    const auto beams = random_beams(5, 64);
     std::vector<double> want;
     for (const auto& [p, d] : beams) want.push_back(reflection_factors(e, p, d, 30.0).factors.TXTL);
 
