@@ -53,6 +53,20 @@ ShadowTest ISHADOW(const GasketCell& cell, const BeamPair& beams, const Vec3& x)
 ShadowTest shadow_row(const GasketCell& cell, const BeamPair& beams, double x, double y, const double* z, int n,
                       std::int64_t* status);
 
+// The shadow test of a whole row from its extent along the chord. Along a
+// row the crossing points differ in z only, and the excess x^2 + z^2 - R^2 of
+// a crossing point, as shadow_row rounds it, cannot fall as z moves away from
+// the beam's foot (every operation of the test is monotone in its operand), so
+// a row whose lowest and highest z are clear for both beams is clear at every
+// point. clear is false when that cannot be shown (a grazing beam, a shadowed
+// or undefined end); row holds the distances to the faces as shadow_row gives them.
+struct RowSpanShadow {
+    ShadowTest row;
+    bool clear = false;
+};
+RowSpanShadow shadow_of_span(const GasketCell& cell, const BeamPair& beams, double x, double y, double z_low,
+                             double z_high);
+
 // Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
 int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);
 
@@ -124,6 +138,9 @@ struct MediumTransmission {
     double path = 0.0;
 };
 
+// A medium path below this counts as negative (um): rounding of the paths is tolerated below 0.
+constexpr double kNegativePathLimit = -0.5;
+
 // The medium path of ABS_MEDIA for a point whose shadow test is known, before the exponential.
 struct MediumPath {
     bool stopped = false;         // grazing, or an opaque gasket in a shadowed path: factor 0
@@ -133,7 +150,6 @@ struct MediumPath {
 };
 inline MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, double path_in_crystal,
                               double gpath_i, double gpath_d) {
-    constexpr double kNegativePathLimit = -0.5;   // um: rounding of the paths is tolerated below 0
     MediumPath m;
     if (shadow.status == kGrazing || (cell.opaque && shadow.status != kClear)) {
         m.stopped = true;
@@ -151,10 +167,16 @@ inline MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, 
 // medium_path of the points of one grid row (row and status from shadow_row,
 // the crystal and gasket paths of each point): exponent[k] is -inf where the
 // factor is 0 and 0 where it is 1 (negative[k], a negative path); path[k] is
-// the medium path.
-void medium_row(const GasketCell& cell, const ShadowTest& row, const std::int64_t* status,
+// the medium path. Returns the number of negative paths.
+int medium_row(const GasketCell& cell, const ShadowTest& row, const std::int64_t* status,
                 const double* path_in_crystal, const double* gpath_i, const double* gpath_d, int n, double* exponent,
                 std::int64_t* negative, double* path);
+
+// medium_row for a row clear of the gasket at every point (no gasket paths,
+// nothing stopped): the same numbers, since a path less a gasket path of 0 is
+// the path itself.
+int clear_medium_row(const GasketCell& cell, const ShadowTest& row, const double* path_in_crystal, int n,
+                     double* exponent, std::int64_t* negative, double* path);
 
 // Pressure-medium transmission of both paths from x; path_in_crystal is the
 // crystal path of both beams, the gasket paths those GASKETABS found for x.

@@ -156,10 +156,15 @@ struct Sums {
     double txtl = 0.0, dmu = 0.0, tgas = 0.0, tmed = 0.0, ifactor = 0.0, total = 0.0;
 };
 
+// What a row adds to the sums besides the crystal's: the gasket sum (with the
+// row's gasket factors, or with factors of 1 where the row is clear of the
+// gasket's shadow) and the medium sum.
+enum class GasketSum { None, Clear, Factors };
+
 // Adds the first n points of a row to the sums, point by point in grid order,
 // the sums held in registers meanwhile. Without gasket or medium their
-// factors are 1 and drop out of the products.
-template <bool Gasket, bool Medium>
+// factors are 1 and drop out of the products (w 1 and wt 1 are w and wt).
+template <GasketSum Gasket, bool Medium>
 [[gnu::always_inline]] inline void add_row(const Engine& e, double x, double y, const double* z, const Row& row,
                                            int n, Sums& sums) {
     double txtl = sums.txtl, dmu = sums.dmu, tgas = sums.tgas, tmed = sums.tmed;
@@ -168,8 +173,8 @@ template <bool Gasket, bool Medium>
         const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
         dmu = dmu - path * wt;
         txtl = txtl + wt;
-        const double gas = Gasket ? row.gasket[k] : 1.0;
-        if (Gasket) tgas = tgas + w * gas;
+        const double gas = Gasket == GasketSum::Factors ? row.gasket[k] : 1.0;
+        if (Gasket != GasketSum::None) tgas = tgas + w * gas;
         const double med = Medium ? row.medium[k] : 1.0;
         if (Medium) tmed = tmed + w * med;
         const double q = GET_INTENSITY(e, {x, y, z[k]});
@@ -179,13 +184,60 @@ template <bool Gasket, bool Medium>
     sums = {txtl, dmu, tgas, tmed, ifactor, total};
 }
 
+// The least and greatest z of a row, four running extremes at a time.
+struct ZSpan {
+    double low, high;
+};
+ZSpan z_span(const double* z, int n) {
+    if (n % 4 != 0) {
+        const auto [low, high] = std::minmax_element(z, z + n);
+        return {*low, *high};
+    }
+    double low[4], high[4];
+    for (int m = 0; m < 4; ++m) low[m] = high[m] = z[m];
+    for (int k = 4; k < n; k += 4)
+        for (int m = 0; m < 4; ++m) {
+            low[m] = z[k + m] < low[m] ? z[k + m] : low[m];
+            high[m] = z[k + m] > high[m] ? z[k + m] : high[m];
+        }
+    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+}
+
+// How far cell_terms got with a row and what it left for the sums.
+struct CellRow {
+    int end;                 // points before a gasket fault (nz when there is none)
+    GasketSum gasket;        // the gasket's part of the sums
+    int negative_medium;     // points with a negative medium path
+};
+
+// Gasket and medium of a row clear of the gasket's shadow at every point: no
+// gasket paths, and the medium paths from the crystal paths alone.
+CellRow clear_cell_terms(const GasketCell& cell, const ShadowTest& distances, bool gasket, bool medium, int nz,
+                         Row& row, FactorResult& result) {
+    ReflectionFactors& r = result.factors;
+    if (gasket) r.DIST_I = distances.DIST_I, r.DIST_D = distances.DIST_D;
+    r.GPATH_I = r.GPATH_D = 0.0;
+    int negative = 0;
+    if (medium) {
+        negative = clear_medium_row(cell, distances, row.path.data(), nz, row.medium.data(),
+                                    row.negative_medium.data(), row.medium_path.data());
+        exp_of_run(row.medium.data(), row.medium.data(), nz);
+    }
+    return {nz, gasket ? GasketSum::Clear : GasketSum::None, negative};
+}
+
 // Gasket and medium of one row, when the integral needs them: the shadow test
-// once per point and beam, the gasket paths of the shadowed points in order,
-// the exponents, and the exponentials in one pass each. Returns the number of
-// points before a gasket fault (nz when there is none); the reflection's
-// gasket values are those of the last point evaluated.
-int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
-               const double* z, int nz, Row& row, FactorResult& result) {
+// once per point and beam (once for the whole row when its ends are clear),
+// the gasket paths of the shadowed points in order, the exponents, and the
+// exponentials in one pass each. The reflection's gasket values are those of
+// the last point evaluated.
+CellRow cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
+                   const double* z, int nz, Row& row, FactorResult& result) {
+    const ZSpan span = z_span(z, nz);
+    const RowSpanShadow whole = shadow_of_span(cell, beams, x, y, span.low, span.high);
+    if (whole.clear) return clear_cell_terms(cell, whole.row, gasket, medium, nz, row, result);
+
     ReflectionFactors& r = result.factors;
     constexpr double kStopped = -std::numeric_limits<double>::infinity();   // exponent of a factor 0
     const ShadowTest distances = shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
@@ -220,12 +272,25 @@ int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool 
     } else {
         r.GPATH_I = r.GPATH_D = 0.0;
     }
+    int negative = 0;
     if (medium) {
-        medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(), row.gpath_d.data(), end,
-                   row.medium.data(), row.negative_medium.data(), row.medium_path.data());
+        negative = medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(),
+                              row.gpath_d.data(), end, row.medium.data(), row.negative_medium.data(),
+                              row.medium_path.data());
         exp_of_run(row.medium.data(), row.medium.data(), end);
     }
-    return end;
+    return {end, gasket ? GasketSum::Factors : GasketSum::None, negative};
+}
+
+// Adds a row with gasket or medium to the sums.
+template <bool Medium>
+void add_cell_row(const Engine& e, double x, double y, const double* z, const Row& row, const CellRow& c,
+                  Sums& s) {
+    switch (c.gasket) {
+        case GasketSum::Factors: return add_row<GasketSum::Factors, Medium>(e, x, y, z, row, c.end, s);
+        case GasketSum::Clear: return add_row<GasketSum::Clear, Medium>(e, x, y, z, row, c.end, s);
+        case GasketSum::None: return add_row<GasketSum::None, Medium>(e, x, y, z, row, c.end, s);
+    }
 }
 
 }  // namespace
@@ -255,16 +320,16 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
             exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
             if (!gasket && !medium) {
-                add_row<false, false>(e, x, y, z, row, nz, s);
+                add_row<GasketSum::None, false>(e, x, y, z, row, nz, s);
                 r.GPATH_I = r.GPATH_D = 0.0;
                 continue;
             }
 
-            const int end = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, result);
-            if (gasket && medium) add_row<true, true>(e, x, y, z, row, end, s);
-            else if (gasket) add_row<true, false>(e, x, y, z, row, end, s);
-            else add_row<false, true>(e, x, y, z, row, end, s);
-            if (medium)
+            const CellRow c = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, result);
+            const int end = c.end;
+            if (medium) add_cell_row<true>(e, x, y, z, row, c, s);
+            else add_cell_row<false>(e, x, y, z, row, c, s);
+            if (c.negative_medium > 0)
                 for (int k = 0; k < end; ++k)
                     if (row.negative_medium[k]) result.messages.negative_medium_paths.push_back(row.medium_path[k]);
             if (end < nz) {   // a gasket fault: the crystal sums include the point, nothing else does
