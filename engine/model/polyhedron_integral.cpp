@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "include/codes.h"
@@ -151,6 +152,30 @@ void row_terms(const ExitFaces& faces, double x, double y, const double* z, cons
     }
 }
 
+// The least and greatest z of the n points of a row, four running extremes
+// side by side.
+struct ZSpan {
+    double low, high;
+};
+KOLVEX_ROW_VERSIONS
+ZSpan z_span(const double* z, int n) {
+    if (n % 4 != 0) {
+        const auto [low, high] = std::minmax_element(z, z + n);
+        return {*low, *high};
+    }
+    Lanes low, high;
+    std::memcpy(&low, z, sizeof low);
+    high = low;
+    for (int k = 4; k < n; k += 4) {
+        Lanes v;
+        std::memcpy(&v, z + k, sizeof v);
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+}
+
 // Sums over the grid, in the order of the points.
 struct Sums {
     double txtl = 0.0, dmu = 0.0, tgas = 0.0, tmed = 0.0, ifactor = 0.0, total = 0.0;
@@ -184,26 +209,6 @@ template <GasketSum Gasket, bool Medium>
     sums = {txtl, dmu, tgas, tmed, ifactor, total};
 }
 
-// The least and greatest z of a row, four running extremes at a time.
-struct ZSpan {
-    double low, high;
-};
-ZSpan z_span(const double* z, int n) {
-    if (n % 4 != 0) {
-        const auto [low, high] = std::minmax_element(z, z + n);
-        return {*low, *high};
-    }
-    double low[4], high[4];
-    for (int m = 0; m < 4; ++m) low[m] = high[m] = z[m];
-    for (int k = 4; k < n; k += 4)
-        for (int m = 0; m < 4; ++m) {
-            low[m] = z[k + m] < low[m] ? z[k + m] : low[m];
-            high[m] = z[k + m] > high[m] ? z[k + m] : high[m];
-        }
-    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
-            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
-}
-
 // How far cell_terms got with a row and what it left for the sums.
 struct CellRow {
     int end;                 // points before a gasket fault (nz when there is none)
@@ -233,9 +238,7 @@ CellRow clear_cell_terms(const GasketCell& cell, const ShadowTest& distances, bo
 // exponentials in one pass each. The reflection's gasket values are those of
 // the last point evaluated.
 CellRow cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
-                   const double* z, int nz, Row& row, FactorResult& result) {
-    const ZSpan span = z_span(z, nz);
-    const RowSpanShadow whole = shadow_of_span(cell, beams, x, y, span.low, span.high);
+                   const double* z, int nz, const RowSpanShadow& whole, Row& row, FactorResult& result) {
     if (whole.clear) return clear_cell_terms(cell, whole.row, gasket, medium, nz, row, result);
 
     ReflectionFactors& r = result.factors;
@@ -316,6 +319,12 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
         for (int j = 0; j < ny; ++j) {
             const double y = g.YPT[i][j];
             const double* z = &g.ZPT[Griddata::zindex(i, j, 0)];
+            // the shadow test of the whole row first: its divisions are under way while the crystal's paths are found
+            RowSpanShadow whole;
+            if (gasket || medium) {
+                const ZSpan span = z_span(z, nz);
+                whole = shadow_of_span(cell, beams, x, y, span.low, span.high);
+            }
             row_terms(faces, x, y, z, &g.ZW[Griddata::zindex(i, j, 0)], g.XW[i] * g.YW[i][j], m.MU, nz, row);
             exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
@@ -325,7 +334,7 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                 continue;
             }
 
-            const CellRow c = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, result);
+            const CellRow c = cell_terms(cell, beams, gasket, medium, x, y, z, nz, whole, row, result);
             const int end = c.end;
             if (medium) add_cell_row<true>(e, x, y, z, row, c, s);
             else add_cell_row<false>(e, x, y, z, row, c, s);
