@@ -247,16 +247,20 @@ ShadowTest shadow_row(const GasketCell& c, const BeamPair& beams, double x, doub
     return ShadowTest{kClear, r.dist_i, r.dist_d};
 }
 
-RowSpanShadow shadow_of_span(const GasketCell& c, const BeamPair& beams, double x, double y, double z_low,
-                             double z_high) {
-    if (grazing(beams)) return {ShadowTest{kGrazing, 0.0, 0.0}, false};
+void shadow_of_span(const GasketCell& c, const BeamPair& beams, double x, double y, double z_low, double z_high,
+                    RowSpanShadow& span) {
+    if (grazing(beams)) {
+        span = {ShadowTest{kGrazing, 0.0, 0.0}, false};
+        return;
+    }
     const RowCrossings r = row_crossings(c, beams, x, y);
     // an undefined excess (NaN) is not clear here, though shadow_row would call it so
     const auto clear_at = [&](double z) {
         return row_excess(r.sq_i, z - r.bz_i, r.r2) <= kRimTolerance &&
                row_excess(r.sq_d, z - r.bz_d, r.r2) <= kRimTolerance;
     };
-    return {ShadowTest{kClear, r.dist_i, r.dist_d}, clear_at(z_low) && clear_at(z_high)};
+    span.row = ShadowTest{kClear, r.dist_i, r.dist_d};
+    span.clear = clear_at(z_low) && clear_at(z_high);
 }
 
 KOLVEX_ROW_VERSIONS

@@ -59,13 +59,15 @@ ShadowTest shadow_row(const GasketCell& cell, const BeamPair& beams, double x, d
 // the beam's foot (every operation of the test is monotone in its operand), so
 // a row whose lowest and highest z are clear for both beams is clear at every
 // point. clear is false when that cannot be shown (a grazing beam, a shadowed
-// or undefined end); row holds the distances to the faces as shadow_row gives them.
+// or undefined end); row holds the distances to the faces as shadow_row gives
+// them. The result is written to the caller's variable, which the integral
+// reads only after the row's crystal paths, so that the test is done by then.
 struct RowSpanShadow {
     ShadowTest row;
     bool clear = false;
 };
-RowSpanShadow shadow_of_span(const GasketCell& cell, const BeamPair& beams, double x, double y, double z_low,
-                             double z_high);
+void shadow_of_span(const GasketCell& cell, const BeamPair& beams, double x, double y, double z_low, double z_high,
+                    RowSpanShadow& span);
 
 // Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
 int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);

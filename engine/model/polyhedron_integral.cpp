@@ -323,7 +323,7 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
             RowSpanShadow whole;
             if (gasket || medium) {
                 const ZSpan span = z_span(z, nz);
-                whole = shadow_of_span(cell, beams, x, y, span.low, span.high);
+                shadow_of_span(cell, beams, x, y, span.low, span.high, whole);
             }
             row_terms(faces, x, y, z, &g.ZW[Griddata::zindex(i, j, 0)], g.XW[i] * g.YW[i][j], m.MU, nz, row);
             exp_of_run(row.crystal.data(), row.crystal.data(), nz);
