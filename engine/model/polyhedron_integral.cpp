@@ -186,27 +186,84 @@ struct Sums {
 // gasket's shadow) and the medium sum.
 enum class GasketSum { None, Clear, Factors };
 
+// The products of one point that go into the sums: w T, path w T, w g,
+// w m and w T g m (one point, or four side by side in Lanes). Without gasket
+// or medium their factors are 1 and drop out of the products (w 1 and wt 1
+// are w and wt).
+template <GasketSum Gasket, bool Medium, class V>
+struct PointTerms {
+    V w, wt, path_wt, w_gas, w_med, wt_gas_med;
+    [[gnu::always_inline]] PointTerms(V w_, V path, V crystal, V gas, V med) : w(w_) {
+        wt = w * crystal;
+        path_wt = path * wt;
+        w_gas = Gasket == GasketSum::Factors ? w * gas : w;
+        w_med = Medium ? w * med : w;
+        wt_gas_med = Gasket == GasketSum::Factors ? wt * gas : wt;
+        if (Medium) wt_gas_med = wt_gas_med * med;
+    }
+};
+
+// Four values of a row from point k on.
+[[gnu::always_inline]] inline void load_lanes(Lanes& v, const std::array<double, kMaxGrid>& a, int k) {
+    std::memcpy(&v, &a[std::size_t(k)], sizeof v);
+}
+
+// Adds one point's terms to the sums (held in registers by the caller).
+template <GasketSum Gasket, bool Medium>
+[[gnu::always_inline]] inline void add_point(double w, double wt, double path_wt, double w_gas, double w_med,
+                                             double wt_gas_med, double q, Sums& s) {
+    s.dmu = s.dmu - path_wt;
+    s.txtl = s.txtl + wt;
+    if (Gasket != GasketSum::None) s.tgas = s.tgas + w_gas;
+    if (Medium) s.tmed = s.tmed + w_med;
+    s.ifactor = s.ifactor + w * q;
+    s.total = s.total + wt_gas_med * q;
+}
+
 // Adds the first n points of a row to the sums, point by point in grid order,
-// the sums held in registers meanwhile. Without gasket or medium their
-// factors are 1 and drop out of the products (w 1 and wt 1 are w and wt).
+// the sums held in registers meanwhile. The products of four points are
+// formed side by side, each as it is for one point, so the sums are the same
+// numbers; only the additions run one after the other.
 template <GasketSum Gasket, bool Medium>
 [[gnu::always_inline]] inline void add_row(const Engine& e, double x, double y, const double* z, const Row& row,
                                            int n, Sums& sums) {
-    double txtl = sums.txtl, dmu = sums.dmu, tgas = sums.tgas, tmed = sums.tmed;
-    double ifactor = sums.ifactor, total = sums.total;
-    for (int k = 0; k < n; ++k) {
-        const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
-        dmu = dmu - path * wt;
-        txtl = txtl + wt;
-        const double gas = Gasket == GasketSum::Factors ? row.gasket[k] : 1.0;
-        if (Gasket != GasketSum::None) tgas = tgas + w * gas;
-        const double med = Medium ? row.medium[k] : 1.0;
-        if (Medium) tmed = tmed + w * med;
-        const double q = GET_INTENSITY(e, {x, y, z[k]});
-        ifactor = ifactor + w * q;
-        total = total + wt * gas * med * q;
+    Sums s = sums;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Lanes w, path, crystal, gas = Lanes{} + 1.0, med = Lanes{} + 1.0;
+        load_lanes(w, row.w, k), load_lanes(path, row.path, k), load_lanes(crystal, row.crystal, k);
+        if (Gasket == GasketSum::Factors) load_lanes(gas, row.gasket, k);
+        if (Medium) load_lanes(med, row.medium, k);
+        const PointTerms<Gasket, Medium, Lanes> t(w, path, crystal, gas, med);
+        for (int m = 0; m < 4; ++m)
+            add_point<Gasket, Medium>(t.w[m], t.wt[m], t.path_wt[m], t.w_gas[m], t.w_med[m], t.wt_gas_med[m],
+                                      GET_INTENSITY(e, {x, y, z[k + m]}), s);
     }
-    sums = {txtl, dmu, tgas, tmed, ifactor, total};
+    for (; k < n; ++k) {
+        const PointTerms<Gasket, Medium, double> t(row.w[k], row.path[k], row.crystal[k],
+                                                   Gasket == GasketSum::Factors ? row.gasket[k] : 1.0,
+                                                   Medium ? row.medium[k] : 1.0);
+        add_point<Gasket, Medium>(t.w, t.wt, t.path_wt, t.w_gas, t.w_med, t.wt_gas_med,
+                                  GET_INTENSITY(e, {x, y, z[k]}), s);
+    }
+    sums = s;
+}
+
+// Adds the first n points of a row, with the row's gasket and medium terms, to the sums.
+KOLVEX_ROW_VERSIONS
+void add_row_to(const Engine& e, double x, double y, const double* z, const Row& row, int n, GasketSum gasket,
+                bool medium, Sums& s) {
+    switch (gasket) {
+        case GasketSum::None:
+            return medium ? add_row<GasketSum::None, true>(e, x, y, z, row, n, s)
+                          : add_row<GasketSum::None, false>(e, x, y, z, row, n, s);
+        case GasketSum::Clear:
+            return medium ? add_row<GasketSum::Clear, true>(e, x, y, z, row, n, s)
+                          : add_row<GasketSum::Clear, false>(e, x, y, z, row, n, s);
+        case GasketSum::Factors:
+            return medium ? add_row<GasketSum::Factors, true>(e, x, y, z, row, n, s)
+                          : add_row<GasketSum::Factors, false>(e, x, y, z, row, n, s);
+    }
 }
 
 // How far cell_terms got with a row and what it left for the sums.
@@ -285,17 +342,6 @@ CellRow cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, b
     return {end, gasket ? GasketSum::Factors : GasketSum::None, negative};
 }
 
-// Adds a row with gasket or medium to the sums.
-template <bool Medium>
-void add_cell_row(const Engine& e, double x, double y, const double* z, const Row& row, const CellRow& c,
-                  Sums& s) {
-    switch (c.gasket) {
-        case GasketSum::Factors: return add_row<GasketSum::Factors, Medium>(e, x, y, z, row, c.end, s);
-        case GasketSum::Clear: return add_row<GasketSum::Clear, Medium>(e, x, y, z, row, c.end, s);
-        case GasketSum::None: return add_row<GasketSum::None, Medium>(e, x, y, z, row, c.end, s);
-    }
-}
-
 }  // namespace
 
 FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
@@ -329,15 +375,14 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
             exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
             if (!gasket && !medium) {
-                add_row<GasketSum::None, false>(e, x, y, z, row, nz, s);
+                add_row_to(e, x, y, z, row, nz, GasketSum::None, false, s);
                 r.GPATH_I = r.GPATH_D = 0.0;
                 continue;
             }
 
             const CellRow c = cell_terms(cell, beams, gasket, medium, x, y, z, nz, whole, row, result);
             const int end = c.end;
-            if (medium) add_cell_row<true>(e, x, y, z, row, c, s);
-            else add_cell_row<false>(e, x, y, z, row, c, s);
+            add_row_to(e, x, y, z, row, end, c.gasket, medium, s);
             if (c.negative_medium > 0)
                 for (int k = 0; k < end; ++k)
                     if (row.negative_medium[k]) result.messages.negative_medium_paths.push_back(row.medium_path[k]);
