@@ -102,9 +102,11 @@ double run_seconds(const std::string& exp_text, int threads) {
     return status == 0 ? s : -1.0;
 }
 
+// ta and tb: seconds of all the benchmark's iterations.
 void report(benchmark::State& state, const char* a, double ta, const char* b, double tb) {
-    state.counters[a] = 1e6 * ta / kReflections;
-    state.counters[b] = 1e6 * tb / kReflections;
+    const double runs = double(state.iterations());
+    state.counters[a] = 1e6 * ta / runs / kReflections;
+    state.counters[b] = 1e6 * tb / runs / kReflections;
     state.counters["ratio"] = ta / tb;
 }
 

@@ -11,8 +11,13 @@
 // denominators, over the faces a beam can leave through, four points to a
 // vector; the exponentials of the row are taken in one vector pass; and the
 // sums are formed point by point in grid order, as a plain loop over the points
-// would form them. Nothing is kept between reflections: the integral reads the
-// model and the grid and writes only its result.
+// would form them (their products four points to a vector). In a diamond-anvil
+// cell most rows lie wholly clear of the gasket's shadow, which the row's two
+// extreme points decide: such a row has no gasket paths and its medium paths
+// are the distances to the anvil faces less the crystal paths, the numbers the
+// point-by-point treatment of a shadowed row gives with gasket paths of 0.
+// Nothing is kept between reflections: the integral reads the model and the
+// grid and writes only its result.
 #include <algorithm>
 #include <array>
 #include <cmath>
