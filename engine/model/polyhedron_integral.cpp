@@ -279,7 +279,8 @@ struct CellRow {
 };
 
 // Gasket and medium of a row clear of the gasket's shadow at every point: no
-// gasket paths, and the medium paths from the crystal paths alone.
+// gasket paths, and the medium paths from the crystal paths alone; the
+// crystal's and the medium's exponentials in one pass.
 CellRow clear_cell_terms(const GasketCell& cell, const ShadowTest& distances, bool gasket, bool medium, int nz,
                          Row& row, FactorResult& result) {
     ReflectionFactors& r = result.factors;
@@ -289,22 +290,25 @@ CellRow clear_cell_terms(const GasketCell& cell, const ShadowTest& distances, bo
     if (medium) {
         negative = clear_medium_row(cell, distances, row.path.data(), nz, row.medium.data(),
                                     row.negative_medium.data(), row.medium_path.data());
-        exp_of_run(row.medium.data(), row.medium.data(), nz);
+        exp_of_two_runs(row.crystal.data(), row.medium.data(), nz);
+    } else {
+        exp_of_run(row.crystal.data(), row.crystal.data(), nz);
     }
     return {nz, gasket ? GasketSum::Clear : GasketSum::None, negative};
 }
 
-// Gasket and medium of one row, when the integral needs them: the shadow test
-// once per point and beam (once for the whole row when its ends are clear),
-// the gasket paths of the shadowed points in order, the exponents, and the
-// exponentials in one pass each. The reflection's gasket values are those of
-// the last point evaluated.
+// Crystal exponentials, gasket and medium of one row, when the integral needs
+// them: the shadow test once per point and beam (once for the whole row when
+// its ends are clear), the gasket paths of the shadowed points in order, the
+// exponents, and the exponentials in one pass each. The reflection's gasket
+// values are those of the last point evaluated.
 CellRow cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
                    const double* z, int nz, const RowSpanShadow& whole, Row& row, FactorResult& result) {
     if (whole.clear) return clear_cell_terms(cell, whole.row, gasket, medium, nz, row, result);
 
     ReflectionFactors& r = result.factors;
     constexpr double kStopped = -std::numeric_limits<double>::infinity();   // exponent of a factor 0
+    exp_of_run(row.crystal.data(), row.crystal.data(), nz);
     const ShadowTest distances = shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
     int end = nz;
     std::fill_n(row.gpath_i.data(), nz, 0.0);
@@ -377,9 +381,9 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
                 shadow_of_span(cell, beams, x, y, span.low, span.high, whole);
             }
             row_terms(faces, x, y, z, &g.ZW[Griddata::zindex(i, j, 0)], g.XW[i] * g.YW[i][j], m.MU, nz, row);
-            exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
             if (!gasket && !medium) {
+                exp_of_run(row.crystal.data(), row.crystal.data(), nz);
                 add_row_to(e, x, y, z, row, nz, GasketSum::None, false, s);
                 r.GPATH_I = r.GPATH_D = 0.0;
                 continue;

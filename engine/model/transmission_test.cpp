@@ -290,6 +290,25 @@ TEST(VectorExp, WithinAFewUnitsInTheLastPlaceOfExpAndExactlyOneAtZero) {
     for (double v : one) EXPECT_EQ(v, 1.0);
 }
 
+// Two runs in one pass against each run on its own: the same numbers, for
+// lengths with and without a part shorter than a vector.
+TEST(VectorExp, TwoRunsInOnePassEqualEachRunOnItsOwn) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(-40, 0);
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 16, 31, 32}) {
+        std::vector<double> a(static_cast<std::size_t>(n), 0.0), b(a.size(), 0.0);
+        for (std::size_t k = 0; k < a.size(); ++k) a[k] = u(rng), b[k] = k % 5 == 0 ? 0.0 : 1e-3 * u(rng);
+        std::vector<double> want_a(a.size(), 0.0), want_b(b.size(), 0.0);
+        exp_of_run(a.data(), want_a.data(), n);
+        exp_of_run(b.data(), want_b.data(), n);
+        exp_of_two_runs(a.data(), b.data(), n);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(a[k], want_a[k]) << n << " " << k;
+            EXPECT_EQ(b[k], want_b[k]) << n << " " << k;
+        }
+    }
+}
+
 // Gasket paths ------------------------------------------------------------
 
 TEST(Gasket, ShadowTestOnTheAxisAt45Degrees) {
