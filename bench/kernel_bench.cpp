@@ -164,11 +164,13 @@ void BM_CellPartsPerPoint(benchmark::State& state) {
             }
         const auto t2 = Clock::now();
         RowSpanShadow whole;
-        for (const BeamPair& b : beams)
+        for (const BeamPair& b : beams) {
+            const RowShadowTest test(cell, b);
             for (int r = 0; r < rows; ++r) {
-                shadow_of_span(cell, b, 0.5 * r - 20.0, 40.0 + 0.01 * r, -30.0, 30.0, whole);
+                test.span(0.5 * r - 20.0, 40.0 + 0.01 * r, -30.0, 30.0, whole);
                 benchmark::DoNotOptimize(whole);
             }
+        }
         const auto t3 = Clock::now();
         exps += std::chrono::duration<double>(t1 - t0).count();
         medium += std::chrono::duration<double>(t2 - t1).count();

@@ -34,26 +34,6 @@ double rim_excess(const GasketCell& c, const Vec3& x, const Vec3& beam, double f
     return cx * cx + cz * cz - c.radius * c.radius;
 }
 
-// The crossing points of both beams from the points of a grid row at (x, y):
-// (cx, z - bz) in the face plane, cx and bz the same for the whole row.
-struct RowCrossings {
-    double sq_i, sq_d;   // cx^2 of each beam
-    double bz_i, bz_d;   // the shift of z to the crossing point
-    double r2;           // R^2
-    double dist_i, dist_d;
-};
-RowCrossings row_crossings(const GasketCell& c, const BeamPair& beams, double x, double y) {
-    const Vec3 row{x, y, 0.0};
-    const double face_i = incident_face(c, beams.COSP), face_d = diffracted_face(c, beams.COSD);
-    const double d_i = distance_to_face(row, beams.COSP, face_i), d_d = distance_to_face(row, beams.COSD, face_d);
-    const double cx_i = x - d_i * beams.COSP[0], cx_d = x - d_d * beams.COSD[0];
-    return {cx_i * cx_i, cx_d * cx_d, d_i * beams.COSP[2], d_d * beams.COSD[2], c.radius * c.radius,
-            std::abs(d_i), std::abs(d_d)};
-}
-
-// x^2 + z^2 - R^2 of the crossing point cx^2 = sq, z = cz, as rim_excess rounds it.
-inline double row_excess(double sq, double cz, double r2) { return sq + cz * cz - r2; }
-
 bool path_shadowed(const GasketCell& c, const Vec3& x, const Vec3& beam, double face) {
     return rim_excess(c, x, beam, face) > kRimTolerance;
 }
@@ -237,7 +217,7 @@ ShadowTest shadow_row(const GasketCell& c, const BeamPair& beams, double x, doub
         for (int k = 0; k < n; ++k) status[k] = kGrazing;
         return ShadowTest{kGrazing, 0.0, 0.0};
     }
-    const RowCrossings r = row_crossings(c, beams, x, y);
+    const RowCrossings r = RowShadowTest(c, beams).crossings(x, y);
     const double sq_i = r.sq_i, sq_d = r.sq_d, bz_i = r.bz_i, bz_d = r.bz_d, r2 = r.r2;
     for (int k = 0; k < n; ++k) {
         const std::int64_t incident = row_excess(sq_i, z[k] - bz_i, r2) > kRimTolerance;
@@ -247,21 +227,13 @@ ShadowTest shadow_row(const GasketCell& c, const BeamPair& beams, double x, doub
     return ShadowTest{kClear, r.dist_i, r.dist_d};
 }
 
-void shadow_of_span(const GasketCell& c, const BeamPair& beams, double x, double y, double z_low, double z_high,
-                    RowSpanShadow& span) {
-    if (grazing(beams)) {
-        span = {ShadowTest{kGrazing, 0.0, 0.0}, false};
-        return;
-    }
-    const RowCrossings r = row_crossings(c, beams, x, y);
-    // an undefined excess (NaN) is not clear here, though shadow_row would call it so
-    const auto clear_at = [&](double z) {
-        return row_excess(r.sq_i, z - r.bz_i, r.r2) <= kRimTolerance &&
-               row_excess(r.sq_d, z - r.bz_d, r.r2) <= kRimTolerance;
-    };
-    span.row = ShadowTest{kClear, r.dist_i, r.dist_d};
-    span.clear = clear_at(z_low) && clear_at(z_high);
-}
+RowShadowTest::RowShadowTest(const GasketCell& c, const BeamPair& beams)
+    : grazing_(grazing(beams)),
+      face_i_(incident_face(c, beams.COSP)),
+      face_d_(diffracted_face(c, beams.COSD)),
+      r2_(c.radius * c.radius),
+      cosp_(beams.COSP),
+      cosd_(beams.COSD) {}
 
 KOLVEX_ROW_VERSIONS
 int medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* __restrict status,

@@ -8,6 +8,7 @@
 // (towards the source), the diffracted path along +COSD.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,18 @@ ShadowTest ISHADOW(const GasketCell& cell, const BeamPair& beams, const Vec3& x)
 ShadowTest shadow_row(const GasketCell& cell, const BeamPair& beams, double x, double y, const double* z, int n,
                       std::int64_t* status);
 
+// The crossing points of both beams from the points of a grid row at (x, y):
+// (cx, z - bz) in the face plane, cx and bz the same for the whole row.
+struct RowCrossings {
+    double sq_i, sq_d;   // cx^2 of each beam
+    double bz_i, bz_d;   // the shift of z to the crossing point
+    double r2;           // R^2
+    double dist_i, dist_d;
+};
+
+// x^2 + z^2 - R^2 of the crossing point cx^2 = sq, z = cz, as ISHADOW rounds it.
+inline double row_excess(double sq, double cz, double r2) { return sq + cz * cz - r2; }
+
 // The shadow test of a whole row from its extent along the chord. Along a
 // row the crossing points differ in z only, and the excess x^2 + z^2 - R^2 of
 // a crossing point, as shadow_row rounds it, cannot fall as z moves away from
@@ -60,14 +73,49 @@ ShadowTest shadow_row(const GasketCell& cell, const BeamPair& beams, double x, d
 // a row whose lowest and highest z are clear for both beams is clear at every
 // point. clear is false when that cannot be shown (a grazing beam, a shadowed
 // or undefined end); row holds the distances to the faces as shadow_row gives
-// them. The result is written to the caller's variable, which the integral
-// reads only after the row's crystal paths, so that the test is done by then.
+// them.
 struct RowSpanShadow {
     ShadowTest row;
     bool clear = false;
 };
-void shadow_of_span(const GasketCell& cell, const BeamPair& beams, double x, double y, double z_low, double z_high,
-                    RowSpanShadow& span);
+
+// The shadow tests of the rows of one reflection: what depends on the beams
+// alone (whether they graze the gasket, the face each path heads for) is
+// worked out once, so that a row costs its two distances to the faces and the
+// test of its two extreme points, with the arithmetic of shadow_row.
+class RowShadowTest {
+public:
+    RowShadowTest(const GasketCell& cell, const BeamPair& beams);
+    bool beams_graze() const { return grazing_; }
+    RowCrossings crossings(double x, double y) const {
+        const double d_i = (y - face_i_) / cosp_[1], d_d = (y - face_d_) / cosd_[1];
+        const double cx_i = x - d_i * cosp_[0], cx_d = x - d_d * cosd_[0];
+        return {cx_i * cx_i, cx_d * cx_d, d_i * cosp_[2], d_d * cosd_[2], r2_, std::abs(d_i), std::abs(d_d)};
+    }
+    // The row at (x, y) with z from z_low to z_high. The result is written to
+    // the caller's variable, which the integral reads only after the row's
+    // crystal paths, so that the test is done by then.
+    void span(double x, double y, double z_low, double z_high, RowSpanShadow& out) const {
+        if (grazing_) {
+            out = {ShadowTest{kGrazing, 0.0, 0.0}, false};
+            return;
+        }
+        const RowCrossings r = crossings(x, y);
+        // an undefined excess (NaN) is not clear here, though shadow_row would call it so
+        const auto clear_at = [&r](double z) {
+            return row_excess(r.sq_i, z - r.bz_i, r.r2) <= kRimTolerance &&
+                   row_excess(r.sq_d, z - r.bz_d, r.r2) <= kRimTolerance;
+        };
+        out.row = ShadowTest{kClear, r.dist_i, r.dist_d};
+        out.clear = clear_at(z_low) && clear_at(z_high);
+    }
+
+private:
+    bool grazing_;
+    double face_i_, face_d_;   // the anvil face each path heads for (y)
+    double r2_;
+    Vec3 cosp_, cosd_;
+};
 
 // Over the crystal's corners: 1 no corner shadowed, -1 all (or no corners), 0 some.
 int corner_shadow_status(const GasketCell& cell, const BeamPair& beams, const Crystalmodel& model);

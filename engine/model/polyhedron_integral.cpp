@@ -365,6 +365,7 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
     const bool gasket = ishad != 1;
     const ExitFaces faces = exit_faces(m, beams);
+    const RowShadowTest row_shadow(cell, beams);
 
     const int nx = m.NPT[0], ny = m.NPT[1], nz = m.NPT[2];
     Sums s;
@@ -378,7 +379,7 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
             RowSpanShadow whole;
             if (gasket || medium) {
                 const ZSpan span = z_span(z, nz);
-                shadow_of_span(cell, beams, x, y, span.low, span.high, whole);
+                row_shadow.span(x, y, span.low, span.high, whole);
             }
             row_terms(faces, x, y, z, &g.ZW[Griddata::zindex(i, j, 0)], g.XW[i] * g.YW[i][j], m.MU, nz, row);
 

@@ -362,7 +362,7 @@ TEST(Gasket, ShadowOfARowFromItsEndsEqualsTheTestOfEveryPoint) {
             row.status == kClear && std::all_of(status.begin(), status.end(), [](auto s) { return s == kClear; });
         RowSpanShadow span;
         const auto [low, high] = std::minmax_element(z.begin(), z.end());
-        shadow_of_span(cell, b, x, y, *low, *high, span);
+        RowShadowTest(cell, b).span(x, y, *low, *high, span);
         ASSERT_EQ(span.clear, all_clear) << n;
         EXPECT_EQ(span.row.status, row.status) << n;
         EXPECT_EQ(span.row.DIST_I, row.DIST_I) << n;
