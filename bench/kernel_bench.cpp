@@ -143,7 +143,6 @@ void BM_CellPartsPerPoint(benchmark::State& state) {
     const int rows = 1 << (2 * ng);
     const std::size_t length = std::size_t(nz);
     std::vector<double> in(length, -0.01), out(length, 0.0), path(length, 40.0);
-    std::vector<std::int64_t> negative(length, 0);
     double crystal = 0.0, whole_cell = 0.0, exps = 0.0, medium = 0.0, span = 0.0;
     for (auto _ : state) {
         crystal += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(e, b); });
@@ -158,9 +157,8 @@ void BM_CellPartsPerPoint(benchmark::State& state) {
         const ShadowTest clear{kClear, 20.0, 70.0};
         for (std::size_t n = 0; n < beams.size(); ++n)
             for (int r = 0; r < rows; ++r) {
-                benchmark::DoNotOptimize(
-                    clear_medium_row(cell, clear, path.data(), nz, out.data(), negative.data(), in.data()));
-                benchmark::DoNotOptimize(in.data());
+                benchmark::DoNotOptimize(clear_medium_row(cell, clear, path.data(), nz, out.data()));
+                benchmark::DoNotOptimize(out.data());
             }
         const auto t2 = Clock::now();
         RowSpanShadow whole;

@@ -261,7 +261,7 @@ int medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* _
 
 KOLVEX_ROW_VERSIONS
 int clear_medium_row(const GasketCell& c, const ShadowTest& row, const double* __restrict path_in_crystal, int n,
-                     double* __restrict exponent, std::int64_t* __restrict negative, double* __restrict path) {
+                     double* __restrict exponent) {
     const double to_faces = row.DIST_I + row.DIST_D;
     const double minus_mu = -c.mu_medium;
     std::int64_t negatives = 0;
@@ -270,9 +270,7 @@ int clear_medium_row(const GasketCell& c, const ShadowTest& row, const double* _
         const std::int64_t below = m < kNegativePathLimit;
         const double e = minus_mu * m;
         exponent[k] = below ? 0.0 : e;
-        negative[k] = below;
         negatives += below;
-        path[k] = m;
     }
     return int(negatives);
 }

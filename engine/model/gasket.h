@@ -222,11 +222,12 @@ int medium_row(const GasketCell& cell, const ShadowTest& row, const std::int64_t
                 const double* path_in_crystal, const double* gpath_i, const double* gpath_d, int n, double* exponent,
                 std::int64_t* negative, double* path);
 
-// medium_row for a row clear of the gasket at every point (no gasket paths,
-// nothing stopped): the same numbers, since a path less a gasket path of 0 is
-// the path itself.
+// The exponents of medium_row for a row clear of the gasket at every point
+// (no gasket paths, nothing stopped): the same numbers, since a path less a
+// gasket path of 0 is the path itself. Returns the number of negative paths;
+// their paths, for the message, are medium_row's.
 int clear_medium_row(const GasketCell& cell, const ShadowTest& row, const double* path_in_crystal, int n,
-                     double* exponent, std::int64_t* negative, double* path);
+                     double* exponent);
 
 // Pressure-medium transmission of both paths from x; path_in_crystal is the
 // crystal path of both beams, the gasket paths those GASKETABS found for x.

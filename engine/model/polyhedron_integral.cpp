@@ -288,8 +288,14 @@ CellRow clear_cell_terms(const GasketCell& cell, const ShadowTest& distances, bo
     r.GPATH_I = r.GPATH_D = 0.0;
     int negative = 0;
     if (medium) {
-        negative = clear_medium_row(cell, distances, row.path.data(), nz, row.medium.data(),
-                                    row.negative_medium.data(), row.medium_path.data());
+        negative = clear_medium_row(cell, distances, row.path.data(), nz, row.medium.data());
+        if (negative > 0) {   // the paths for the message, by the general row with nothing shadowed
+            std::fill_n(row.shadow.data(), nz, std::int64_t(kClear));
+            std::fill_n(row.gpath_i.data(), nz, 0.0);
+            std::fill_n(row.gpath_d.data(), nz, 0.0);
+            medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(), row.gpath_d.data(),
+                       nz, row.medium.data(), row.negative_medium.data(), row.medium_path.data());
+        }
         exp_of_two_runs(row.crystal.data(), row.medium.data(), nz);
     } else {
         exp_of_run(row.crystal.data(), row.crystal.data(), nz);

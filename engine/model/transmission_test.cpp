@@ -383,20 +383,19 @@ TEST(Gasket, MediumOfAClearRowEqualsTheGeneralRowWithoutGasketPaths) {
         const ShadowTest row{kClear, 30.0 * u(rng), 60.0 * u(rng)};
         std::vector<double> path(static_cast<std::size_t>(points), 0.0), zeros(path.size(), 0.0);
         for (double& p : path) p = 100.0 * u(rng);   // some longer than the paths to the faces
-        std::vector<std::int64_t> clear_status(path.size(), kClear), neg_a(path.size()), neg_b(path.size());
-        std::vector<double> exp_a(path.size()), exp_b(path.size()), m_a(path.size()), m_b(path.size());
-        const int na = clear_medium_row(cell, row, path.data(), points, exp_a.data(), neg_a.data(), m_a.data());
+        std::vector<std::int64_t> clear_status(path.size(), kClear), neg_b(path.size(), 0);
+        std::vector<double> exp_a(path.size(), 0.0), exp_b(path.size(), 0.0), m_b(path.size(), 0.0);
+        const int na = clear_medium_row(cell, row, path.data(), points, exp_a.data());
         const int nb = medium_row(cell, row, clear_status.data(), path.data(), zeros.data(), zeros.data(), points,
                                   exp_b.data(), neg_b.data(), m_b.data());
         EXPECT_EQ(na, nb);
         EXPECT_EQ(na, std::count(neg_b.begin(), neg_b.end(), 1));
         for (int k = 0; k < points; ++k) {
             EXPECT_EQ(exp_a[k], exp_b[k]) << points << " " << k;
-            EXPECT_EQ(m_a[k], m_b[k]);
-            EXPECT_EQ(neg_a[k], neg_b[k]);
             const MediumPath one = medium_path(cell, row, path[k], 0.0, 0.0);
-            EXPECT_EQ(one.negative_path, neg_a[k] != 0);
+            EXPECT_EQ(one.negative_path, neg_b[k] != 0);
             EXPECT_EQ(one.negative_path ? 0.0 : one.exponent, exp_a[k]);
+            EXPECT_EQ(one.path, m_b[k]);
         }
     }
 }
