@@ -86,7 +86,6 @@ struct RowSpanShadow {
 class RowShadowTest {
 public:
     RowShadowTest(const GasketCell& cell, const BeamPair& beams);
-    bool beams_graze() const { return grazing_; }
     RowCrossings crossings(double x, double y) const {
         const double d_i = (y - face_i_) / cosp_[1], d_d = (y - face_d_) / cosd_[1];
         const double cx_i = x - d_i * cosp_[0], cx_d = x - d_d * cosd_[0];
@@ -219,8 +218,8 @@ inline MediumPath medium_path(const GasketCell& cell, const ShadowTest& shadow, 
 // factor is 0 and 0 where it is 1 (negative[k], a negative path); path[k] is
 // the medium path. Returns the number of negative paths.
 int medium_row(const GasketCell& cell, const ShadowTest& row, const std::int64_t* status,
-                const double* path_in_crystal, const double* gpath_i, const double* gpath_d, int n, double* exponent,
-                std::int64_t* negative, double* path);
+               const double* path_in_crystal, const double* gpath_i, const double* gpath_d, int n, double* exponent,
+               std::int64_t* negative, double* path);
 
 // The exponents of medium_row for a row clear of the gasket at every point
 // (no gasket paths, nothing stopped): the same numbers, since a path less a
