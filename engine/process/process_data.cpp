@@ -293,7 +293,7 @@ void ReflectionLoop::keep(std::size_t i, const FactorResult& result) {
     else
         kept_.push_back(k);
     if (k.negative_medium_paths) kept_paths_[i] = m.negative_medium_paths;
-    else kept_paths_.erase(i);
+    else if (!kept_paths_.empty()) kept_paths_.erase(i);
 }
 
 FactorResult ReflectionLoop::kept_result(std::size_t i) const {
