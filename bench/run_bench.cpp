@@ -122,16 +122,20 @@ double median(std::vector<double> v) {
 // see the same state of the machine: the ratio is the speed-up, efficiency
 // the speed-up per core. The efficiency of each pair of runs is kept, and
 // their median reported beside the ratio of the sums, with the lowest and
-// highest, so that a run disturbed by other work on the machine shows.
+// highest, so that a run disturbed by other work on the machine shows; and
+// the ratio of the fastest runs of each kind, which such disturbances touch least.
 void threads(benchmark::State& state, const std::string& exp_text) {
     const int n = usable_cores();
     double one = 0.0, all = 0.0;
+    double fastest_one = 1e30, fastest_all = 1e30;
     std::vector<double> efficiency;
     for (auto _ : state) {
         const double t1 = run_seconds(exp_text, 1);
         const double tn = run_seconds(exp_text, n);
         one += t1;
         all += tn;
+        fastest_one = std::min(fastest_one, t1);
+        fastest_all = std::min(fastest_all, tn);
         efficiency.push_back(t1 / tn / n);
     }
     report(state, "us_per_reflection_1_thread", one, "us_per_reflection_all_threads", all);
@@ -140,6 +144,7 @@ void threads(benchmark::State& state, const std::string& exp_text) {
     state.counters["efficiency_median"] = median(efficiency);
     state.counters["efficiency_min"] = *std::min_element(efficiency.begin(), efficiency.end());
     state.counters["efficiency_max"] = *std::max_element(efficiency.begin(), efficiency.end());
+    state.counters["efficiency_fastest"] = fastest_one / fastest_all / n;
 }
 
 void BM_RunHighPressureThreads(benchmark::State& state) { threads(state, high_pressure(int(state.range(0)), true)); }

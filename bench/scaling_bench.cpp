@@ -76,8 +76,15 @@ void BM_MachineScaling(benchmark::State& state) {
     const std::vector<Beam> share = beams(360);
     const int n = usable_cores();
     std::vector<double> efficiency;
-    for (auto _ : state) efficiency.push_back(seconds_on(e, share, 1) / seconds_on(e, share, n));
+    double fastest_one = 1e30, fastest_all = 1e30;
+    for (auto _ : state) {
+        const double t1 = seconds_on(e, share, 1), tn = seconds_on(e, share, n);
+        fastest_one = std::min(fastest_one, t1);
+        fastest_all = std::min(fastest_all, tn);
+        efficiency.push_back(t1 / tn);
+    }
     std::sort(efficiency.begin(), efficiency.end());
+    state.counters["efficiency_fastest"] = fastest_one / fastest_all;
     state.counters["threads"] = n;
     state.counters["efficiency_median"] = efficiency[efficiency.size() / 2];
     state.counters["efficiency_min"] = efficiency.front();
