@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "include/state.h"
 #include "run/kolvex_main.h"
@@ -102,26 +104,47 @@ double run_seconds(const std::string& exp_text, int threads) {
     return status == 0 ? s : -1.0;
 }
 
-// ta and tb: seconds of all the benchmark's iterations.
+// Per reflection and per iteration: each iteration is one run of each kind.
 void report(benchmark::State& state, const char* a, double ta, const char* b, double tb) {
-    const double runs = double(state.iterations());
-    state.counters[a] = 1e6 * ta / runs / kReflections;
-    state.counters[b] = 1e6 * tb / runs / kReflections;
+    const double per = 1e6 / double(state.iterations()) / kReflections;
+    state.counters[a] = per * ta;
+    state.counters[b] = per * tb;
     state.counters["ratio"] = ta / tb;
 }
 
-// One thread against every usable core: the ratio is the speed-up, efficiency
-// the speed-up per core.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// One thread against every usable core, the two runs alternating so that both
+// see the same state of the machine: the ratio is the speed-up, efficiency
+// the speed-up per core. The efficiency of each pair of runs is kept, and
+// their median reported beside the ratio of the sums, with the lowest and
+// highest, so that a run disturbed by other work on the machine shows; and
+// the ratio of the fastest runs of each kind, which such disturbances touch least.
 void threads(benchmark::State& state, const std::string& exp_text) {
     const int n = usable_cores();
     double one = 0.0, all = 0.0;
+    double fastest_one = 1e30, fastest_all = 1e30;
+    std::vector<double> efficiency;
     for (auto _ : state) {
-        one += run_seconds(exp_text, 1);
-        all += run_seconds(exp_text, n);
+        const double t1 = run_seconds(exp_text, 1);
+        const double tn = run_seconds(exp_text, n);
+        one += t1;
+        all += tn;
+        fastest_one = std::min(fastest_one, t1);
+        fastest_all = std::min(fastest_all, tn);
+        efficiency.push_back(t1 / tn / n);
     }
     report(state, "us_per_reflection_1_thread", one, "us_per_reflection_all_threads", all);
     state.counters["threads"] = n;
     state.counters["efficiency"] = one / all / n;
+    state.counters["efficiency_median"] = median(efficiency);
+    state.counters["efficiency_min"] = *std::min_element(efficiency.begin(), efficiency.end());
+    state.counters["efficiency_max"] = *std::max_element(efficiency.begin(), efficiency.end());
+    state.counters["efficiency_fastest"] = fastest_one / fastest_all / n;
 }
 
 void BM_RunHighPressureThreads(benchmark::State& state) { threads(state, high_pressure(int(state.range(0)), true)); }
@@ -148,8 +171,10 @@ void BM_RunPerReflectionOverhead(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RunPerReflectionOverhead)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunHighPressureThreads)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunTwentyFacesThreads)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunHighPressureThreads)->Arg(4)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunHighPressureThreads)->Arg(5)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunTwentyFacesThreads)->Arg(4)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunTwentyFacesThreads)->Arg(5)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunHighPressureCellAgainstNone)->Arg(4)->Arg(5)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

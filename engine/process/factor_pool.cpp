@@ -31,27 +31,52 @@ std::size_t ring_capacity(int workers) { return 64 * std::size_t(std::max(1, wor
 // Checks a result is there this many times before the taker sleeps: most
 // results at small grids come within a few microseconds.
 constexpr int kSpins = 2000;
+// Looks for a job this many times (some 100 microseconds) before a worker
+// sleeps: the reflection loop queues the next job within a few microseconds,
+// and a sleeping worker costs a wake-up call on the loop's own thread.
+constexpr int kWorkerSpins = 4000;
+
+// Tells the core that this thread waits on memory another core writes.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 }  // namespace
 
 FactorPool::FactorPool(const Engine& e, int workers)
     : e_(e), capacity_(ring_capacity(workers)), slots_(new Slot[capacity_]) {
-    try {
-        threads_.reserve(std::size_t(workers));
-        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-    } catch (...) {   // the threads started so far end before the failure is passed on
-        stop();
-        throw;
-    }
+    // Starting a thread takes a while on some systems: the first worker
+    // starts the others while the caller reads its first reflections.
+    if (workers > 0) starter_ = std::thread([this, workers] {
+        start_workers(workers - 1);
+        work();
+    });
 }
 
 FactorPool::~FactorPool() { stop(); }
 
+void FactorPool::start_workers(int workers) {
+    try {
+        others_.reserve(std::size_t(workers));
+        for (int i = 0; i < workers && !stopping_.load(std::memory_order_acquire); ++i)
+            others_.emplace_back([this] { work(); });
+    } catch (...) {
+        // fewer threads than asked for: the taker works on what they leave
+    }
+}
+
 void FactorPool::stop() {
     stopping_.store(true);
+    wake_all();
+    if (starter_.joinable()) starter_.join();   // after this, others_ holds every thread started
+    for (std::thread& t : others_) t.join();
+    others_.clear();
+}
+
+void FactorPool::wake_all() {
     epoch_.fetch_add(1);
     epoch_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
 }
 
 std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_theta) {
@@ -66,11 +91,19 @@ std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_th
     return job;
 }
 
+// A worker about to sleep counts itself in sleepers_ and then looks for a job
+// once more; go() publishes jobs and then looks at sleepers_. Both in one
+// total order (seq_cst): either the worker sees the jobs, or go() sees the
+// sleeper and wakes it.
 void FactorPool::go() {
     if (published_.load(std::memory_order_relaxed) == next_) return;
-    published_.store(next_, std::memory_order_release);
-    epoch_.fetch_add(1, std::memory_order_release);
-    epoch_.notify_all();
+    published_.store(next_);
+    if (sleepers_.load() > 0) wake_all();
+}
+
+void FactorPool::wind_down() {
+    winding_down_.store(true);
+    wake_all();
 }
 
 void FactorPool::wait_done(std::size_t job) {
@@ -86,9 +119,19 @@ void FactorPool::wait_done(std::size_t job) {
 }
 
 FactorResult FactorPool::take(std::size_t job) {
-    go();   // jobs queued since the last go(): the threads must not sleep on them
-    wait_done(job);
+    go();   // jobs queued since the last go() may be claimed
     Slot& s = slot(job);
+    // Jobs are claimed in order: while the result is not there, the taker
+    // works on the first job no thread has claimed (the one it waits for, if
+    // that is still unclaimed), and waits only when every job is claimed.
+    while (s.ready.load(std::memory_order_acquire) != stamp(job)) {
+        std::size_t other;
+        if (!claim(other)) {
+            wait_done(job);
+            break;
+        }
+        run_job(other);
+    }
     s.outstanding = false;
     while (oldest_ < next_ && !slot(oldest_).outstanding) ++oldest_;
     if (s.failure) {
@@ -116,6 +159,8 @@ void FactorPool::drop_all() {
     oldest_ = next_;
 }
 
+bool FactorPool::claimable() const { return claimed_.load() < published_.load(); }
+
 bool FactorPool::claim(std::size_t& job) {
     std::size_t c = claimed_.load(std::memory_order_relaxed);
     for (;;) {
@@ -127,23 +172,37 @@ bool FactorPool::claim(std::size_t& job) {
     }
 }
 
+void FactorPool::run_job(std::size_t job) {
+    Slot& s = slot(job);
+    try {
+        s.result = reflection_factors(e_, s.cosp, s.cosd, s.two_theta);
+    } catch (...) {
+        s.failure = std::current_exception();
+    }
+    s.ready.store(stamp(job), std::memory_order_release);
+    s.ready.notify_one();   // a syscall only when the taker sleeps
+}
+
+// False when the worker is to end: the pool stops, or winds down and no job is left.
+bool FactorPool::idle_wait() {
+    for (int i = 0; i < kWorkerSpins; ++i) {
+        if (stopping_.load(std::memory_order_relaxed) || claimable()) return true;
+        cpu_relax();
+    }
+    if (winding_down_.load()) return false;
+    const std::uint32_t seen = epoch_.load();
+    sleepers_.fetch_add(1);
+    if (!claimable() && !stopping_.load() && !winding_down_.load()) epoch_.wait(seen);
+    sleepers_.fetch_sub(1);
+    return true;
+}
+
 void FactorPool::work() {
     for (;;) {
-        const std::uint32_t seen = epoch_.load(std::memory_order_acquire);
         if (stopping_.load(std::memory_order_acquire)) return;
         std::size_t job;
-        if (!claim(job)) {
-            epoch_.wait(seen, std::memory_order_acquire);
-            continue;
-        }
-        Slot& s = slot(job);
-        try {
-            s.result = reflection_factors(e_, s.cosp, s.cosd, s.two_theta);
-        } catch (...) {
-            s.failure = std::current_exception();
-        }
-        s.ready.store(stamp(job), std::memory_order_release);
-        s.ready.notify_one();   // a syscall only when the taker sleeps
+        if (claim(job)) run_job(job);
+        else if (!idle_wait()) return;
     }
 }
 

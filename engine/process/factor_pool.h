@@ -26,8 +26,11 @@ int reflection_threads();
 
 class FactorPool {
 public:
-    // Starts `workers` threads that read e (and change nothing in it).
-    // Throws std::system_error when the system gives no threads.
+    // Starts `workers` threads that read e (and change nothing in it); the
+    // thread that takes the results works on the jobs too while it waits, so
+    // that a pool of n - 1 workers keeps n cores busy. The workers are
+    // started by the first of them, while the caller goes on. Throws
+    // std::system_error when the system gives no thread at all.
     FactorPool(const Engine& e, int workers);
     // Lets the running jobs end, drops the others and waits for the threads.
     ~FactorPool();
@@ -36,21 +39,27 @@ public:
 
     // Queues the factors of a reflection with beams cosp, cosd and scattering
     // angle two_theta (degrees); returns the job's number. The threads start
-    // on queued jobs at go(): one wake-up for a batch of jobs, not one each.
-    // At most capacity() jobs may be submitted and not yet taken.
+    // on queued jobs at go(). At most capacity() jobs may be submitted and
+    // not yet taken.
     std::size_t submit(const Vec3& cosp, const Vec3& cosd, double two_theta);
     void go();
-    // The result of a job submitted and not yet taken, once it is there.
+    // The result of a job submitted and not yet taken, once it is there;
+    // meanwhile the caller works on jobs no thread has claimed.
     FactorResult take(std::size_t job);
     // Drops every job not started and forgets every result, once the running
     // jobs have ended. Job numbers go on.
     void drop_all();
+    // No more jobs are expected: each worker ends once it finds none left, so
+    // that the threads wind down while the caller finishes. Jobs submitted
+    // after this are worked out by take() on the caller's thread.
+    void wind_down();
     std::size_t capacity() const { return capacity_; }
 
     // Only the thread that made the pool submits, takes and drops; the
     // threads claim jobs by a counter and hand each result back through its
     // own slot, so that a result that is there is taken without a lock or a
-    // wake-up.
+    // wake-up. A worker that finds no job spins a while before it sleeps, and
+    // go() wakes the threads only when one of them sleeps.
 private:
     struct Slot {
         Vec3 cosp, cosd;
@@ -63,8 +72,13 @@ private:
     static std::uint32_t stamp(std::size_t job) { return std::uint32_t(job) + 1; }
     Slot& slot(std::size_t job) { return slots_[job % capacity_]; }
     bool claim(std::size_t& job);
+    bool claimable() const;
+    void run_job(std::size_t job);
     void wait_done(std::size_t job);
+    void start_workers(int workers);
     void work();
+    bool idle_wait();
+    void wake_all();
     void stop();
 
     const Engine& e_;
@@ -74,9 +88,12 @@ private:
     std::size_t oldest_ = 0;                // no job below this is outstanding
     std::atomic<std::size_t> published_{0}; // jobs below this may be claimed
     std::atomic<std::size_t> claimed_{0};   // jobs below this are claimed (or dropped)
-    std::atomic<std::uint32_t> epoch_{0};   // changes at every go() and at the stop
-    std::atomic<bool> stopping_{false};
-    std::vector<std::thread> threads_;
+    std::atomic<std::uint32_t> epoch_{0};   // changes when sleeping workers are to look again
+    std::atomic<int> sleepers_{0};          // workers asleep on epoch_ or about to be
+    std::atomic<bool> winding_down_{false}; // workers end when no job is left
+    std::atomic<bool> stopping_{false};     // workers end now
+    std::thread starter_;                   // the first worker, which starts the others
+    std::vector<std::thread> others_;       // written by starter_ alone, read after it is joined
 };
 
 }  // namespace kolvex

@@ -62,6 +62,32 @@ TEST(FactorPool, GivesEachJobTheFactorsOfItsOwnBeamsAndForgetsDroppedJobs) {
     }
 }
 
+// The taker works on jobs no thread has claimed: a pool without workers, and
+// one whose workers have ended (wound down before the jobs came), still give
+// every job its own factors.
+TEST(FactorPool, TheTakerWorksOutJobsNoThreadIsLeftFor) {
+    Engine e;
+    fixture::lay_polyhedron(e, fixture::facetted_sphere(14, 40.0), {2, 2, 2}, 0.02);
+    const auto beams = random_beams(7, 24);
+    const struct {
+        const char* name;
+        int workers;
+        bool wound_down;
+    } cases[] = {{"no workers", 0, false}, {"workers ended", 3, true}, {"workers running", 3, false}};
+    for (const auto& c : cases) {
+        FactorPool pool(e, c.workers);
+        if (c.wound_down) pool.wind_down();
+        std::vector<std::size_t> jobs;
+        for (const auto& [p, d] : beams) jobs.push_back(pool.submit(p, d, 30.0));
+        pool.go();
+        for (std::size_t n = 0; n < beams.size(); ++n) {
+            const ReflectionFactors got = pool.take(jobs[n]).factors;
+            const ReflectionFactors want = reflection_factors(e, beams[n].first, beams[n].second, 30.0).factors;
+            EXPECT_EQ(got.TXTL, want.TXTL) << c.name << " " << n;
+            EXPECT_EQ(got.TOTAL_SCALE, want.TOTAL_SCALE) << c.name << " " << n;
+        }
+    }
+}
 
 // The way the reflection loop uses the pool, over many more jobs than the
 // pool's ring holds: batches submitted ahead, taken in order, a drop while

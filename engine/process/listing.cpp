@@ -134,23 +134,27 @@ void Listing::page_header(Engine& e) const {
 void Listing::line(Engine& e) const {
     // Each block is written into its own positions: a block whose layout ends
     // in a blank keeps that blank, so every column stays under its header.
+    // The layouts are parsed once: a line is written for every reflection.
+    static const rec::Layout kIndices("(3I4)");
+    static const rec::Layout kIntensities("(F10.2,F9.2,2F8.3,F6.3,1X)");
+    static const rec::Layout kTwoTheta("(F7.2)");
+    static const rec::Layout kAngles("(2F7.2,2F8.2)");
+    static const rec::Layout kAnvils("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)");
+    static const rec::Layout kVolume("(F9.3)");
+    static const rec::Layout kTail("(I6,A6)");   // NSEQ and the six flags
     Reflection& r = e.refl;
-    std::string out = rec::format_block("(3I4)", {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock);
-    if (satellites_) out += rec::format_block("(3I4)", {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock);
+    std::string out = rec::format_block(kIndices, {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock);
+    if (satellites_) out += rec::format_block(kIndices, {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock);
     if (r.TOTAL_SCALE < kTotalScaleFloor) r.TOTAL_SCALE = kTotalScaleFloor;
-    out += rec::format_block("(F10.2,F9.2,2F8.3,F6.3,1X)", {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL},
-                             kIntensityBlock);
-    if (two_theta_) out += rec::format_block("(F7.2)", {r.ANGL[0]}, kTwoThetaBlock);
-    if (four_angles_) out += rec::format_block("(2F7.2,2F8.2)", {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]},
-                                               kAnglesBlock);
+    out += rec::format_block(kIntensities, {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL}, kIntensityBlock);
+    if (two_theta_) out += rec::format_block(kTwoTheta, {r.ANGL[0]}, kTwoThetaBlock);
+    if (four_angles_) out += rec::format_block(kAngles, {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]}, kAnglesBlock);
     if (anvils_)
-        out += rec::format_block("(F6.2,'[',I1,']',F6.2,'[',I1,']',3F6.3,1X)",
-                                 {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, kAnvilBlock);
-    if (volume_) out += rec::format_block("(F9.3)", {r.VFACTOR}, kVolumeBlock);
-    std::vector<rec::Value> tail = {I(r.NSEQ)};
-    for (char f : r.F) tail.push_back(std::string(1, f));
-    out += rec::format1("(I6,6A1)", tail);
-    print(e, "(A)", {with_blank_control(out)});
+        out += rec::format_block(kAnvils, {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED},
+                                 kAnvilBlock);
+    if (volume_) out += rec::format_block(kVolume, {r.VFACTOR}, kVolumeBlock);
+    out += rec::format1(kTail, {I(r.NSEQ), std::string(r.F.begin(), r.F.end())});
+    print_record(e, with_blank_control(std::move(out)));
 }
 
 // --- summary ------------------------------------------------------------------

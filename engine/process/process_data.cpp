@@ -52,7 +52,7 @@ void ReflectionLoop::run() {
     if (threads > 1 && e_.model.MODEL_TYPE != Model::None) {
         std::optional<FactorPool> pool;
         try {
-            pool.emplace(e_, threads);
+            pool.emplace(e_, threads - 1);   // and this thread works on factors while it waits
         } catch (const std::system_error&) {
             // no threads to be had: the reflections are corrected one after the other
         }
@@ -293,7 +293,7 @@ void ReflectionLoop::keep(std::size_t i, const FactorResult& result) {
     else
         kept_.push_back(k);
     if (k.negative_medium_paths) kept_paths_[i] = m.negative_medium_paths;
-    else kept_paths_.erase(i);
+    else if (!kept_paths_.empty()) kept_paths_.erase(i);
 }
 
 FactorResult ReflectionLoop::kept_result(std::size_t i) const {
@@ -371,10 +371,11 @@ void ReflectionLoop::run_ahead(FactorPool& pool, int threads) {
     start_pass();
     new_pass();
     for (;;) {
-        // the window is topped up in batches, so that the threads are woken once a batch
-        if (window.size() <= depth / 2) {
-            while (!input_done && window.size() < depth) window.push_back(read_one());
+        // the window is kept full, each job offered to the threads as soon as it is queued
+        while (!input_done && window.size() < depth) {
+            window.push_back(read_one());
             pool.go();
+            if (input_done) pool.wind_down();
         }
         ReadAhead a = std::move(window.front());
         window.pop_front();

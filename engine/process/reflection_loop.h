@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -80,7 +81,8 @@ private:
     Statistics stats_;
     Listing listing_;
     ScaleFactorFile scales_;
-    std::vector<Kept> kept_;
+    // In blocks: growing it never moves (and so never touches again) what is kept already.
+    std::deque<Kept> kept_;
     std::unordered_map<std::size_t, std::vector<double>> kept_paths_;
     std::size_t corrected_in_pass_ = 0;
     bool std_digit_warned_ = false;

@@ -72,7 +72,7 @@ void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
     }
     bool satellites = r.NINDEX != 0;
     std::string layout = std::string(satellites ? "(6I4" : "(3I4") + ",1X,F7." + std::to_string(d1) + ",1X,F7." +
-                         std::to_string(d2) + ",I4,8F10.3,5X,6A1)";
+                         std::to_string(d2) + ",I4,8F10.3,5X,A6)";
     // Values are put in place one by one: no temporary list of them.
     std::vector<rec::Value> v;
     v.reserve(24);
@@ -85,7 +85,7 @@ void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
     for (double x : {total, reciprocal(r.TXTL), reciprocal(r.TDAC), reciprocal(r.TGAS), reciprocal(r.TMED),
                      reciprocal(r.IFACTOR), 1.0, r.VFACTOR})
         v.emplace_back(std::in_place_type<double>, x);
-    for (char f : r.F) v.emplace_back(std::in_place_type<std::string>, 1, f);
+    v.emplace_back(std::in_place_type<std::string>, r.F.begin(), r.F.end());   // the six flags
     if (!file_.write(with_blank_control(rec::format1(layout, v)))) warn_write(e);
 }
 

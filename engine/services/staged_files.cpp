@@ -112,10 +112,22 @@ bool outputs_whole(const Engine& e, const std::string& target) {
 }
 
 bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::string& why) {
+    // Every file is on the disk before the first takes its name: the first
+    // sync commits the journal with the data of all of them, and the others
+    // find theirs there already, where a rename between them would start a
+    // new commit each time. A file that cannot be stored leaves every old
+    // output in place.
+    for (const StagedOutput& s : e.io->staged) {
+        if (s.temp.empty() || s.direct || !s.whole) continue;
+        if (!synced(s.temp)) {
+            why = s.target + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     for (StagedOutput& s : e.io->staged) {
         if (s.temp.empty() || s.direct) continue;
         if (s.whole) {
-            if (!synced(s.temp) || ::rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
                 why = s.target + ": " + std::strerror(errno);
                 return false;
             }

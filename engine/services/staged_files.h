@@ -39,8 +39,9 @@ bool outputs_whole(const Engine& e, const std::string& target);
 // Renames every whole output over its real name, and removes the old file
 // of an output that was not written whole, and of each of `companions` (files
 // that belong to the output) that this run did not write: no new output
-// stands beside an old companion. False, with the reason in `why`, when a
-// rename failed.
+// stands beside an old companion. Every whole output is synced to the disk
+// before the first rename. False, with the reason in `why`, when a sync or a
+// rename failed; after a failed sync no output has been renamed.
 bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::string& why);
 
 // Removes the temporary files that were not renamed (the run failed).

@@ -20,6 +20,10 @@ void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& va
     if (e.io->prt.is_open() && !e.io->prt.write(rec::format(layout, values))) e.io->prt_failed = true;
 }
 
+void print_record(Engine& e, std::string_view record) {
+    if (e.io->prt.is_open() && !e.io->prt.write(record)) e.io->prt_failed = true;
+}
+
 bool read_record(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();

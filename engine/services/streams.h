@@ -56,6 +56,8 @@ struct Streams {
 // Writes the records of a layout to the print file (when it is open). A
 // failed write is remembered; the close-down reports it.
 void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values = {});
+// Writes one record, already formatted, to the print file (when it is open).
+void print_record(Engine& e, std::string_view record);
 
 // Reads the next line of a text file into `line`, without its line end; the
 // carriage return of a line written on Windows is removed as well, so that
