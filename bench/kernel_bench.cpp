@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "model/grid_fixture.h"
 #include "model/reference_kernel.h"
 #include "model/transmission.h"
+#include "model/vector_exp.h"
 
 namespace kolvex {
 namespace {
@@ -119,8 +121,72 @@ void BM_GasketAndMediumAgainstNone(benchmark::State& state) {
     state.counters["reference_ratio"] = ref_cell / ref_none;
 }
 
+// What the cell adds to every grid point of a row clear of the gasket's
+// shadow, against the whole crystal-only integral per point, on the
+// high-pressure crystal with beams within 30 deg of the cell axis: the
+// medium's exponential (the same vector pass as the crystal's), its paths and
+// exponents, and the row's shadow test (once per row). Their sum over the
+// crystal-only cost is the least ratio a run with gasket and medium can reach
+// while the three factors are summed separately; ratio is that of the whole
+// integral with the example's gasket and medium.
+void BM_CellPartsPerPoint(benchmark::State& state) {
+    const int ng = int(state.range(0)), nz = 1 << ng;
+    Engine e, with;
+    e.dac.DAC_TYPE = with.dac.DAC_TYPE = 1;
+    fixture::lay_polyhedron(e, high_pressure_crystal(), {ng, ng, ng}, 0.00185);
+    fixture::set_gasket(with, 85.0, 110.0, 0.0295, 0.2);
+    with.dac.IMUMEDIA = 1, with.dac.MUMEDIA = 0.00012;
+    fixture::lay_polyhedron(with, high_pressure_crystal(), {ng, ng, ng}, 0.00185);
+    const auto beams = random_beams(32, std::cos(30.0 * std::numbers::pi / 180));
+    const GasketCell cell{85.0, 110.0, 0.0295, false, 0.00012};
+    const double points = double(1 << (3 * ng));
+    const int rows = 1 << (2 * ng);
+    const std::size_t length = std::size_t(nz);
+    std::vector<double> in(length, -0.01), out(length, 0.0), path(length, 40.0);
+    double crystal = 0.0, whole_cell = 0.0, exps = 0.0, medium = 0.0, span = 0.0;
+    for (auto _ : state) {
+        crystal += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(e, b); });
+        whole_cell += seconds_over(beams, [&](const BeamPair& b) { return integrate_polyhedron(with, b); });
+        const auto t0 = Clock::now();
+        for (std::size_t n = 0; n < beams.size(); ++n)
+            for (int r = 0; r < rows; ++r) {
+                exp_of_run(in.data(), out.data(), nz);
+                benchmark::DoNotOptimize(out.data());
+            }
+        const auto t1 = Clock::now();
+        const ShadowTest clear{kClear, 20.0, 70.0};
+        for (std::size_t n = 0; n < beams.size(); ++n)
+            for (int r = 0; r < rows; ++r) {
+                benchmark::DoNotOptimize(clear_medium_row(cell, clear, path.data(), nz, out.data()));
+                benchmark::DoNotOptimize(out.data());
+            }
+        const auto t2 = Clock::now();
+        RowSpanShadow whole;
+        for (const BeamPair& b : beams) {
+            const RowShadowTest test(cell, b);
+            for (int r = 0; r < rows; ++r) {
+                test.span(0.5 * r - 20.0, 40.0 + 0.01 * r, -30.0, 30.0, whole);
+                benchmark::DoNotOptimize(whole);
+            }
+        }
+        const auto t3 = Clock::now();
+        exps += std::chrono::duration<double>(t1 - t0).count();
+        medium += std::chrono::duration<double>(t2 - t1).count();
+        span += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double n = double(state.iterations()) * double(beams.size()) * points;
+    state.counters["crystal_ns_per_point"] = 1e9 * crystal / n;
+    state.counters["exp_ns_per_point"] = 1e9 * exps / n;
+    state.counters["medium_ns_per_point"] = 1e9 * medium / n;
+    state.counters["shadow_ns_per_point"] = 1e9 * span / n;
+    state.counters["cell_ns_per_point"] = 1e9 * whole_cell / n;
+    state.counters["least_ratio"] = (crystal + exps + medium + span) / crystal;
+    state.counters["ratio"] = whole_cell / crystal;
+}
+
 BENCHMARK(BM_KernelAgainstReference)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GasketAndMediumAgainstNone)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellPartsPerPoint)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kolvex

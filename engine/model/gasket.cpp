@@ -217,33 +217,34 @@ ShadowTest shadow_row(const GasketCell& c, const BeamPair& beams, double x, doub
         for (int k = 0; k < n; ++k) status[k] = kGrazing;
         return ShadowTest{kGrazing, 0.0, 0.0};
     }
-    // the crossing points of the row differ in z only
-    const Vec3 row{x, y, 0.0};
-    const double face_i = incident_face(c, beams.COSP), face_d = diffracted_face(c, beams.COSD);
-    const double d_i = distance_to_face(row, beams.COSP, face_i), d_d = distance_to_face(row, beams.COSD, face_d);
-    const double cx_i = x - d_i * beams.COSP[0], cx_d = x - d_d * beams.COSD[0];
-    const double sq_i = cx_i * cx_i, sq_d = cx_d * cx_d;
-    const double r2 = c.radius * c.radius;
-    const double bz_i = d_i * beams.COSP[2], bz_d = d_d * beams.COSD[2];
+    const RowCrossings r = RowShadowTest(c, beams).crossings(x, y);
+    const double sq_i = r.sq_i, sq_d = r.sq_d, bz_i = r.bz_i, bz_d = r.bz_d, r2 = r.r2;
     for (int k = 0; k < n; ++k) {
-        const double cz_i = z[k] - bz_i, cz_d = z[k] - bz_d;
-        const std::int64_t incident = sq_i + cz_i * cz_i - r2 > kRimTolerance;
-        const std::int64_t diffracted = sq_d + cz_d * cz_d - r2 > kRimTolerance;
+        const std::int64_t incident = row_excess(sq_i, z[k] - bz_i, r2) > kRimTolerance;
+        const std::int64_t diffracted = row_excess(sq_d, z[k] - bz_d, r2) > kRimTolerance;
         status[k] = -incident - 2 * diffracted;
     }
-    return ShadowTest{kClear, std::abs(d_i), std::abs(d_d)};
+    return ShadowTest{kClear, r.dist_i, r.dist_d};
 }
 
+RowShadowTest::RowShadowTest(const GasketCell& c, const BeamPair& beams)
+    : grazing_(grazing(beams)),
+      face_i_(incident_face(c, beams.COSP)),
+      face_d_(diffracted_face(c, beams.COSD)),
+      r2_(c.radius * c.radius),
+      cosp_(beams.COSP),
+      cosd_(beams.COSD) {}
+
 KOLVEX_ROW_VERSIONS
-void medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* __restrict status,
-                const double* __restrict path_in_crystal, const double* __restrict gpath_i,
-                const double* __restrict gpath_d, int n, double* __restrict exponent,
-                std::int64_t* __restrict negative, double* __restrict path) {
-    constexpr double kNegativePathLimit = -0.5;   // as in medium_path
+int medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* __restrict status,
+               const double* __restrict path_in_crystal, const double* __restrict gpath_i,
+               const double* __restrict gpath_d, int n, double* __restrict exponent, std::int64_t* __restrict negative,
+               double* __restrict path) {
     const std::int64_t grazing = row.status == kGrazing, opaque = c.opaque;
     const double to_faces = row.DIST_I + row.DIST_D;
     const double stopped_exponent = -std::numeric_limits<double>::infinity();
     const double minus_mu = -c.mu_medium;
+    std::int64_t negatives = 0;
     for (int k = 0; k < n; ++k) {
         const std::int64_t stopped = grazing | (opaque & std::int64_t(status[k] != kClear));
         const double m = ((to_faces - gpath_i[k]) - gpath_d[k]) - path_in_crystal[k];
@@ -252,8 +253,26 @@ void medium_row(const GasketCell& c, const ShadowTest& row, const std::int64_t* 
         e = below ? 0.0 : e;
         exponent[k] = stopped ? stopped_exponent : e;
         negative[k] = below & (stopped ^ 1);
+        negatives += negative[k];
         path[k] = m;
     }
+    return int(negatives);
+}
+
+KOLVEX_ROW_VERSIONS
+int clear_medium_row(const GasketCell& c, const ShadowTest& row, const double* __restrict path_in_crystal, int n,
+                     double* __restrict exponent) {
+    const double to_faces = row.DIST_I + row.DIST_D;
+    const double minus_mu = -c.mu_medium;
+    std::int64_t negatives = 0;
+    for (int k = 0; k < n; ++k) {
+        const double m = to_faces - path_in_crystal[k];
+        const std::int64_t below = m < kNegativePathLimit;
+        const double e = minus_mu * m;
+        exponent[k] = below ? 0.0 : e;
+        negatives += below;
+    }
+    return int(negatives);
 }
 
 GasketPaths gasket_paths(const GasketCell& c, const BeamPair& beams, const Vec3& x, const ShadowTest& shadow,

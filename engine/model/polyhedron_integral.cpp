@@ -11,12 +11,18 @@
 // denominators, over the faces a beam can leave through, four points to a
 // vector; the exponentials of the row are taken in one vector pass; and the
 // sums are formed point by point in grid order, as a plain loop over the points
-// would form them. Nothing is kept between reflections: the integral reads the
-// model and the grid and writes only its result.
+// would form them (their products four points to a vector). In a diamond-anvil
+// cell most rows lie wholly clear of the gasket's shadow, which the row's two
+// extreme points decide: such a row has no gasket paths and its medium paths
+// are the distances to the anvil faces less the crystal paths, the numbers the
+// point-by-point treatment of a shadowed row gives with gasket paths of 0.
+// Nothing is kept between reflections: the integral reads the model and the
+// grid and writes only its result.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "include/codes.h"
@@ -151,43 +157,164 @@ void row_terms(const ExitFaces& faces, double x, double y, const double* z, cons
     }
 }
 
+// The least and greatest z of the n points of a row, four running extremes
+// side by side.
+struct ZSpan {
+    double low, high;
+};
+KOLVEX_ROW_VERSIONS
+ZSpan z_span(const double* z, int n) {
+    if (n % 4 != 0) {
+        const auto [low, high] = std::minmax_element(z, z + n);
+        return {*low, *high};
+    }
+    Lanes low, high;
+    std::memcpy(&low, z, sizeof low);
+    high = low;
+    for (int k = 4; k < n; k += 4) {
+        Lanes v;
+        std::memcpy(&v, z + k, sizeof v);
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    return {std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+            std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+}
+
 // Sums over the grid, in the order of the points.
 struct Sums {
     double txtl = 0.0, dmu = 0.0, tgas = 0.0, tmed = 0.0, ifactor = 0.0, total = 0.0;
 };
 
-// Adds the first n points of a row to the sums, point by point in grid order,
-// the sums held in registers meanwhile. Without gasket or medium their
-// factors are 1 and drop out of the products.
-template <bool Gasket, bool Medium>
-[[gnu::always_inline]] inline void add_row(const Engine& e, double x, double y, const double* z, const Row& row,
-                                           int n, Sums& sums) {
-    double txtl = sums.txtl, dmu = sums.dmu, tgas = sums.tgas, tmed = sums.tmed;
-    double ifactor = sums.ifactor, total = sums.total;
-    for (int k = 0; k < n; ++k) {
-        const double w = row.w[k], path = row.path[k], wt = w * row.crystal[k];
-        dmu = dmu - path * wt;
-        txtl = txtl + wt;
-        const double gas = Gasket ? row.gasket[k] : 1.0;
-        if (Gasket) tgas = tgas + w * gas;
-        const double med = Medium ? row.medium[k] : 1.0;
-        if (Medium) tmed = tmed + w * med;
-        const double q = GET_INTENSITY(e, {x, y, z[k]});
-        ifactor = ifactor + w * q;
-        total = total + wt * gas * med * q;
+// What a row adds to the sums besides the crystal's: the gasket sum (with the
+// row's gasket factors, or with factors of 1 where the row is clear of the
+// gasket's shadow) and the medium sum.
+enum class GasketSum { None, Clear, Factors };
+
+// The products of one point that go into the sums: w T, path w T, w g,
+// w m and w T g m (one point, or four side by side in Lanes). Without gasket
+// or medium their factors are 1 and drop out of the products (w 1 and wt 1
+// are w and wt).
+template <GasketSum Gasket, bool Medium, class V>
+struct PointTerms {
+    V w, wt, path_wt, w_gas, w_med, wt_gas_med;
+    [[gnu::always_inline]] PointTerms(V w_, V path, V crystal, V gas, V med) : w(w_) {
+        wt = w * crystal;
+        path_wt = path * wt;
+        w_gas = Gasket == GasketSum::Factors ? w * gas : w;
+        w_med = Medium ? w * med : w;
+        wt_gas_med = Gasket == GasketSum::Factors ? wt * gas : wt;
+        if (Medium) wt_gas_med = wt_gas_med * med;
     }
-    sums = {txtl, dmu, tgas, tmed, ifactor, total};
+};
+
+// Four values of a row from point k on.
+[[gnu::always_inline]] inline void load_lanes(Lanes& v, const std::array<double, kMaxGrid>& a, int k) {
+    std::memcpy(&v, &a[std::size_t(k)], sizeof v);
 }
 
-// Gasket and medium of one row, when the integral needs them: the shadow test
-// once per point and beam, the gasket paths of the shadowed points in order,
-// the exponents, and the exponentials in one pass each. Returns the number of
-// points before a gasket fault (nz when there is none); the reflection's
-// gasket values are those of the last point evaluated.
-int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
-               const double* z, int nz, Row& row, FactorResult& result) {
+// Adds one point's terms to the sums (held in registers by the caller).
+template <GasketSum Gasket, bool Medium>
+[[gnu::always_inline]] inline void add_point(double w, double wt, double path_wt, double w_gas, double w_med,
+                                             double wt_gas_med, double q, Sums& s) {
+    s.dmu = s.dmu - path_wt;
+    s.txtl = s.txtl + wt;
+    if (Gasket != GasketSum::None) s.tgas = s.tgas + w_gas;
+    if (Medium) s.tmed = s.tmed + w_med;
+    s.ifactor = s.ifactor + w * q;
+    s.total = s.total + wt_gas_med * q;
+}
+
+// Adds the first n points of a row to the sums, point by point in grid order,
+// the sums held in registers meanwhile. The products of four points are
+// formed side by side, each as it is for one point, so the sums are the same
+// numbers; only the additions run one after the other.
+template <GasketSum Gasket, bool Medium>
+[[gnu::always_inline]] inline void add_row(const Engine& e, double x, double y, const double* z, const Row& row,
+                                           int n, Sums& sums) {
+    Sums s = sums;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Lanes w, path, crystal, gas = Lanes{} + 1.0, med = Lanes{} + 1.0;
+        load_lanes(w, row.w, k), load_lanes(path, row.path, k), load_lanes(crystal, row.crystal, k);
+        if (Gasket == GasketSum::Factors) load_lanes(gas, row.gasket, k);
+        if (Medium) load_lanes(med, row.medium, k);
+        const PointTerms<Gasket, Medium, Lanes> t(w, path, crystal, gas, med);
+        for (int m = 0; m < 4; ++m)
+            add_point<Gasket, Medium>(t.w[m], t.wt[m], t.path_wt[m], t.w_gas[m], t.w_med[m], t.wt_gas_med[m],
+                                      GET_INTENSITY(e, {x, y, z[k + m]}), s);
+    }
+    for (; k < n; ++k) {
+        const PointTerms<Gasket, Medium, double> t(row.w[k], row.path[k], row.crystal[k],
+                                                   Gasket == GasketSum::Factors ? row.gasket[k] : 1.0,
+                                                   Medium ? row.medium[k] : 1.0);
+        add_point<Gasket, Medium>(t.w, t.wt, t.path_wt, t.w_gas, t.w_med, t.wt_gas_med,
+                                  GET_INTENSITY(e, {x, y, z[k]}), s);
+    }
+    sums = s;
+}
+
+// Adds the first n points of a row, with the row's gasket and medium terms, to the sums.
+KOLVEX_ROW_VERSIONS
+void add_row_to(const Engine& e, double x, double y, const double* z, const Row& row, int n, GasketSum gasket,
+                bool medium, Sums& s) {
+    switch (gasket) {
+        case GasketSum::None:
+            return medium ? add_row<GasketSum::None, true>(e, x, y, z, row, n, s)
+                          : add_row<GasketSum::None, false>(e, x, y, z, row, n, s);
+        case GasketSum::Clear:
+            return medium ? add_row<GasketSum::Clear, true>(e, x, y, z, row, n, s)
+                          : add_row<GasketSum::Clear, false>(e, x, y, z, row, n, s);
+        case GasketSum::Factors:
+            return medium ? add_row<GasketSum::Factors, true>(e, x, y, z, row, n, s)
+                          : add_row<GasketSum::Factors, false>(e, x, y, z, row, n, s);
+    }
+}
+
+// How far cell_terms got with a row and what it left for the sums.
+struct CellRow {
+    int end;                 // points before a gasket fault (nz when there is none)
+    GasketSum gasket;        // the gasket's part of the sums
+    int negative_medium;     // points with a negative medium path
+};
+
+// Gasket and medium of a row clear of the gasket's shadow at every point: no
+// gasket paths, and the medium paths from the crystal paths alone; the
+// crystal's and the medium's exponentials in one pass.
+CellRow clear_cell_terms(const GasketCell& cell, const ShadowTest& distances, bool gasket, bool medium, int nz,
+                         Row& row, FactorResult& result) {
+    ReflectionFactors& r = result.factors;
+    if (gasket) r.DIST_I = distances.DIST_I, r.DIST_D = distances.DIST_D;
+    r.GPATH_I = r.GPATH_D = 0.0;
+    int negative = 0;
+    if (medium) {
+        negative = clear_medium_row(cell, distances, row.path.data(), nz, row.medium.data());
+        if (negative > 0) {   // the paths for the message, by the general row with nothing shadowed
+            std::fill_n(row.shadow.data(), nz, std::int64_t(kClear));
+            std::fill_n(row.gpath_i.data(), nz, 0.0);
+            std::fill_n(row.gpath_d.data(), nz, 0.0);
+            medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(), row.gpath_d.data(),
+                       nz, row.medium.data(), row.negative_medium.data(), row.medium_path.data());
+        }
+        exp_of_two_runs(row.crystal.data(), row.medium.data(), nz);
+    } else {
+        exp_of_run(row.crystal.data(), row.crystal.data(), nz);
+    }
+    return {nz, gasket ? GasketSum::Clear : GasketSum::None, negative};
+}
+
+// Crystal exponentials, gasket and medium of one row, when the integral needs
+// them: the shadow test once per point and beam (once for the whole row when
+// its ends are clear), the gasket paths of the shadowed points in order, the
+// exponents, and the exponentials in one pass each. The reflection's gasket
+// values are those of the last point evaluated.
+CellRow cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool medium, double x, double y,
+                   const double* z, int nz, const RowSpanShadow& whole, Row& row, FactorResult& result) {
+    if (whole.clear) return clear_cell_terms(cell, whole.row, gasket, medium, nz, row, result);
+
     ReflectionFactors& r = result.factors;
     constexpr double kStopped = -std::numeric_limits<double>::infinity();   // exponent of a factor 0
+    exp_of_run(row.crystal.data(), row.crystal.data(), nz);
     const ShadowTest distances = shadow_row(cell, beams, x, y, z, nz, row.shadow.data());
     int end = nz;
     std::fill_n(row.gpath_i.data(), nz, 0.0);
@@ -220,12 +347,14 @@ int cell_terms(const GasketCell& cell, const BeamPair& beams, bool gasket, bool 
     } else {
         r.GPATH_I = r.GPATH_D = 0.0;
     }
+    int negative = 0;
     if (medium) {
-        medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(), row.gpath_d.data(), end,
-                   row.medium.data(), row.negative_medium.data(), row.medium_path.data());
+        negative = medium_row(cell, distances, row.shadow.data(), row.path.data(), row.gpath_i.data(),
+                              row.gpath_d.data(), end, row.medium.data(), row.negative_medium.data(),
+                              row.medium_path.data());
         exp_of_run(row.medium.data(), row.medium.data(), end);
     }
-    return end;
+    return {end, gasket ? GasketSum::Factors : GasketSum::None, negative};
 }
 
 }  // namespace
@@ -242,6 +371,7 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
     const int ishad = m.IGASKET == 1 ? corner_shadow_status(cell, beams, m) : 1;
     const bool gasket = ishad != 1;
     const ExitFaces faces = exit_faces(m, beams);
+    const RowShadowTest row_shadow(cell, beams);
 
     const int nx = m.NPT[0], ny = m.NPT[1], nz = m.NPT[2];
     Sums s;
@@ -251,20 +381,25 @@ FactorResult integrate_polyhedron(const Engine& e, const BeamPair& beams) {
         for (int j = 0; j < ny; ++j) {
             const double y = g.YPT[i][j];
             const double* z = &g.ZPT[Griddata::zindex(i, j, 0)];
+            // the shadow test of the whole row first: its divisions are under way while the crystal's paths are found
+            RowSpanShadow whole;
+            if (gasket || medium) {
+                const ZSpan span = z_span(z, nz);
+                row_shadow.span(x, y, span.low, span.high, whole);
+            }
             row_terms(faces, x, y, z, &g.ZW[Griddata::zindex(i, j, 0)], g.XW[i] * g.YW[i][j], m.MU, nz, row);
-            exp_of_run(row.crystal.data(), row.crystal.data(), nz);
 
             if (!gasket && !medium) {
-                add_row<false, false>(e, x, y, z, row, nz, s);
+                exp_of_run(row.crystal.data(), row.crystal.data(), nz);
+                add_row_to(e, x, y, z, row, nz, GasketSum::None, false, s);
                 r.GPATH_I = r.GPATH_D = 0.0;
                 continue;
             }
 
-            const int end = cell_terms(cell, beams, gasket, medium, x, y, z, nz, row, result);
-            if (gasket && medium) add_row<true, true>(e, x, y, z, row, end, s);
-            else if (gasket) add_row<true, false>(e, x, y, z, row, end, s);
-            else add_row<false, true>(e, x, y, z, row, end, s);
-            if (medium)
+            const CellRow c = cell_terms(cell, beams, gasket, medium, x, y, z, nz, whole, row, result);
+            const int end = c.end;
+            add_row_to(e, x, y, z, row, end, c.gasket, medium, s);
+            if (c.negative_medium > 0)
                 for (int k = 0; k < end; ++k)
                     if (row.negative_medium[k]) result.messages.negative_medium_paths.push_back(row.medium_path[k]);
             if (end < nz) {   // a gasket fault: the crystal sums include the point, nothing else does

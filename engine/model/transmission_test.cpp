@@ -1,7 +1,9 @@
 // Crystal, gasket and medium transmissions against closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -288,6 +290,25 @@ TEST(VectorExp, WithinAFewUnitsInTheLastPlaceOfExpAndExactlyOneAtZero) {
     for (double v : one) EXPECT_EQ(v, 1.0);
 }
 
+// Two runs in one pass against each run on its own: the same numbers, for
+// lengths with and without a part shorter than a vector.
+TEST(VectorExp, TwoRunsInOnePassEqualEachRunOnItsOwn) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(-40, 0);
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 16, 31, 32}) {
+        std::vector<double> a(static_cast<std::size_t>(n), 0.0), b(a.size(), 0.0);
+        for (std::size_t k = 0; k < a.size(); ++k) a[k] = u(rng), b[k] = k % 5 == 0 ? 0.0 : 1e-3 * u(rng);
+        std::vector<double> want_a(a.size(), 0.0), want_b(b.size(), 0.0);
+        exp_of_run(a.data(), want_a.data(), n);
+        exp_of_run(b.data(), want_b.data(), n);
+        exp_of_two_runs(a.data(), b.data(), n);
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(a[k], want_a[k]) << n << " " << k;
+            EXPECT_EQ(b[k], want_b[k]) << n << " " << k;
+        }
+    }
+}
+
 // Gasket paths ------------------------------------------------------------
 
 TEST(Gasket, ShadowTestOnTheAxisAt45Degrees) {
@@ -316,6 +337,67 @@ TEST(Gasket, ShadowOfEachPathAndOfTheCorners) {
     EXPECT_EQ(corner_shadow_status(narrow, {unit({1, -0.1, 0}), up}, e.model), -1);   // grazing
     e.model.NCORNER = 0;
     EXPECT_EQ(corner_shadow_status(narrow, {{0, -1, 0}, up}, e.model), -1);
+}
+
+// The whole-row test from the row's extremes in z against the test of every
+// point: clear exactly when every point is clear, with the same distances to
+// the anvil faces, for rows in the hole, across its rim and in the wall, with
+// the points in any order.
+TEST(Gasket, ShadowOfARowFromItsEndsEqualsTheTestOfEveryPoint) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int clear_rows = 0, shadowed_rows = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const GasketCell cell{85.0, 110.0, 0.0295, false, 0.00012};
+        const BeamPair b{unit({u(rng), u(rng), u(rng)}), unit({u(rng), u(rng), u(rng)})};
+        const double x = 120.0 * u(rng), y = 42.5 + 60.0 * u(rng);
+        const int points = 1 + n % 32;
+        std::vector<double> z(static_cast<std::size_t>(points), 0.0);
+        const double centre = 100.0 * u(rng), half_width = 60.0 * std::abs(u(rng));
+        for (double& v : z) v = centre + half_width * u(rng);
+        if (n % 2 == 0) std::sort(z.begin(), z.end());   // a grid row; otherwise any order
+        std::vector<std::int64_t> status(z.size());
+        const ShadowTest row = shadow_row(cell, b, x, y, z.data(), points, status.data());
+        const bool all_clear =
+            row.status == kClear && std::all_of(status.begin(), status.end(), [](auto s) { return s == kClear; });
+        RowSpanShadow span;
+        const auto [low, high] = std::minmax_element(z.begin(), z.end());
+        RowShadowTest(cell, b).span(x, y, *low, *high, span);
+        ASSERT_EQ(span.clear, all_clear) << n;
+        EXPECT_EQ(span.row.status, row.status) << n;
+        EXPECT_EQ(span.row.DIST_I, row.DIST_I) << n;
+        EXPECT_EQ(span.row.DIST_D, row.DIST_D) << n;
+        (all_clear ? clear_rows : shadowed_rows) += 1;
+    }
+    EXPECT_GT(clear_rows, 400);
+    EXPECT_GT(shadowed_rows, 400);
+}
+
+// Medium paths and exponents of a row clear of the gasket against those of
+// the general row with gasket paths of 0: the same numbers, negative paths included.
+TEST(Gasket, MediumOfAClearRowEqualsTheGeneralRowWithoutGasketPaths) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0, 1);
+    const GasketCell cell{85.0, 110.0, 0.0295, false, 0.00012};
+    for (int points : {1, 3, 4, 16, 32}) {
+        const ShadowTest row{kClear, 30.0 * u(rng), 60.0 * u(rng)};
+        std::vector<double> path(static_cast<std::size_t>(points), 0.0), zeros(path.size(), 0.0);
+        for (double& p : path) p = 100.0 * u(rng);   // some longer than the paths to the faces
+        std::vector<std::int64_t> clear_status(path.size(), kClear), neg_b(path.size(), 0);
+        std::vector<double> exp_a(path.size(), 0.0), exp_b(path.size(), 0.0), m_b(path.size(), 0.0);
+        const int na = clear_medium_row(cell, row, path.data(), points, exp_a.data());
+        const int nb = medium_row(cell, row, clear_status.data(), path.data(), zeros.data(), zeros.data(), points,
+                                  exp_b.data(), neg_b.data(), m_b.data());
+        EXPECT_EQ(na, nb);
+        EXPECT_EQ(na, std::count(neg_b.begin(), neg_b.end(), 1));
+        for (int k = 0; k < points; ++k) {
+            EXPECT_EQ(exp_a[k], exp_b[k]) << points << " " << k;
+            const MediumPath one = medium_path(cell, row, path[k], 0.0, 0.0);
+            EXPECT_EQ(one.negative_path, neg_b[k] != 0);
+            EXPECT_EQ(one.negative_path ? 0.0 : one.exponent, exp_a[k]);
+            EXPECT_EQ(one.path, m_b[k]);
+        }
+    }
 }
 
 // Exact length of the ray from p along b inside the gasket wall (outside the

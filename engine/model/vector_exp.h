@@ -29,4 +29,8 @@ namespace kolvex {
 // and exp(-inf) exactly 0.
 void exp_of_run(const double* x, double* y, int n);
 
+// a[k] = exp(a[k]) and b[k] = exp(b[k]) for 0 <= k < n, in one pass over both
+// runs: the same numbers as exp_of_run of each.
+void exp_of_two_runs(double* a, double* b, int n);
+
 }  // namespace kolvex
