@@ -134,11 +134,20 @@ template <int L>
     for (int l = 0; l < L; ++l) {
         const Lanes path = td[l] + tp[l];
         const Lanes exponent = -mu * path;
+        const int k = k0 + 4 * l;
+        if (4 * l + 4 <= n) {   // whole vectors, so that the passes that follow read them back at once
+            Lanes zw4;
+            std::memcpy(&zw4, zw + k, sizeof zw4);
+            const Lanes w = w_xy * zw4;
+            std::memcpy(&row.path[std::size_t(k)], &path, sizeof path);
+            std::memcpy(&row.crystal[std::size_t(k)], &exponent, sizeof exponent);
+            std::memcpy(&row.w[std::size_t(k)], &w, sizeof w);
+            continue;
+        }
         for (int m = 0; m < 4 && 4 * l + m < n; ++m) {
-            const int k = k0 + 4 * l + m;
-            row.path[k] = path[m];
-            row.crystal[k] = exponent[m];
-            row.w[k] = w_xy * zw[k];
+            row.path[std::size_t(k + m)] = path[m];
+            row.crystal[std::size_t(k + m)] = exponent[m];
+            row.w[std::size_t(k + m)] = w_xy * zw[k + m];
         }
     }
 }
