@@ -37,6 +37,10 @@ enum class CheckedPage { Diffractometer, Experiment, CrystalModel, Dac };
 void remember_check(Editor& ed, CheckedPage page, bool refused);
 bool check_was_refused(const Editor& ed, CheckedPage page);
 
+// The Experiment page's check box "Containing wavelength" as the instrument
+// (1 Rigaku, 2 Bruker, 3 Varn, 4 custom) sets it; other values leave it.
+void show_matrix_box_for(Editor& ed, int instrument);
+
 // An error box and the error code in one step.
 void refuse(Editor& ed, std::string_view message, int code);
 
