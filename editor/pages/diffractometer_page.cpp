@@ -77,7 +77,7 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
         if (item >= rigaku && item <= custom) show_instrument_preset(ed, item);
         // The matrix's kind follows the instrument at once, not only when the
         // Experiment page is filled again.
-        show_matrix_box_for(ed, item);
+        matrix_kind_follows_instrument(ed, item);
     }
     ed.state.FILE_MODIFIED = true;
 }
@@ -145,7 +145,7 @@ void RESET_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.EXPERIMENT_RECORD.DIFFRACTOMETER_CHOICE = rigaku;
     ed.kit.put_option(d, f::instrument, rigaku);
     show_instrument_preset(ed, rigaku);
-    show_matrix_box_for(ed, rigaku);
+    matrix_kind_follows_instrument(ed, rigaku);
 }
 
 }  // namespace kolvex::gui

@@ -33,6 +33,15 @@ double real_or(Editor& ed, int field, double fallback) {
     return ed.kit.take_error() == KitError::None ? v : fallback;
 }
 
+// Rigaku's software writes its matrix with the wavelength folded in (UBL);
+// Bruker's and Varn's without it; a custom instrument leaves the choice to the user.
+void show_matrix_box_for(Editor& ed, int instrument) {
+    if (instrument < rigaku || instrument > custom) return;
+    ed.kit.put_check(d, f::matrix_has_wavelength, instrument == rigaku);
+    ed.kit.set_field_state(d, f::matrix_has_wavelength,
+                           instrument == custom ? FieldState::Enabled : FieldState::Disabled);
+}
+
 // The limits, scale and unobserved criterion the page accepts; false after the box.
 bool limits_acceptable(Editor& ed, const ExperimentRecord& r) {
     for (double limit : {r.TWOTHETA_MIN, r.TWOTHETA_MAX})
@@ -55,13 +64,10 @@ bool limits_acceptable(Editor& ed, const ExperimentRecord& r) {
 
 }  // namespace
 
-// Rigaku's software writes its matrix with the wavelength folded in (UBL);
-// Bruker's and Varn's without it; a custom instrument leaves the choice to the user.
-void show_matrix_box_for(Editor& ed, int instrument) {
+void matrix_kind_follows_instrument(Editor& ed, int instrument) {
     if (instrument < rigaku || instrument > custom) return;
-    ed.kit.put_check(d, f::matrix_has_wavelength, instrument == rigaku);
-    ed.kit.set_field_state(d, f::matrix_has_wavelength,
-                           instrument == custom ? FieldState::Enabled : FieldState::Disabled);
+    show_matrix_box_for(ed, instrument);
+    ed.EXPERIMENT_RECORD.UBL_GIVEN = instrument == rigaku;
 }
 
 void EXPERIMENT_CHANGED(Editor& ed) { ed.state.FILE_MODIFIED = true; }

@@ -163,14 +163,16 @@ TEST(NewExperimentE2E, MatrixKindFollowsTheInstrumentWhenItIsChosen) {
                       ub[row - 1][col - 1] + "\n";
     script += "tab diffractometer\n";
     for (const char* item : {"4", "1", "2"}) script += std::string("choose diffractometer 1072 ") + item + "\nshow experiment 1082\n";
+    // Back on the Experiment page, filled again from the records.
+    script += "tab experiment\nshow experiment 1082\n";
     const std::string t = s.transcript(script + "command save-as\nfile out.exp\n");
     std::vector<std::string> states;
     const std::regex box_line("field 104 1082 (.*)\n");
     for (auto it = std::sregex_iterator(t.begin(), t.end(), box_line); it != std::sregex_iterator(); ++it)
         states.push_back((*it)[1]);
-    // New (Rigaku), then Custom, Rigaku, Bruker.
+    // New (Rigaku), then Custom, Rigaku, Bruker, and Bruker's page filled again.
     EXPECT_EQ(states, (std::vector<std::string>{"disabled: checked", "enabled: cleared", "disabled: checked",
-                                                "disabled: cleared"}))
+                                                "disabled: cleared", "disabled: cleared"}))
         << t;
     int ub_cards = 0;
     for (const std::string& card : s.cards("out.exp")) {
