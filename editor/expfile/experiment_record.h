@@ -10,6 +10,10 @@ namespace kolvex::gui {
 
 inline constexpr int max_face_cards = 50;
 inline constexpr int max_psi_rows = 100;
+// Gauss points per axis of a new model as a power of two: 16 points, the
+// Crystal Model page's own default, so that a model chosen later integrates
+// over a real grid and not over one point.
+inline constexpr int default_grid_power = 4;
 
 struct ExperimentRecord {
     int IWAVEL = 0;
@@ -32,7 +36,7 @@ struct ExperimentRecord {
     bool MU_GIVEN = false;
     bool CRYSTAL_ACTIVE = false;
     std::string CONTENTS;                      // 80 characters at most
-    std::array<int, 3> NGRID{};
+    std::array<int, 3> NGRID{default_grid_power, default_grid_power, default_grid_power};
     int IGRID = 0;
     int Z_UNITS = 0;
     int MODEL_CHOICE = 0;                      // 1 small beam, 2 corners, 3 hkl, 4 points, 5 gasket, 6 sphere

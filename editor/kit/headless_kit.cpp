@@ -400,6 +400,13 @@ void HeadlessKit::user_switch_tab(int dialog, int tab_control, int page) {
     events_.push_back({EventType::TabChanged, dialog, left, page});
 }
 
+void HeadlessKit::user_switch_to_page(int page) {
+    const auto d = dialogs_.find(page);
+    if (d == dialogs_.end() || d->second.parent == 0)
+        throw ScriptError("no tab control holds page " + std::to_string(page));
+    user_switch_tab(d->second.parent, d->second.parent_tab_control, page);
+}
+
 void HeadlessKit::user_type_cell(int dialog, int grid, int column, int row, const std::string& text) {
     user_may_edit(dialog, grid);
     if (field(dialog, grid).column_states[column - 1] == ColumnState::ReadOnly)

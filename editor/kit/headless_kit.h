@@ -70,6 +70,8 @@ public:
     void user_click(int dialog, int field);  // check box toggled, radio button set
     void user_move_focus(int dialog, int from_field, int to_field);
     void user_switch_tab(int dialog, int tab_control, int page);
+    // Switches the tab control that holds the page, wherever it is, to that page.
+    void user_switch_to_page(int page);
     void user_type_cell(int dialog, int grid, int column, int row, const std::string& text);
     void answer_box(Answer answer);  // the answer to the next question box
     void answer_file(std::optional<std::string> path);

@@ -146,6 +146,22 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     ed.DAC_RECORD.SMALLBEAM = dac.SMALLBEAM;
 }
 
+// The page of the empty experiment: no crystal absorption, the formula
+// chosen and blank, the list's default model with its sub-pages empty; every
+// field disabled until "Active" is ticked. A sphere no longer locks the DAC page.
+void RESET_CRYSTAL_TAB(Editor& ed) {
+    remember_check(ed, CheckedPage::CrystalModel, false);
+    ed.kit.put_check(d, f::active, false);
+    ed.kit.put_text(d, f::formula, "");
+    ed.kit.put_integer(d, f::z, 0);
+    ed.kit.put_real(d, f::mu, 0.0);
+    ed.kit.put_radio(d, f::formula_radio);
+    ed.kit.put_option(d, f::model, default_model);
+    reset_model_pages(ed, default_model);
+    SET_MODEL_PAGE(ed, 0);
+    ed.kit.set_tab_enabled(dlg::main, main_dialog::tab_control, dlg::dac, true);
+}
+
 void PUT_CRYSTAL_TAB(Editor& ed) {
     ExperimentRecord& r = ed.EXPERIMENT_RECORD;
     ed.state.EDIT_ERROR = edit_error::none;

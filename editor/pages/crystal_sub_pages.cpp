@@ -234,6 +234,17 @@ bool check_small_beam(Editor& ed, ExperimentRecord& r, DacRecord& dac) {
     return true;
 }
 
+// Enables the sub-pages the model uses, disables the others and shows the
+// first; returns the page shown.
+int show_model_pages(Editor& ed, int choice) {
+    const std::vector<int>& used = layout_of(choice).pages;
+    for (int page : {dlg::corners, dlg::faces_hkl, dlg::faces_xyz, dlg::filled_gasket, dlg::sphere, dlg::dac_crystal})
+        ed.kit.set_tab_enabled(dlg::crystal_model, f::model_tabs, page,
+                               std::find(used.begin(), used.end(), page) != used.end());
+    ed.kit.set_current_tab(dlg::crystal_model, f::model_tabs, used.front());
+    return used.front();
+}
+
 }  // namespace
 
 void clear_model(ExperimentRecord& r) {
@@ -241,7 +252,7 @@ void clear_model(ExperimentRecord& r) {
     for (auto& points : r.FACE_POINTS) points.fill(std::string());
     for (auto& index : r.FACE_HKL) index.fill(0);
     r.FACE_DIST.fill(0.0);
-    r.NGRID = {0, 0, 0};
+    r.NGRID = ExperimentRecord{}.NGRID;
     r.IGRID = 0;
     r.SPHERE_RADIUS = 0.0;
     r.MODEL_ORIGIN = {0.0, 0.0, 0.0};
@@ -279,16 +290,29 @@ void set_sub_page_fields(Editor& ed, int page, bool enabled) {
     }
 }
 
+void reset_model_pages(Editor& ed, int model_choice) {
+    const ExperimentRecord empty;
+    for (int page : {dlg::corners, dlg::faces_hkl, dlg::faces_xyz}) {
+        put_grid_settings(ed, page, empty, 3);
+        put_face_rows(ed, page, empty);
+    }
+    put_grid_settings(ed, dlg::filled_gasket, empty, 3);
+    put_grid_settings(ed, dlg::sphere, empty, 1);
+    ed.kit.put_real(dlg::sphere, f::radius, empty.SPHERE_RADIUS);
+    const int page = dlg::dac_crystal;
+    ed.kit.put_text(page, f::offset, "");
+    ed.kit.put_check(page, f::on_anvil, false);
+    ed.kit.put_option(page, f::anvil, 1);
+    ed.kit.put_real(page, f::thickness, empty.DAC_CRYSTAL_THICKNESS);
+    ed.kit.put_check(page, f::small_beam, false);
+    show_model_pages(ed, model_choice);
+}
+
 void show_model(Editor& ed, bool whole_page_fill) {
     const ExperimentRecord& r = ed.EXPERIMENT_RECORD;
     const int choice = r.MODEL_CHOICE;
     if (choice >= model::small_beam && choice <= model::sphere) {
-        const std::vector<int>& used = layout_of(choice).pages;
-        for (int page : {dlg::corners, dlg::faces_hkl, dlg::faces_xyz, dlg::filled_gasket, dlg::sphere, dlg::dac_crystal})
-            ed.kit.set_tab_enabled(dlg::crystal_model, f::model_tabs, page,
-                                   std::find(used.begin(), used.end(), page) != used.end());
-        const int shown = used.front();
-        ed.kit.set_current_tab(dlg::crystal_model, f::model_tabs, shown);
+        const int shown = show_model_pages(ed, choice);
         set_sub_page_fields(ed, shown, ed.kit.get_check(dlg::crystal_model, f::crystal_active));
         fill_sub_page(ed, shown);
         if (whole_page_fill && (choice == model::corners || choice == model::hkl) && r.DAC_CRYSTAL_ACTIVE)

@@ -18,6 +18,11 @@ void clear_model(ExperimentRecord& r);
 // Enables or disables the fields of one sub-page.
 void set_sub_page_fields(Editor& ed, int page, bool enabled);
 
+// Every sub-page as the empty experiment shows it (no offset, no faces, the
+// default grid, no crystal on an anvil), with the sub-pages of the model
+// chosen in the list enabled and its first shown.
+void reset_model_pages(Editor& ed, int model_choice);
+
 // Shows the sub-page of the record's model, enables only the sub-pages that
 // model uses, fills the page shown and switches the DAC page by the model.
 // A fill of the whole page also fills the crystal-on-anvil page when the

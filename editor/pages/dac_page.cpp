@@ -182,6 +182,21 @@ void SET_DAC_FIELD_STATES(Editor& ed, int state) {
     set(ed, {f::psi_button}, false);
 }
 
+// The page of the empty experiment: no cell, every box cleared, every value
+// 0, the general type, all fields disabled.
+void RESET_DAC_TAB(Editor& ed) {
+    remember_check(ed, CheckedPage::Dac, false);
+    for (int id : {f::active, f::anvils_identical, f::plates_active, f::plates_identical, f::open_identical,
+                   f::gasket_active, f::medium_active})
+        ed.kit.put_check(d, id, false);
+    ed.kit.put_option(d, f::type, general);
+    for (int id : {f::phizero, f::anvil_in_t, f::anvil_in_mu, f::anvil_out_t, f::anvil_out_mu, f::plate_in_t,
+                   f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::open_in, f::open_out, f::gasket_t,
+                   f::gasket_radius, f::gasket_mu, f::gasket_fraction, f::medium_mu})
+        ed.kit.put_real(d, id, 0.0);
+    SET_DAC_FIELD_STATES(ed, 0);
+}
+
 void DAC_CHANGED(Editor& ed) {
     switch (ed.state.EVENT_MESSAGE[2]) {
         case f::active: SET_DAC_FIELD_STATES(ed, ticked(ed, f::active) ? 1 : 0); break;

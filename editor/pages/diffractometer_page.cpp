@@ -75,6 +75,9 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
     } else if (field == f::instrument) {
         const int item = ed.kit.get_option(d, f::instrument);
         if (item >= rigaku && item <= custom) show_instrument_preset(ed, item);
+        // The matrix's kind follows the instrument at once, not only when the
+        // Experiment page is filled again.
+        matrix_kind_follows_instrument(ed, item);
     }
     ed.state.FILE_MODIFIED = true;
 }
@@ -142,6 +145,7 @@ void RESET_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.EXPERIMENT_RECORD.DIFFRACTOMETER_CHOICE = rigaku;
     ed.kit.put_option(d, f::instrument, rigaku);
     show_instrument_preset(ed, rigaku);
+    matrix_kind_follows_instrument(ed, rigaku);
 }
 
 }  // namespace kolvex::gui

@@ -33,6 +33,8 @@ double real_or(Editor& ed, int field, double fallback) {
     return ed.kit.take_error() == KitError::None ? v : fallback;
 }
 
+// Rigaku's software writes its matrix with the wavelength folded in (UBL);
+// Bruker's and Varn's without it; a custom instrument leaves the choice to the user.
 void show_matrix_box_for(Editor& ed, int instrument) {
     if (instrument < rigaku || instrument > custom) return;
     ed.kit.put_check(d, f::matrix_has_wavelength, instrument == rigaku);
@@ -61,6 +63,12 @@ bool limits_acceptable(Editor& ed, const ExperimentRecord& r) {
 }
 
 }  // namespace
+
+void matrix_kind_follows_instrument(Editor& ed, int instrument) {
+    if (instrument < rigaku || instrument > custom) return;
+    show_matrix_box_for(ed, instrument);
+    ed.EXPERIMENT_RECORD.UBL_GIVEN = instrument == rigaku;
+}
 
 void EXPERIMENT_CHANGED(Editor& ed) { ed.state.FILE_MODIFIED = true; }
 

@@ -37,6 +37,11 @@ enum class CheckedPage { Diffractometer, Experiment, CrystalModel, Dac };
 void remember_check(Editor& ed, CheckedPage page, bool refused);
 bool check_was_refused(const Editor& ed, CheckedPage page);
 
+// The Experiment page's check box "Containing wavelength", and the record's
+// flag with it, as the instrument (1 Rigaku, 2 Bruker, 3 Varn, 4 custom) sets
+// them, so that a later fill of the page shows the same; other values leave both.
+void matrix_kind_follows_instrument(Editor& ed, int instrument);
+
 // An error box and the error code in one step.
 void refuse(Editor& ed, std::string_view message, int code);
 

@@ -24,12 +24,14 @@ void GET_CRYSTAL_TAB(Editor& ed);
 void PUT_CRYSTAL_TAB(Editor& ed);
 void PUT_DAC_CRYSTAL_PAGE(Editor& ed);
 void SET_MODEL_PAGE(Editor& ed, int state);  // 1 enables, 0 disables
+void RESET_CRYSTAL_TAB(Editor& ed);          // the page of the empty experiment
 
 // DAC page (108).
 void DAC_CHANGED(Editor& ed);
 void GET_DAC_TAB(Editor& ed);
 void PUT_DAC_TAB(Editor& ed);
 void SET_DAC_FIELD_STATES(Editor& ed, int state);  // 1 enables, 0 disables
+void RESET_DAC_TAB(Editor& ed);                     // the page of the empty experiment
 
 // The PSI-curve dialog (112), with its own event loop.
 void PSI_CURVE_DIALOG(Editor& ed);

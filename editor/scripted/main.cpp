@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     kolvex::gui::Editor editor(kit);
     try {
         kolvex::gui::EDITOR_MAIN(editor);
+        kit.check_all_used();
     } catch (const kolvex::gui::ScriptError& e) {
         out << "\nscript error: " << e.what() << "\n";
         kit.finish("stopped by the script error");

@@ -118,6 +118,15 @@ bool is_comment_or_blank(const std::string& line) {
     return word.empty() || word[0] == '#';
 }
 
+const char* state_name(FieldState state) {
+    switch (state) {
+        case FieldState::Disabled: return "disabled";
+        case FieldState::Enabled: return "enabled";
+        case FieldState::Hidden: return "hidden";
+    }
+    return "?";
+}
+
 }  // namespace
 
 ScriptKit::ScriptKit(std::vector<std::string> lines, std::ostream& transcript)
@@ -127,6 +136,7 @@ bool ScriptKit::step() {
     while (next_ < lines_.size() && is_comment_or_blank(lines_[next_])) ++next_;
     if (next_ >= lines_.size()) return false;
     const std::string text = lines_[next_++];
+    const std::string numbered = "line " + std::to_string(next_) + ": " + text;
     const std::string action = first_word(text);
     if (action == "command") {
         const Line l(text, 1);
@@ -157,19 +167,29 @@ bool ScriptKit::step() {
                         number_or_name(l.words[2], {}));
     } else if (action == "tab") {
         const Line l(text, 1);
-        user_switch_tab(dlg::main, main_dialog::tab_control, number_or_name(l.words[0], dialog_names()));
+        user_switch_to_page(number_or_name(l.words[0], dialog_names()));
+    } else if (action == "show") {
+        const Line l(text, 2);
+        std::vector<int> cell;
+        std::istringstream rest(l.rest);
+        for (std::string word; rest >> word;) cell.push_back(number_or_name(word, {}));
+        if (!cell.empty() && cell.size() != 2) throw ScriptError("show a grid cell by its column and row: " + text);
+        show(number_or_name(l.words[0], dialog_names()), number_or_name(l.words[1], {}), cell);
     } else if (action == "answer") {
         const Line l(text, 1);
         const std::string& a = l.words[0];
         if (a == "yes" || a == "ok") answer_box(Answer::Yes);
         else if (a == "no" || a == "cancel") answer_box(Answer::No);
         else throw ScriptError("answer yes, no, ok or cancel: " + text);
+        answer_lines_.push_back({events_taken_, numbered});
     } else if (action == "file") {
         const Line l(text, 0);
         if (l.rest.empty()) throw ScriptError("file needs a path: " + text);
         answer_file(l.rest);
+        file_lines_.push_back({events_taken_, numbered});
     } else if (action == "nofile") {
         answer_file(std::nullopt);
+        file_lines_.push_back({events_taken_, numbered});
     } else if (action == "close") {
         user_close_window();
     } else {
@@ -184,6 +204,56 @@ void ScriptKit::take_answers() {
         if (next_ >= lines_.size() || !is_answer(first_word(lines_[next_]))) return;
         step();
     }
+}
+
+void ScriptKit::check_answers_taken(bool editor_ended) const {
+    // Stale: read before the last event was taken, and that event raised no box
+    // or chooser to take it.
+    auto stale = [&](const std::deque<PendingAnswer>& pending) {
+        return !pending.empty() && (editor_ended || pending.front().events_before < events_taken_);
+    };
+    if (stale(answer_lines_))
+        throw ScriptError("an answer that no question box took (" + answer_lines_.front().line + ")");
+    if (stale(file_lines_))
+        throw ScriptError("a file choice that no file chooser took (" + file_lines_.front().line + ")");
+}
+
+void ScriptKit::check_all_used() {
+    check_answers_taken(true);
+    while (next_ < lines_.size() && is_comment_or_blank(lines_[next_])) ++next_;
+    if (next_ < lines_.size())
+        throw ScriptError("the editor ended before the script: line " + std::to_string(next_ + 1) + ": " +
+                          lines_[next_] + " and what follows were not carried out");
+}
+
+void ScriptKit::show(int dialog, int id, const std::vector<int>& cell) {
+    const DialogTemplate* t = find_dialog_template(dialog);
+    const ControlTemplate* c = t ? t->control(id) : nullptr;
+    if (!c) throw ScriptError("no field " + std::to_string(id) + " in dialog " + std::to_string(dialog));
+    const std::string state = state_name(field_state(dialog, id));
+    if (c->kind == ControlKind::Grid) {
+        if (cell.empty()) throw ScriptError("show a grid cell by its column and row: grid " + std::to_string(id));
+        const int column = cell[0], row = cell[1];
+        const bool has_value = grid_cell_has_value(dialog, id, column, row);
+        out_ << "cell " << dialog << " " << id << " " << column << " " << row << " " << state << ": "
+             << (has_value ? quoted(grid_get_text(dialog, id, column, row)) : std::string("empty")) << "\n";
+        return;
+    }
+    if (!cell.empty()) throw ScriptError("not a grid: field " + std::to_string(id) + " of dialog " + std::to_string(dialog));
+    out_ << "field " << dialog << " " << id << " " << state << ": ";
+    switch (c->kind) {
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: out_ << (get_check(dialog, id) ? "checked" : "cleared"); break;
+        case ControlKind::DropDownList: {
+            const int item = get_option(dialog, id);
+            out_ << "item " << item;
+            if (item >= 1 && item <= static_cast<int>(c->items.size())) out_ << " " << quoted(c->items[item - 1]);
+            break;
+        }
+        case ControlKind::TabControl: out_ << "page " << current_tab(dialog, id); break;
+        default: out_ << quoted(get_text(dialog, id)); break;
+    }
+    out_ << "\n";
 }
 
 void ScriptKit::log_menu() {
@@ -204,6 +274,7 @@ void ScriptKit::finish(const std::string& how) {
 
 KitEvent ScriptKit::next_event() {
     log_menu();
+    check_answers_taken(false);
     while (!events_pending()) {
         if (step()) continue;
         if (closed_by_end_) break;  // the base reports the wait the script cannot meet
@@ -212,6 +283,7 @@ KitEvent ScriptKit::next_event() {
         user_close_window();
     }
     const KitEvent e = HeadlessKit::next_event();
+    ++events_taken_;
     switch (e.type) {
         case EventType::Command: out_ << "> command " << command_name(e.first) << "\n"; break;
         case EventType::PushButton: out_ << "> push " << e.dialog << " " << e.first << "\n"; break;
@@ -253,7 +325,10 @@ Answer ScriptKit::message_box(BoxKind kind, std::string_view text, std::string_v
     out_ << "box " << box_kind_name(kind) << " " << quoted(title) << ": " << quoted(text);
     out_.flush();
     const Answer a = HeadlessKit::message_box(kind, text, title);
-    if (kind == BoxKind::Question) out_ << " -> " << (a == Answer::Yes ? "yes" : "no");
+    if (kind == BoxKind::Question) {
+        answer_lines_.pop_front();
+        out_ << " -> " << (a == Answer::Yes ? "yes" : "no");
+    }
     out_ << "\n";
     return a;
 }
@@ -265,6 +340,7 @@ std::optional<std::string> ScriptKit::choose_file(FileDialogKind kind, std::stri
          << quoted(filter);
     out_.flush();
     const auto chosen = HeadlessKit::choose_file(kind, filter, title);
+    file_lines_.pop_front();
     out_ << " -> " << (chosen ? quoted(*chosen) : std::string("cancel")) << "\n";
     return chosen;
 }

@@ -4,6 +4,7 @@
 // files, help topics and the programs it started. Test-only.
 #pragma once
 
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ public:
 
     // Writes the menu states if they changed and the end of the run.
     void finish(const std::string& how);
+    // After the editor ended: a script error when lines are left, or an answer
+    // or file choice that no box or chooser took.
+    void check_all_used();
 
     KitEvent next_event() override;
     void set_status_text(int part, std::string_view text) override;
@@ -37,9 +41,25 @@ private:
     bool step();
     // Takes the answer lines (box and file answers) that follow.
     void take_answers();
+    // An answer or file choice left from the event before is a script error:
+    // it must not be handed to a later box or chooser.
+    void check_answers_taken(bool editor_ended) const;
+    // Writes a field's or grid cell's value and state into the transcript.
+    void show(int dialog, int field, const std::vector<int>& cell);
     void log_menu();
 
     std::vector<std::string> lines_;
+    // The answer lines not yet taken, as "line N: TEXT", in their queues'
+    // order, each with the number of events the editor had taken before it
+    // was read. An answer read while the editor handles an event (the lines
+    // after the action) may be meant for the next action's box.
+    struct PendingAnswer {
+        int events_before;
+        std::string line;
+    };
+    std::deque<PendingAnswer> answer_lines_;
+    std::deque<PendingAnswer> file_lines_;
+    int events_taken_ = 0;
     std::size_t next_ = 0;
     std::ostream& out_;
     std::string last_menu_;

@@ -77,13 +77,23 @@ bool written(Editor& ed, const std::optional<std::string>& name = std::nullopt) 
     return ed.state.EDIT_ERROR == edit_error::none;
 }
 
-// An imported experiment has no file yet; it is shown on the pages.
+// The Crystal Model and DAC pages of the empty experiment. Their fills leave
+// the fields of a switched-off crystal or cell as they were: without this an
+// earlier experiment's model or cell would come back when the user ticks "Active".
+void clear_model_and_cell_pages(Editor& ed) {
+    RESET_CRYSTAL_TAB(ed);
+    RESET_DAC_TAB(ed);
+}
+
+// An imported experiment has no file yet; it is shown on the pages, and what
+// the file did not give is what New gives.
 void after_import(Editor& ed, int menu_table) {
     ed.state.FILE_MODIFIED = true;
     ed.state.CURRENT_EXP_FILE.clear();
     status_text(ed, no_file_status);
     apply_table(ed, menu_table);
     show_experiment(ed);
+    clear_model_and_cell_pages(ed);
     fill_pages(ed);
 }
 
@@ -111,9 +121,10 @@ void new_experiment(Editor& ed) {
     st.SUM_FILE_READ = false;
     apply_table(ed, table::new_file);
     show_experiment(ed);
-    // The crystal-model and DAC fields stay as they are, disabled until a model is chosen.
-    SET_DAC_FIELD_STATES(ed, 0);
-    SET_MODEL_PAGE(ed, 0);
+    // Nothing of the experiment shown before is kept, neither in the records
+    // that the writer reads nor in the fields of the pages.
+    RESET_EXPERIMENT(ed);
+    clear_model_and_cell_pages(ed);
     RESET_EXPERIMENT_TAB(ed);
     RESET_DIFFRACTOMETER_TAB(ed);
     ed.kit.set_current_tab(dlg::main, main_dialog::tab_control, dlg::diffractometer);

@@ -47,7 +47,7 @@ void GET_INSTALL_DIRECTORY(Editor& ed) {
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::canonical(value, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
-        MESSAGE_ERROR(ed.kit, variable_missing);
+        MESSAGE_ERROR(ed.kit, " KOLVEX Variable names a directory that does not exist: " + value);
         st.EDIT_ERROR = edit_error::end_program;
         return;
     }

@@ -85,7 +85,14 @@ TEST_F(Shell, MissingOrUnusableVariableShowsTheBoxAndEndsTheProgram) {
     std::ofstream(install / "plain_file") << "x";
     const std::string file = (install / "plain_file").string();
     const std::string nowhere = (install / "nowhere").string();
-    for (const char* value : {static_cast<const char*>(nullptr), "", "   ", nowhere.c_str(), file.c_str()}) {
+    const std::string no_directory = " KOLVEX Variable names a directory that does not exist: ";
+    struct Case {
+        const char* value;
+        std::string box;
+    };
+    for (const Case& c : {Case{nullptr, kolvex_missing}, Case{"", kolvex_missing}, Case{"   ", kolvex_missing},
+                          Case{nowhere.c_str(), no_directory + nowhere}, Case{file.c_str(), no_directory + file}}) {
+        const char* value = c.value;
         HeadlessKit fresh;
         Editor editor(fresh);
         KolvexVariable v(value);
@@ -93,7 +100,7 @@ TEST_F(Shell, MissingOrUnusableVariableShowsTheBoxAndEndsTheProgram) {
         ASSERT_EQ(fresh.boxes.size(), 1u) << (value ? value : "(unset)");
         EXPECT_EQ(fresh.boxes[0].kind, BoxKind::Error);
         EXPECT_EQ(fresh.boxes[0].title, "Error Message");
-        EXPECT_EQ(fresh.boxes[0].text, kolvex_missing);
+        EXPECT_EQ(fresh.boxes[0].text, c.box);
         EXPECT_FALSE(fresh.boxes[0].over_main_window);  // shown before the window opens
         EXPECT_EQ(editor.state.EDIT_ERROR, edit_error::end_program);
         EXPECT_FALSE(fresh.main_window_open);
