@@ -10,6 +10,7 @@
 #include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
+#include "input/card_limits.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
@@ -522,6 +523,9 @@ void READ_CRYSTAL_DATA(Engine& e) {
     if (e.model.ICONTENTS == 1) {
         CALCMU(e, r.chemistry);
         if (e.flags.IABORT == 1) return;
+        if (e.model.IMU == 1 && !input::printable(e, e.model.MU * 1000.0, input::kCrystalMuField,
+                                                  "ABSORPTION COEFFICIENT FROM CONTENTS CARD", "MM-1"))
+            return;
     }
     if (e.dac.SMALLBEAM == 1) {
         SETUP_SMALL(e);
