@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input/input_test_support.h"
 
@@ -102,6 +104,31 @@ TEST(DacCards, UserTransmissionCurveOrTable) {
         read(run, k.cards);
         EXPECT_TRUE(run.aborted()) << k.cards;
         EXPECT_EQ(run.first_error(), k.error) << k.cards;
+    }
+}
+
+// Zero keeps its meaning (no plate, no medium, a flat curve, a coefficient
+// taken from the anode), a negative gasket coefficient an opaque gasket, and
+// the largest value a coefficient's printed field holds is still taken; just
+// beyond it the card is refused.
+TEST(DacCards, ZeroOpaqueAndTheLargestPrintableValuesAreAccepted) {
+    for (const char* cards : {"DAC TYPE 1\nDAC ANVIL 1.5 0 0 0\nDAC PLATE 0 0\nDAC MUMEDIA 0\n",
+                              "DAC TYPE 5\nDAC ABSPSI CURVE 0\nDAC GASKET 100 150 -1E30 0.5\n",
+                              "DAC TYPE 5\nDAC ABSPSI TABLE\n0 1\n90 0.0001 1E-7\nEND\n",
+                              "DAC TYPE 5\nDAC ABSPSI CURVE 999.999\nDAC MUMEDIA 999.99\nDAC ANVIL 0.01 99.9999\n"
+                              "DAC GASKET 100 150 999999999.99 0.5\nKOLVEX MU 9999.99\n"}) {
+        ExperimentRun run;
+        read(run, cards);
+        EXPECT_FALSE(run.aborted()) << cards << run.first_error();
+    }
+    for (const auto& [cards, error] : std::vector<std::pair<const char*, const char*>>{
+             {"KOLVEX MU 9999.996\n", "ABSORPTION COEFFICIENT ON KOLVEX MU CARD IS TOO LARGE: 9999.996 MM-1 (AT MOST 9999.99)"},
+             {"DAC MUMEDIA 999.996\n", "ABSORPTION COEFFICIENT ON DAC MUMEDIA CARD IS TOO LARGE: 999.996 MM-1 (AT MOST 999.99)"},
+             {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0001\nEND\n",
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.0001  ROW:  0 1.0001"}}) {
+        ExperimentRun run;
+        read(run, cards);
+        EXPECT_EQ(run.first_error(), error) << cards;
     }
 }
 
