@@ -1,5 +1,7 @@
 // Physical limits of the values on experiment cards: no thickness, absorption
-// coefficient or transmission parameter is negative, and no coefficient is
+// coefficient or transmission parameter that a correction uses is negative
+// (some cards take a negative value to mean "not given" or "opaque"; those
+// are checked once that meaning has been applied), and no coefficient is
 // larger than the fields that print it (echo, listing, CIF block) can hold.
 // A value beyond them is a fatal error that names the card and the value.
 #pragma once

@@ -483,6 +483,19 @@ void dac_defaults(Engine& e) {
     if (d.TBERYL[1] < kNoPlate) d.TBERYL[1] = d.TBERYL[0];
 }
 
+// After the defaults a thickness still negative is one the cell uses: its
+// anvil or plate would transmit more than it receives. A plate left without a
+// coefficient is not there, whatever its thickness.
+bool thicknesses_possible(Engine& e) {
+    const auto& d = e.dac;
+    for (double t : d.TDIAMOND)
+        if (!input::not_negative(e, t, "ANVIL THICKNESS ON DAC ANVIL CARD", "MM")) return false;
+    for (int i = 0; i < 2; ++i)
+        if (d.MU_BE[i] > 0.0 && !input::not_negative(e, d.TBERYL[i], "PLATE THICKNESS ON DAC PLATE CARD", "MM"))
+            return false;
+    return true;
+}
+
 void check_anvils_and_plates(Engine& e) {
     auto& d = e.dac;
     if (d.TDIAMOND[0] < kThinAnvil || d.TDIAMOND[1] < kThinAnvil)
@@ -543,6 +556,7 @@ void READ_CRYSTAL_DATA(Engine& e) {
         if (e.dac.NPSI == 0) ERROR(e, "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE");
         return;
     }
+    if (!thicknesses_possible(e)) return;
     check_anvils_and_plates(e);
 }
 

@@ -54,27 +54,29 @@ void type_card(Engine& e, const std::string& card) {
     e.dac.DAC_TYPE = (type >= DacType::None && type <= DacType::UserCurve) ? type : DacType::None;
 }
 
-// A curve parameter is the sum of mu*t of an anvil: a negative one makes the
-// anvil transmit more than it receives.
+// A curve parameter is the sum of mu*t of an anvil. A second one below
+// kNoSecondEpsilon is not given and copies the first; one still negative after
+// that would make an anvil transmit more than it receives.
 void curve_card(Engine& e, const std::string& card) {
     auto& d = e.dac;
     double* targets[] = {&d.ABSPSI_PAR[0], &d.ABSPSI_PAR[1]};
     if (!read_optional(e, card, after(card, "CURVE"), targets, 2)) return;
+    d.NPSI = -1;
+    if (d.ABSPSI_PAR[1] < kNoSecondEpsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
     for (double epsilon : d.ABSPSI_PAR) {
         static constexpr const char* subject = "CURVE PARAMETER ON DAC ABSPSI CURVE CARD";
         if (!input::not_negative(e, epsilon, subject, "")) return;
         if (!input::printable(e, epsilon, input::kCurveField, subject, "")) return;
     }
-    d.NPSI = -1;
-    if (d.ABSPSI_PAR[1] < kNoSecondEpsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
 }
 
 // An anvil transmits some of the beam and never more than it receives: a
-// transmission lies above 0 and at most at 1. A second value below
-// kNoSecondTransmission is not given (the first serves both anvils).
+// transmission lies above 0 (none at all would need an infinite correction)
+// and at most at 1. A second value below kNoSecondTransmission is not given
+// (the first serves both anvils).
 bool transmissions_possible(Engine& e, const std::array<double, 3>& row, const std::string& line) {
     const bool first = row[1] > 0.0 && row[1] <= 1.0;
-    const bool second = row[2] >= 0.0 && row[2] <= 1.0;
+    const bool second = row[2] <= 1.0;
     if (first && second) return true;
     ERROR(e, rec::format1("('TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: ',A,'  ROW:  ',A)",
                           {input::value_text(first ? row[2] : row[1]), line}));
@@ -82,7 +84,7 @@ bool transmissions_possible(Engine& e, const std::array<double, 3>& row, const s
 }
 
 // The table rows follow the ABSPSI card, read as written, up to a line that
-// holds END. Rows with a negative angle are dropped.
+// holds END. Rows with a negative angle or first transmission are dropped.
 void table_rows(Engine& e, std::string& card) {
     auto& d = e.dac;
     int n = 1;   // the row being filled
@@ -101,7 +103,7 @@ void table_rows(Engine& e, std::string& card) {
         if (n <= kMaxPsiRows) row = d.PSIABS[n - 1];
         if (input::read_reals(line, row.data(), 3) == Item::Malformed) return input::read_error(e, line);
         if (n <= kMaxPsiRows) d.PSIABS[n - 1] = row;
-        if (row[0] < 0.0) continue;
+        if (row[0] < 0.0 || row[1] < 0.0) continue;
         if (!transmissions_possible(e, row, line)) return;
         if (n > kMaxPsiRows) {
             ERROR(e, rec::format1("('TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS ',I3,':  ',A80)",
@@ -120,18 +122,16 @@ void abspsi_card(Engine& e, std::string& card) {
 }
 
 // Thicknesses (mm) and coefficients (mm-1) of the two anvils or the two
-// backing plates. Negative ones would make them transmit more than they receive.
+// backing plates. Small or negative values stand for values not given, which
+// the defaults after the last card fill in; what is still negative then is
+// refused there. A coefficient that is given must fit the field that prints it.
 void pair_card(Engine& e, const std::string& card, const char* word, std::array<double, 2>& thickness,
                std::array<double, 2>& mu) {
     double* targets[] = {&thickness[0], &mu[0], &thickness[1], &mu[1]};
     if (!read_optional(e, card, after(card, word), targets, 4)) return;
-    const std::string thickness_subject = rec::format1("(A,' THICKNESS ON DAC ',A,' CARD')", {std::string(word), std::string(word)});
     const std::string coefficient = rec::format1("('ABSORPTION COEFFICIENT ON DAC ',A,' CARD')", {std::string(word)});
-    for (int i = 0; i < 2; ++i) {
-        if (!input::not_negative(e, thickness[i], thickness_subject, "MM")) return;
-        if (!input::not_negative(e, mu[i], coefficient, "MM-1")) return;
-        if (!input::printable(e, mu[i], input::kAnvilMuField, coefficient, "MM-1")) return;
-    }
+    for (double given : mu)
+        if (given > 0.0 && !input::printable(e, given, input::kAnvilMuField, coefficient, "MM-1")) return;
 }
 
 void open_card(Engine& e, const std::string& card) {

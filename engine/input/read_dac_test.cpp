@@ -132,6 +132,66 @@ TEST(DacCards, ZeroOpaqueAndTheLargestPrintableValuesAreAccepted) {
     }
 }
 
+// A negative anvil or plate value stands for one not given, a negative second
+// curve parameter or table transmission for the first, a row with a negative
+// first transmission is skipped: only a thickness or parameter that is still
+// negative once these are applied, and a transmission of 0 or above 1, stop the run.
+TEST(DacCards, NegativeValuesStandForValuesNotGiven) {
+    {   // Mo coefficients; the second anvil copies the first; however negative, not too large
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 1.6 -1000 -1.6 -0.5\nDAC PLATE 1.5 -0.047 -2 0.5\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        const auto& d = run.e.dac;
+        EXPECT_EQ(d.TDIAMOND, (std::array<double, 2>{1.6, 1.6}));
+        EXPECT_EQ(d.MU_DIA, (std::array<double, 2>{0.202, 0.202}));
+        EXPECT_EQ(d.TBERYL, (std::array<double, 2>{1.5, 1.5}));
+        EXPECT_EQ(d.MU_BE, (std::array<double, 2>{0.047, 0.5}));
+    }
+    {   // no plate at all: a negative thickness without a coefficient absorbs nothing
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 1.6\nDAC PLATE -1 0.047\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.dac.MU_BE, (std::array<double, 2>{0.0, 0.0}));
+    }
+    {   // the user's curve does not use the anvil cards
+        ExperimentRun run;
+        read(run, "DAC TYPE 5\nDAC ABSPSI CURVE 0.3 -0.3\nDAC ANVIL -1.6\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.dac.ABSPSI_PAR, (std::array<double, 2>{0.3, 0.3}));
+    }
+    {
+        ExperimentRun run;
+        read(run, "DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 -0.5\n30 0.9 -0.8\nEND\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        ASSERT_EQ(run.e.dac.NPSI, 2);
+        EXPECT_EQ(run.e.dac.PSIABS[1], (std::array<double, 3>{30, 0.9, 0.9}));
+    }
+    {   // no coefficient: the model warns that the crystal is not corrected
+        ExperimentRun run;
+        read(run, "KOLVEX MU -4.2\nKOLVEX MODEL SPHERE 50 3 0\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.model.IMU, 0);
+        EXPECT_EQ(run.e.model.MU, 0.0);
+        EXPECT_EQ(run.messages.warnings,
+                  (std::vector<std::string>{"MODEL LOADED BUT ABS COEFF = 0  :NO CRYSTAL ABSORPTION CORRECTIONS WILL BE MADE"}));
+    }
+    for (const auto& [cards, error] : std::vector<std::pair<const char*, const char*>>{
+             {"DAC TYPE 1\nDAC ANVIL -1.6 0.202 1.6 0.202\n", "NEGATIVE ANVIL THICKNESS ON DAC ANVIL CARD: -1.6 MM"},
+             // no plate on the incident side, yet the second copies its thickness and has a coefficient
+             {"DAC TYPE 4\nDAC ANVIL 1.6\nDAC PLATE -1 0.047 -2 0.5\n", "NEGATIVE PLATE THICKNESS ON DAC PLATE CARD: -1 MM"},
+             {"DAC TYPE 5\nDAC ABSPSI CURVE -5\n", "NEGATIVE CURVE PARAMETER ON DAC ABSPSI CURVE CARD: -5"},
+             {"DAC TYPE 5\nDAC ABSPSI CURVE -0.3 0.3\n", "NEGATIVE CURVE PARAMETER ON DAC ABSPSI CURVE CARD: -0.3"},
+             {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n30 0\nEND\n",
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 0  ROW:  30 0"},
+             {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0 1.5\nEND\n",
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.5  ROW:  0 1.0 1.5"}}) {
+        ExperimentRun run;
+        read(run, cards);
+        EXPECT_TRUE(run.aborted()) << cards;
+        EXPECT_EQ(run.first_error(), error) << cards;
+    }
+}
+
 TEST(DacCards, AnvilAndPlateDefaultsFollowTheAnode) {
     {   // one anvil thickness for both, coefficients of diamond and beryllium for Cu
         ExperimentRun run;

@@ -46,7 +46,6 @@ void mu_card(Engine& e, const std::string& card) {
     FreeFormat ff(after(card, "MU"));
     double mu = m.MU;
     if (!input::required(e, card, ff.real(mu))) return;
-    if (!input::not_negative(e, mu, kMuSubject, "MM-1")) return;
     m.MU = mu;
     if (m.MU > 0.0) {
         m.IMU = 1;
