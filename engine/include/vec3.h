@@ -23,6 +23,10 @@ inline Vec3 normalised(const Vec3& v) {
     return {v[0] / n, v[1] / n, v[2] / n};
 }
 
+inline Vec3 cross(const Vec3& u, const Vec3& v) {
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
 // Matrix times vector. Each row is summed from +0, so a row whose products
 // are all negative zeros gives +0.
 inline Vec3 multiply(const Mat3& m, const Vec3& v) {

@@ -10,6 +10,7 @@
 #include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
+#include "input/card_limits.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
@@ -482,6 +483,19 @@ void dac_defaults(Engine& e) {
     if (d.TBERYL[1] < kNoPlate) d.TBERYL[1] = d.TBERYL[0];
 }
 
+// After the defaults a thickness still negative is one the cell uses: its
+// anvil or plate would transmit more than it receives. A plate left without a
+// coefficient is not there, whatever its thickness.
+bool thicknesses_possible(Engine& e) {
+    const auto& d = e.dac;
+    for (double t : d.TDIAMOND)
+        if (!input::not_negative(e, t, "ANVIL THICKNESS ON DAC ANVIL CARD", "MM")) return false;
+    for (int i = 0; i < 2; ++i)
+        if (d.MU_BE[i] > 0.0 && !input::not_negative(e, d.TBERYL[i], "PLATE THICKNESS ON DAC PLATE CARD", "MM"))
+            return false;
+    return true;
+}
+
 void check_anvils_and_plates(Engine& e) {
     auto& d = e.dac;
     if (d.TDIAMOND[0] < kThinAnvil || d.TDIAMOND[1] < kThinAnvil)
@@ -522,6 +536,9 @@ void READ_CRYSTAL_DATA(Engine& e) {
     if (e.model.ICONTENTS == 1) {
         CALCMU(e, r.chemistry);
         if (e.flags.IABORT == 1) return;
+        if (e.model.IMU == 1 && !input::printable(e, e.model.MU * 1000.0, input::kCrystalMuField,
+                                                  "ABSORPTION COEFFICIENT FROM CONTENTS CARD", "MM-1"))
+            return;
     }
     if (e.dac.SMALLBEAM == 1) {
         SETUP_SMALL(e);
@@ -539,6 +556,7 @@ void READ_CRYSTAL_DATA(Engine& e) {
         if (e.dac.NPSI == 0) ERROR(e, "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE");
         return;
     }
+    if (!thicknesses_possible(e)) return;
     check_anvils_and_plates(e);
 }
 

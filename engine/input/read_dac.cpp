@@ -7,6 +7,7 @@
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "include/degrees.h"
+#include "input/card_limits.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
@@ -53,16 +54,37 @@ void type_card(Engine& e, const std::string& card) {
     e.dac.DAC_TYPE = (type >= DacType::None && type <= DacType::UserCurve) ? type : DacType::None;
 }
 
+// A curve parameter is the sum of mu*t of an anvil. A second one below
+// kNoSecondEpsilon is not given and copies the first; one still negative after
+// that would make an anvil transmit more than it receives.
 void curve_card(Engine& e, const std::string& card) {
     auto& d = e.dac;
     double* targets[] = {&d.ABSPSI_PAR[0], &d.ABSPSI_PAR[1]};
     if (!read_optional(e, card, after(card, "CURVE"), targets, 2)) return;
     d.NPSI = -1;
     if (d.ABSPSI_PAR[1] < kNoSecondEpsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
+    for (double epsilon : d.ABSPSI_PAR) {
+        static constexpr const char* subject = "CURVE PARAMETER ON DAC ABSPSI CURVE CARD";
+        if (!input::not_negative(e, epsilon, subject, "")) return;
+        if (!input::printable(e, epsilon, input::kCurveField, subject, "")) return;
+    }
+}
+
+// An anvil transmits some of the beam and never more than it receives: a
+// transmission lies above 0 (none at all would need an infinite correction)
+// and at most at 1. A second value below kNoSecondTransmission is not given
+// (the first serves both anvils).
+bool transmissions_possible(Engine& e, const std::array<double, 3>& row, const std::string& line) {
+    const bool first = row[1] > 0.0 && row[1] <= 1.0;
+    const bool second = row[2] <= 1.0;
+    if (first && second) return true;
+    ERROR(e, rec::format1("('TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: ',A,'  ROW:  ',A)",
+                          {input::value_text(first ? row[2] : row[1]), line}));
+    return false;
 }
 
 // The table rows follow the ABSPSI card, read as written, up to a line that
-// holds END. Rows with a negative angle or transmission are dropped.
+// holds END. Rows with a negative angle or first transmission are dropped.
 void table_rows(Engine& e, std::string& card) {
     auto& d = e.dac;
     int n = 1;   // the row being filled
@@ -82,6 +104,7 @@ void table_rows(Engine& e, std::string& card) {
         if (input::read_reals(line, row.data(), 3) == Item::Malformed) return input::read_error(e, line);
         if (n <= kMaxPsiRows) d.PSIABS[n - 1] = row;
         if (row[0] < 0.0 || row[1] < 0.0) continue;
+        if (!transmissions_possible(e, row, line)) return;
         if (n > kMaxPsiRows) {
             ERROR(e, rec::format1("('TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS ',I3,':  ',A80)",
                                   {static_cast<long long>(kMaxPsiRows), line}));
@@ -98,10 +121,17 @@ void abspsi_card(Engine& e, std::string& card) {
     table_rows(e, card);
 }
 
+// Thicknesses (mm) and coefficients (mm-1) of the two anvils or the two
+// backing plates. Small or negative values stand for values not given, which
+// the defaults after the last card fill in; what is still negative then is
+// refused there. A coefficient that is given must fit the field that prints it.
 void pair_card(Engine& e, const std::string& card, const char* word, std::array<double, 2>& thickness,
                std::array<double, 2>& mu) {
     double* targets[] = {&thickness[0], &mu[0], &thickness[1], &mu[1]};
-    read_optional(e, card, after(card, word), targets, 4);
+    if (!read_optional(e, card, after(card, word), targets, 4)) return;
+    const std::string coefficient = rec::format1("('ABSORPTION COEFFICIENT ON DAC ',A,' CARD')", {std::string(word)});
+    for (double given : mu)
+        if (given > 0.0 && !input::printable(e, given, input::kAnvilMuField, coefficient, "MM-1")) return;
 }
 
 void open_card(Engine& e, const std::string& card) {
@@ -121,7 +151,10 @@ void gasket_card(Engine& e, const std::string& card) {
     // Only a coefficient given on this card is converted (mm-1 to per
     // micrometre); one kept from an earlier card has been converted already.
     if (!std::isnan(mu)) d.GASKET_MU = mu / 1000.0;
-    d.IOPAQUE = d.GASKET_MU < 0.0 ? 1 : 0;
+    d.IOPAQUE = d.GASKET_MU < 0.0 ? 1 : 0;   // a negative coefficient: the gasket stops every beam
+    if (d.IOPAQUE == 0 && !input::printable(e, d.GASKET_MU * 1000.0, input::kGasketMuField,
+                                            "ABSORPTION COEFFICIENT ON DAC GASKET CARD", "MM-1"))
+        return;
     e.model.IGASKET = 1;
 }
 
@@ -129,7 +162,10 @@ void mumedia_card(Engine& e, const std::string& card) {
     FreeFormat ff(after(card, "MUMEDIA"));
     double mu = 0.0;
     if (!input::required(e, card, ff.real(mu))) return;
+    static constexpr const char* subject = "ABSORPTION COEFFICIENT ON DAC MUMEDIA CARD";
+    if (!input::not_negative(e, mu, subject, "MM-1")) return;
     e.dac.MUMEDIA = mu / 1000.0;
+    if (!input::printable(e, e.dac.MUMEDIA * 1000.0, input::kMediumMuField, subject, "MM-1")) return;
     e.dac.IMUMEDIA = 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input/input_test_support.h"
 
@@ -102,6 +104,91 @@ TEST(DacCards, UserTransmissionCurveOrTable) {
         read(run, k.cards);
         EXPECT_TRUE(run.aborted()) << k.cards;
         EXPECT_EQ(run.first_error(), k.error) << k.cards;
+    }
+}
+
+// Zero keeps its meaning (no plate, no medium, a flat curve, a coefficient
+// taken from the anode), a negative gasket coefficient an opaque gasket, and
+// the largest value a coefficient's printed field holds is still taken; just
+// beyond it the card is refused.
+TEST(DacCards, ZeroOpaqueAndTheLargestPrintableValuesAreAccepted) {
+    for (const char* cards : {"DAC TYPE 1\nDAC ANVIL 1.5 0 0 0\nDAC PLATE 0 0\nDAC MUMEDIA 0\n",
+                              "DAC TYPE 5\nDAC ABSPSI CURVE 0\nDAC GASKET 100 150 -1E30 0.5\n",
+                              "DAC TYPE 5\nDAC ABSPSI TABLE\n0 1\n90 0.0001 1E-7\nEND\n",
+                              "DAC TYPE 5\nDAC ABSPSI CURVE 999.999\nDAC MUMEDIA 999.99\nDAC ANVIL 0.01 99.9999\n"
+                              "DAC GASKET 100 150 999999999.99 0.5\nKOLVEX MU 9999.99\n"}) {
+        ExperimentRun run;
+        read(run, cards);
+        EXPECT_FALSE(run.aborted()) << cards << run.first_error();
+    }
+    for (const auto& [cards, error] : std::vector<std::pair<const char*, const char*>>{
+             {"KOLVEX MU 9999.996\n", "ABSORPTION COEFFICIENT ON KOLVEX MU CARD IS TOO LARGE: 9999.996 MM-1 (AT MOST 9999.99)"},
+             {"DAC MUMEDIA 999.996\n", "ABSORPTION COEFFICIENT ON DAC MUMEDIA CARD IS TOO LARGE: 999.996 MM-1 (AT MOST 999.99)"},
+             {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0001\nEND\n",
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.0001  ROW:  0 1.0001"}}) {
+        ExperimentRun run;
+        read(run, cards);
+        EXPECT_EQ(run.first_error(), error) << cards;
+    }
+}
+
+// A negative anvil or plate value stands for one not given, a negative second
+// curve parameter or table transmission for the first, a row with a negative
+// first transmission is skipped: only a thickness or parameter that is still
+// negative once these are applied, and a transmission of 0 or above 1, stop the run.
+TEST(DacCards, NegativeValuesStandForValuesNotGiven) {
+    {   // Mo coefficients; the second anvil copies the first; however negative, not too large
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 1.6 -1000 -1.6 -0.5\nDAC PLATE 1.5 -0.047 -2 0.5\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        const auto& d = run.e.dac;
+        EXPECT_EQ(d.TDIAMOND, (std::array<double, 2>{1.6, 1.6}));
+        EXPECT_EQ(d.MU_DIA, (std::array<double, 2>{0.202, 0.202}));
+        EXPECT_EQ(d.TBERYL, (std::array<double, 2>{1.5, 1.5}));
+        EXPECT_EQ(d.MU_BE, (std::array<double, 2>{0.047, 0.5}));
+    }
+    {   // no plate at all: a negative thickness without a coefficient absorbs nothing
+        ExperimentRun run;
+        read(run, "DAC TYPE 1\nDAC ANVIL 1.6\nDAC PLATE -1 0.047\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.dac.MU_BE, (std::array<double, 2>{0.0, 0.0}));
+    }
+    {   // the user's curve does not use the anvil cards
+        ExperimentRun run;
+        read(run, "DAC TYPE 5\nDAC ABSPSI CURVE 0.3 -0.3\nDAC ANVIL -1.6\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.dac.ABSPSI_PAR, (std::array<double, 2>{0.3, 0.3}));
+    }
+    {
+        ExperimentRun run;
+        read(run, "DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 -0.5\n30 0.9 -0.8\nEND\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        ASSERT_EQ(run.e.dac.NPSI, 2);
+        EXPECT_EQ(run.e.dac.PSIABS[1], (std::array<double, 3>{30, 0.9, 0.9}));
+    }
+    {   // no coefficient: the model warns that the crystal is not corrected
+        ExperimentRun run;
+        read(run, "KOLVEX MU -4.2\nKOLVEX MODEL SPHERE 50 3 0\n");
+        ASSERT_FALSE(run.aborted()) << run.first_error();
+        EXPECT_EQ(run.e.model.IMU, 0);
+        EXPECT_EQ(run.e.model.MU, 0.0);
+        EXPECT_EQ(run.messages.warnings,
+                  (std::vector<std::string>{"MODEL LOADED BUT ABS COEFF = 0  :NO CRYSTAL ABSORPTION CORRECTIONS WILL BE MADE"}));
+    }
+    for (const auto& [cards, error] : std::vector<std::pair<const char*, const char*>>{
+             {"DAC TYPE 1\nDAC ANVIL -1.6 0.202 1.6 0.202\n", "NEGATIVE ANVIL THICKNESS ON DAC ANVIL CARD: -1.6 MM"},
+             // no plate on the incident side, yet the second copies its thickness and has a coefficient
+             {"DAC TYPE 4\nDAC ANVIL 1.6\nDAC PLATE -1 0.047 -2 0.5\n", "NEGATIVE PLATE THICKNESS ON DAC PLATE CARD: -1 MM"},
+             {"DAC TYPE 5\nDAC ABSPSI CURVE -5\n", "NEGATIVE CURVE PARAMETER ON DAC ABSPSI CURVE CARD: -5"},
+             {"DAC TYPE 5\nDAC ABSPSI CURVE -0.3 0.3\n", "NEGATIVE CURVE PARAMETER ON DAC ABSPSI CURVE CARD: -0.3"},
+             {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n30 0\nEND\n",
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 0  ROW:  30 0"},
+             {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0 1.5\nEND\n",
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.5  ROW:  0 1.0 1.5"}}) {
+        ExperimentRun run;
+        read(run, cards);
+        EXPECT_TRUE(run.aborted()) << cards;
+        EXPECT_EQ(run.first_error(), error) << cards;
     }
 }
 

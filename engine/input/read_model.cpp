@@ -8,6 +8,7 @@
 
 #include "fixed_format.h"
 #include "include/codes.h"
+#include "input/card_limits.h"
 #include "input/card_text.h"
 #include "input/free_format.h"
 #include "input/input.h"
@@ -31,6 +32,8 @@ std::string_view after(const std::string& card, const char* word, std::size_t sk
     return input::columns_from(card, card.find(word) + std::char_traits<char>::length(word) + skip);
 }
 
+constexpr const char* kMuSubject = "ABSORPTION COEFFICIENT ON KOLVEX MU CARD";
+
 const char* kInconsistent = "INCONSISTENT DESCRIPTION OF MODEL IN EXP FILE: ";
 
 void mu_card(Engine& e, const std::string& card) {
@@ -47,6 +50,8 @@ void mu_card(Engine& e, const std::string& card) {
     if (m.MU > 0.0) {
         m.IMU = 1;
         m.MU = m.MU / 1000.0;   // mm-1 to per micrometre
+        // as the echo prints it, in mm-1
+        if (!input::printable(e, m.MU * 1000.0, input::kCrystalMuField, kMuSubject, "MM-1")) return;
     } else {
         m.IMU = 0;
     }

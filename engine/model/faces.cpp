@@ -3,11 +3,13 @@
 // two planes an edge. Planes are held scaled by 100 from here on.
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "include/routines.h"
+#include "model/closure.h"
 #include "model/crystal_model.h"
 #include "model/plane_math.h"
 #include "services/messages.h"
@@ -166,6 +168,22 @@ bool GETEDGES(Engine& e, const std::vector<PlaneList>& tedge, const std::vector<
     return true;
 }
 
+// Faces that leave the crystal open on some side, or whose corners all lie in
+// one plane, enclose no volume: the grid would be laid over the few corners
+// found, and every transmission computed over a solid that is not there.
+void refuse_unless_closed(const Engine& e) {
+    const auto& m = e.model;
+    if (const auto u = open_direction(std::span<const Plane>(m.B.data(), m.NFACE))) {
+        constexpr double h = 0.0005;   // half the last digit of F8.3: no signed zeros
+        std::vector<rec::Value> v;
+        for (double c : *u) v.emplace_back(std::fabs(c) < h ? 0.0 : c);
+        refuse_model(rec::format1(
+            "('CRYSTAL FACES DO NOT ENCLOSE A VOLUME: THE CRYSTAL IS OPEN ALONG X Y Z =',3F8.3)", v));
+    }
+    if (!corners_span_volume(std::span<const Vec3>(m.CORNER.data(), m.NCORNER), kSameCorner))
+        refuse_model("CORNERS OF THE CRYSTAL LIE IN ONE PLANE: THE FACES ENCLOSE NO VOLUME");
+}
+
 void bounding_box(Engine& e) {
     auto& m = e.model;
     m.XMIN = m.XMAX = m.CORNER[0];
@@ -204,6 +222,7 @@ void GETFACES(Engine& e) {
     if (m.NCORNER == 0) {
         refuse_model("NO CORNERS FOUND ON CRYSTAL MODEL");
     }
+    refuse_unless_closed(e);
     for (int a = 0; a < 3; ++a) m.XORI[a] = sum[a] / m.NCORNER;   // barycentre
     if (listed)
         print(e, "(/,12X,'BARYCENTRE OF CRYSTAL (AVERAGE OF ALL CORNERS):',/,12X,3F13.3)",

@@ -62,5 +62,37 @@ TEST(ModelErrors, MoreThanFortyFacesAtOneCorner) {
     EXPECT_EQ(only_error(t), "MORE THAN 40 FACES MEET AT ONE CORNER: CHECK VALIDITY OF CRYSTAL MODEL");
 }
 
+// Faces that leave the crystal open, or flat, are refused once the corners are
+// found; before, the grid was laid over the corners there were and the run
+// went on with a solid that is not there. A closed box still builds.
+TEST(ModelErrors, FacesThatEncloseNoVolume) {
+    struct Case { const char* why; int model; std::vector<std::string> cards; std::string error; };
+    std::vector<std::string> open_box = testing::hkl_box(60, 35, 20);
+    open_box.erase(open_box.begin() + 1);   // no -1 0 0 face
+    std::vector<std::string> flat_box = testing::hkl_box(0, 35, 20);
+    const std::string open = "CRYSTAL FACES DO NOT ENCLOSE A VOLUME: THE CRYSTAL IS OPEN ALONG X Y Z =";
+    const std::vector<Case> cases{
+        {"prism open towards -x", 1, open_box, open + "  -1.000   0.000   0.000"},
+        {"pyramid without its base", 2,
+         {xyz(0, 50, 0) + " " + xyz(30, 0, 30) + " " + xyz(30, 0, -30), xyz(0, 50, 0) + " " + xyz(-30, 0, 30) + " " + xyz(-30, 0, -30),
+          xyz(0, 50, 0) + " " + xyz(30, 0, 30) + " " + xyz(-30, 0, 30), xyz(0, 50, 0) + " " + xyz(30, 0, -30) + " " + xyz(-30, 0, -30)},
+         open},
+        {"box of no thickness", 1, flat_box, "CORNERS OF THE CRYSTAL LIE IN ONE PLANE: THE FACES ENCLOSE NO VOLUME"},
+        {"closed box", 1, testing::hkl_box(60, 35, 20), ""},
+    };
+    for (const Case& c : cases) {
+        ModelEngine t;
+        t.cubic_cell(10.0);
+        t.cards(c.model, c.cards, 1);
+        t.build();
+        if (c.error.empty()) {
+            EXPECT_EQ(t.e().flags.IMODEL, 1) << c.why;
+            EXPECT_TRUE(t.log->errors.empty()) << c.why;
+            continue;
+        }
+        EXPECT_EQ(only_error(t).rfind(c.error, 0), 0u) << c.why << ": " << only_error(t);
+    }
+}
+
 }  // namespace
 }  // namespace kolvex

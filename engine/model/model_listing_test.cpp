@@ -177,7 +177,7 @@ TEST(ModelListing, BadCardsAreNamed) {
         {1, {"1 0 0 50", "-1 0 0 50", "0 1 0 50", "0 -1 0 50"}, "NO CORNERS FOUND ON CRYSTAL MODEL"},
         // an open corner: x, y, z >= 0 and a face that bounds nothing
         {1, {"-1 0 0 0", "0 -1 0 0", "0 0 -1 0", "-1 -1 -1 10"},
-         "NO CRYSTAL SECTION FOUND AT X = ", false},   // x is 0 to rounding, of either sign
+         "CRYSTAL FACES DO NOT ENCLOSE A VOLUME: THE CRYSTAL IS OPEN ALONG X Y Z =   0.000   0.000   1.000"},
     };
     for (const Case& c : cases) {
         ModelEngine t;
