@@ -139,6 +139,7 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
         Engine run;
         auto& shown = test::install_recording_boxes(run).shown;
         run.files.IRUN = 1;
+        run.files.FNAME = {"run.exp", "/dev/full", "in.hkl", "/dev/full"};
         if (output) {
             run.io->out = std::fopen("/dev/full", "w");
             ASSERT_NE(run.io->out, nullptr);
@@ -152,7 +153,8 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
         else CLOSE_PROGRAM(run);
         EXPECT_EQ(run.flags.IABORT, 1);
         ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back().text, output ? "Error writing output data file" : "Error writing print file");
+        EXPECT_EQ(shown.back().text, output ? "Error writing output data file /dev/full: No space left on device"
+                                            : "Error writing print file /dev/full: No space left on device");
     }
 }
 
@@ -182,7 +184,8 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     EXPECT_EQ(e.files.IGRID, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
-              " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file");
+              " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file: " +
+                  dir.path().string() + "/missing/KOLVEX_GRID.LST: No such file or directory");
     EXPECT_EQ(e.flags.IABORT, 0);
 }
 
