@@ -17,7 +17,7 @@ using kolvex::test::Config;
 using kolvex::test::EngineDir;
 
 const std::string kFormats =
-    "(VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2)";
+    " (VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2)";
 const std::string kListingLine =
     "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0";
 // A line far longer than any valid one: megabytes, not the 80 or 512 columns read.
@@ -104,14 +104,14 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
          }},
         {"angles listing read as SHELX hkl", [](Attempt& s) { s.dir.write("in.hkl", kListingLine + "\n"); },
          [](const Attempt&) {
-             return "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG - INFORM 2 " + kFormats +
-                    ", LINE '" + kListingLine + "'";
+             return "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG - INFORM 2, LINE '" +
+                    kListingLine + "'" + kFormats;
          }},
         {"hkl file without direction cosines",
          [](Attempt& s) { s.dir.write("in.hkl", "   1   0   0  250.00   12.00   2\n"); },
          [](const Attempt&) {
-             return "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    0    0 - INFORM 2 " + kFormats +
-                    ", LINE '   1   0   0  250.00   12.00   2'";
+             return "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    0    0 - INFORM 2, LINE "
+                    "'   1   0   0  250.00   12.00   2'" + kFormats;
          }},
         {"input format 3 with a line it cannot read",
          [](Attempt& s) {
@@ -119,8 +119,8 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
              s.dir.write("in.hkl", "   1   0   0  250.00   12.00   x 0.06543\n");
          },
          [](const Attempt&) {
-             return "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1 - INFORM 3 " + kFormats +
-                    ", LINE '   1   0   0  250.00   12.00   x 0.06543'";
+             return "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1 - INFORM 3, LINE "
+                    "'   1   0   0  250.00   12.00   x 0.06543'" + kFormats;
          }},
         // Lines of any length are read no further than the longest valid one,
         // and get the message of a line too long.

@@ -83,13 +83,15 @@ void count_lines_after_blank(Engine& e, bool& failed) {
 }
 
 // A line that the input format in use cannot read: the message goes on to
-// name that format, the formats there are, and the line, which is cut to
-// the room the message leaves. A wrong INFORM is the likeliest cause.
+// name that format, the line (cut to the room the message leaves) and the
+// formats there are. A wrong INFORM is the likeliest cause; the print file,
+// which keeps only the start of a message, still shows the format and the
+// start of the line.
 void format_error(Engine& e, const std::string& head, const std::string& line) {
-    const std::string middle =
-        " - INFORM " + std::to_string(e.files.INFORM) + " (VALID: " + InputFormat::kChoices + "), LINE '";
-    const std::size_t used = head.size() + middle.size() + 1;
-    ERROR(e, head + middle + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + "'");
+    const std::string before = " - INFORM " + std::to_string(e.files.INFORM) + ", LINE '";
+    const std::string after = std::string("' (VALID: ") + InputFormat::kChoices + ")";
+    const std::size_t used = head.size() + before.size() + after.size();
+    ERROR(e, head + before + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + after);
 }
 
 void read_error(Engine& e, const std::string& line) {

@@ -197,9 +197,8 @@ TEST(ReadReflection, ListingReflectionNumbersAtTheIntegerLimit) {
 // What a format error adds to its message: the format in use, the formats
 // there are, and the line read, quoted.
 std::string refused_with(int inform, const std::string& line) {
-    return " - INFORM " + std::to_string(inform) +
-           " (VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2), LINE '" +
-           line + "'";
+    return " - INFORM " + std::to_string(inform) + ", LINE '" + line +
+           "' (VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2)";
 }
 
 TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {

@@ -131,10 +131,7 @@ std::string directory_part(const std::string& name) {
 
 void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr, std::string* why) {
     ierr = -1;
-    if (e.engine_dir.empty()) {
-        if (why) *why = "the program's own directory is unknown";
-        return;
-    }
+    if (e.engine_dir.empty()) return;
     const std::string path = config_path(e);
     std::error_code ec;
     errno = 0;
@@ -204,7 +201,7 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
 }
 
 std::string config_not_found(const Engine& e) {
-    std::string text = "Kolvex_config.dat file not found in ";
+    const std::string text = "Kolvex_config.dat file not found in ";
     const std::string rule = ": the file " + std::string(kConfigName) + " must lie beside the program";
     // The likeliest slip: the file written into the working directory.
     std::string elsewhere;

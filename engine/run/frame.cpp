@@ -204,8 +204,11 @@ bool lock_held(const Engine& e) {
 bool close_output(Engine& e) {
     Streams& io = *e.io;
     if (!io.out) return false;
-    bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
-    if (!written) note_output_error(e, errno);
+    bool written = !std::ferror(io.out);
+    if (std::fflush(io.out) != 0) {
+        note_output_error(e, errno);
+        written = false;
+    }
     if (std::fclose(io.out) != 0) {
         note_output_error(e, errno);
         written = false;
