@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "run/config.h"
 #include "run/kolvex_main.h"
 #include "services/streams.h"
 #include "support/engine_dir.h"
@@ -160,14 +161,17 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
 
 TEST_F(Frame, ReaderDropsTheCarriageReturnOfWindowsLines) {
     std::istringstream in("A  1\r\nB  2\n\r\n");
-    std::string line;
-    ASSERT_TRUE(read_record(in, line));
-    EXPECT_EQ(line, "A  1");
-    ASSERT_TRUE(read_record(in, line));
-    EXPECT_EQ(line, "B  2");
-    ASSERT_TRUE(read_record(in, line));
-    EXPECT_EQ(line, "");
-    EXPECT_FALSE(read_record(in, line));
+    auto next = [&] { return read_bounded_line(in, kConfigLineWidth); };
+    BoundedLine line = next();
+    ASSERT_EQ(line.status, BoundedLine::Status::Line);
+    EXPECT_EQ(line.text, "A  1");
+    line = next();
+    ASSERT_EQ(line.status, BoundedLine::Status::Line);
+    EXPECT_EQ(line.text, "B  2");
+    line = next();
+    ASSERT_EQ(line.status, BoundedLine::Status::Line);
+    EXPECT_EQ(line.text, "");
+    EXPECT_EQ(next().status, BoundedLine::Status::End);
 }
 
 TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {

@@ -24,12 +24,6 @@ void print_record(Engine& e, std::string_view record) {
     if (e.io->prt.is_open() && !e.io->prt.write(record)) e.io->prt_failed = true;
 }
 
-bool read_record(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
 BoundedLine read_bounded_line(std::istream& in, std::size_t width, std::string_view blanks) {
     BoundedLine line;
     std::streambuf* buf = in.rdbuf();

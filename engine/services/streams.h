@@ -60,11 +60,6 @@ void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& va
 // Writes one record, already formatted, to the print file (when it is open).
 void print_record(Engine& e, std::string_view record);
 
-// Reads the next line of a text file into `line`, without its line end; the
-// carriage return of a line written on Windows is removed as well, so that
-// column rules see the same record on every platform. False at end of file.
-bool read_record(std::istream& in, std::string& line);
-
 // One line of a fixed-column text file, read without trusting its length:
 // at most `width` characters are kept, and what lies beyond is only looked
 // at, so that a line of any length costs no more memory than `width`.
