@@ -42,6 +42,7 @@ std::string factor_text(double factor) {
     }
     return rec::format1("(F10.4)", {factor});
 }
+
 // The warning for the first reflection that could not be written: the
 // output file's name and why.
 std::string output_write_warning(const Engine& e, const std::string& reason) {
