@@ -39,14 +39,19 @@ bool AsaFile::open(const std::string& path, Mode mode) {
     stored_ = 0;
     line_open_ = false;
     failed_ = false;
+    error_ = 0;
     appending_ = mode == Mode::Append;
     // Appending goes through O_APPEND: every block lands at the end of the
     // file as it is then, also when another program appends to it meanwhile.
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | (appending_ ? O_APPEND : O_TRUNC);
     fd_ = ::open(path.c_str(), flags, 0666);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        error_ = errno;
+        return false;
+    }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
+        error_ = errno;
         close();
         return false;
     }
@@ -57,6 +62,7 @@ bool AsaFile::open(const std::string& path, Mode mode) {
     if (st.st_size > 0) {
         char last = 0;
         if (::pread(fd_, &last, 1, st.st_size - 1) != 1) {
+            error_ = errno;
             close();
             return false;
         }
@@ -109,6 +115,7 @@ bool AsaFile::store(bool keep_last_newline) {
     if (keep_last_newline && n > 0 && pending_.back() == '\n') --n;
     if (n == 0) return true;
     if (!write_all(fd_, pending_.data(), n, stored_, seekable_)) {
+        note_error(errno);
         failed_ = true;
         return false;
     }
@@ -124,6 +131,7 @@ bool AsaFile::rewind_truncate() {
     if (!is_open() || !seekable_) return false;
     pending_.clear();
     if (::ftruncate(fd_, 0) != 0) {
+        note_error(errno);
         failed_ = true;
         return false;
     }
@@ -136,7 +144,10 @@ bool AsaFile::rewind_truncate() {
 bool AsaFile::close() {
     if (fd_ < 0) return true;
     bool ok = store(false);
-    if (::close(fd_) != 0) ok = false;
+    if (::close(fd_) != 0) {
+        note_error(errno);
+        ok = false;
+    }
     fd_ = -1;
     pending_.clear();
     return ok && !failed_;

@@ -40,10 +40,16 @@ public:
     bool close();
     // No write has failed since the file was opened.
     bool good() const { return is_open() && !failed_; }
+    // The system's error number of the first failure since open() (an open
+    // that failed included); 0 when none left one.
+    int error() const { return error_; }
     const std::string& path() const { return path_; }
 
 private:
     bool store(bool keep_last_newline);
+    void note_error(int err) {
+        if (error_ == 0) error_ = err;
+    }
     // A pipe or device cannot take a newline back, so its last one waits for
     // the next record; an appended file writes whole lines, since another
     // writer may append after them at any time.
@@ -57,6 +63,7 @@ private:
     bool appending_ = false;     // opened with O_APPEND: every write goes to the end
     bool line_open_ = false;     // the file ends with the newline of a record that "+" may overprint
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace rec

@@ -113,7 +113,10 @@ TEST_F(FrameRun, LockInAReadOnlyDirectoryNamesTheReason) {
 TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
     struct Case { const char* name; std::optional<std::string> config; std::string message; };
     const Case cases[] = {
-        {"absent", std::nullopt, "Kolvex_config.dat file not found"},
+        // where the file was looked for, and under which name
+        {"absent", std::nullopt,
+         "Kolvex_config.dat file not found in " + dir.path().string() +
+             "/: the file kolvex_config.dat must lie beside the program"},
         {"empty", "", "Kolvex_config.dat file is empty: it names no files"},
         // the message names the line and the reason
         {"not an integer", "RUN    yes\n" + config_text(config),
@@ -122,7 +125,9 @@ TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
          "Error reading Kolvex_config.dat file: line 1: longer than 512 characters"},
         {"trailing tab", config_text(config) + "OUTPUT out.abs\t\n",
          "Error reading Kolvex_config.dat file: line 12: the file name begins or ends in a tab"},
-        {"format not repairable", config_text(config) + "INFORM 9\n", "INPUT FORMAT NUMBER     9 NOT RECOGNISED"},
+        {"format not repairable", config_text(config) + "INFORM 9\n",
+         "INPUT FORMAT NUMBER     9 NOT RECOGNISED - VALID INFORM: 1 FOUR-CIRCLE ANGLES LISTING, "
+         "2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2"},
     };
     for (const Case& c : cases) {
         if (!c.config) dir.remove("kolvex_config.dat");
@@ -131,7 +136,8 @@ TEST_F(FrameRun, ConfigurationFailuresEndTheRunInOrder) {
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
         EXPECT_FALSE(dir.exists("frame.prt")) << c.name;
-        EXPECT_TRUE(ends_with_block(dir.lines("kolvex_error.log"), block(true, c.message))) << c.name;
+        // the log takes the first 100 characters, standard error the whole message
+        EXPECT_TRUE(ends_with_block(dir.lines("kolvex_error.log"), block(true, c.message.substr(0, 100)))) << c.name;
         EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << c.name;
         // no empty configuration is left for the next run to stumble over
         if (!c.config) {
@@ -196,7 +202,7 @@ TEST_F(FrameRun, InputThatCannotBeOpenedIsReportedInThePrintFileWithoutBanner) {
     auto prt = dir.lines("frame.prt");
     ASSERT_EQ(prt.size(), 1u + 7);
     EXPECT_EQ(prt[0], "earlier run");
-    EXPECT_TRUE(ends_with_block(prt, block(true, "Error opening input data file")));
+    EXPECT_TRUE(ends_with_block(prt, block(true, "Error opening input data file missing.int: No such file or directory")));
     EXPECT_EQ(dir.read("out.abs"), "earlier output\n");   // not reached
 }
 

@@ -37,6 +37,9 @@ enum Code : int {
     ShelxHkl = 2,             // SHELX hkl with direction cosines
     Raw = 3,                  // raw data, read as ShelxHkl
 };
+// The codes with a few words each, for the messages that refuse a format.
+inline constexpr const char* kChoices =
+    "1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2";
 }
 
 // Output reflection file, OFORM.
@@ -47,6 +50,9 @@ enum Code : int {
     Raw = 3,              // as ShelxHkl
     HklWithFactors = 4,   // ShelxHkl with four transmission factors
 };
+inline constexpr const char* kChoices =
+    "1 F AND SIGMA(F) WITH THE FOUR ANGLES, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, AS 2, "
+    "4 AS 2 WITH FOUR TRANSMISSION FACTORS";
 }
 
 }  // namespace kolvex

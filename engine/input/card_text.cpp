@@ -3,17 +3,19 @@
 
 #include "fixed_format.h"
 #include "services/messages.h"
+#include "services/streams.h"
 
 namespace kolvex::input {
 
 bool next_card(std::istream& in, std::string& card, bool& overlong) {
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();   // files written on Windows
-    for (char& c : line)
+    // No more than the card's columns are kept, however long the line is; a
+    // failed read leaves the stream bad, for the caller to report.
+    BoundedLine line = read_bounded_line(in, kCardColumns, " \t\r");
+    if (line.status != BoundedLine::Status::Line) return false;
+    for (char& c : line.text)
         if (c == '\t') c = ' ';
-    overlong = line.size() > kCardColumns && !is_blank(std::string_view(line).substr(kCardColumns));
-    card = pad_to_card(line);
+    overlong = line.text_beyond;
+    card = pad_to_card(line.text);
     return true;
 }
 

@@ -16,7 +16,8 @@ constexpr std::size_t kCardColumns = 80;
 
 // The next line of the file as a card: cut at column 80 or padded with blanks
 // to it. `overlong` tells whether anything but blanks stood beyond column 80
-// (that text would be lost). Returns false at the end of the file.
+// (that text would be lost). Returns false at the end of the file, and after
+// a failed read (the stream is then bad).
 bool next_card(std::istream& in, std::string& card, bool& overlong);
 
 // Letters a-z of columns [from, to) turned to capitals.

@@ -498,13 +498,14 @@ TEST(CifBlock, FilesThatCannotBeOpenedAreWarnedAboutOnce) {
     t.e.files.FNAME[3] = (t.dir / "missing" / "run.hkl").string();
     WRITE_CIF_KOLVEX(t.e);
     ASSERT_EQ(t.warnings.size(), 1u);
-    EXPECT_EQ(t.warnings[0], "ERROR OPENING CIF FILE " + (t.dir / "missing" / "run_kolvex.cif").string() + " - NOT WRITTEN");
+    EXPECT_EQ(t.warnings[0], "ERROR OPENING CIF FILE " + (t.dir / "missing" / "run_kolvex.cif").string() +
+                                 " - NOT WRITTEN: No such file or directory");
     ScaleFactorFile scales;
     scales.WRITE_REFLECTION_SCALES(t.e, 1);
     scales.WRITE_REFLECTION_SCALES(t.e, 1);
     ASSERT_EQ(t.warnings.size(), 2u);
     EXPECT_EQ(t.warnings[1], "ERROR OPENING ABS_SCALES FILE " + (t.dir / "missing" / "run.abs_scales").string() +
-                                 " - NOT WRITTEN");
+                                 " - NOT WRITTEN: No such file or directory");
     EXPECT_EQ(scales.open_state(), -1);
 }
 

@@ -2,6 +2,7 @@
 // listed and written; a further pass with all intensities divided by 10 when
 // one does not fit its output field.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "include/routines.h"
 #include "process/factor_pool.h"
 #include "process/reflection_loop.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
@@ -40,6 +42,15 @@ std::string factor_text(double factor) {
     }
     return rec::format1("(F10.4)", {factor});
 }
+
+// The warning for the first reflection that could not be written: the
+// output file's name and why.
+std::string output_write_warning(const Engine& e, const std::string& reason) {
+    return naming(" ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE ", e.files.FNAME[3], ": " + reason);
+}
+
+std::string output_write_reason(const Engine& e) { return system_reason(e.io->out_errno); }
+
 }  // namespace
 
 void PROCESS_DATA(Engine& e) {
@@ -208,7 +219,8 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
         if (!record) return Outcome::Rescale;
         bool written = !record->empty() && write_output(e_, *record);
         if (!written && c.write_errors++ == 0)
-            WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
+            WARNING(e_, output_write_warning(e_, record->empty() ? "indices beyond the record's I3 fields"
+                                                                 : output_write_reason(e_)));
     }
     return Outcome::Next;
 }
@@ -232,11 +244,13 @@ bool ReflectionLoop::rescale() {
 void ReflectionLoop::end_of_data() {
     if (e_.files.OFORM != OutputFormat::Ormel) {
         if (!write_output(e_, closing_record(e_)) && counts_.write_errors++ == 0)
-            WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
+            WARNING(e_, output_write_warning(e_, output_write_reason(e_)));
     }
     // Records held back in the file's buffer fail only now.
-    if (e_.io->out && std::fflush(e_.io->out) != 0 && counts_.write_errors++ == 0)
-        WARNING(e_, " ERROR WRITING A REFLECTION TO THE OUTPUT DATAFILE");
+    if (e_.io->out && std::fflush(e_.io->out) != 0) {
+        note_output_error(e_, errno);
+        if (counts_.write_errors++ == 0) WARNING(e_, output_write_warning(e_, output_write_reason(e_)));
+    }
     scales_.finish(e_);
     print_summary(e_, counts_, stats_);
     double factor = RESCALE * e_.model.SCALE;

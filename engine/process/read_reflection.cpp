@@ -12,6 +12,7 @@
 #include "include/codes.h"
 #include "include/degrees.h"
 #include "include/routines.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
@@ -81,8 +82,21 @@ void count_lines_after_blank(Engine& e, bool& failed) {
                        std::to_string(unread) + " LINES WITH TEXT AFTER IT WERE NOT READ");
 }
 
-void read_error(Engine& e) {
-    ERROR(e, rec::format1("('ERROR READING REFLECTION FILE AFTER REFLECTION NO.',I5)", {(long long)e.refl.NSEQ}));
+// A line that the input format in use cannot read: the message goes on to
+// name that format, the line (cut to the room the message leaves) and the
+// formats there are. A wrong INFORM is the likeliest cause; the print file,
+// which keeps only the start of a message, still shows the format and the
+// start of the line.
+void format_error(Engine& e, const std::string& head, const std::string& line) {
+    const std::string before = " - INFORM " + std::to_string(e.files.INFORM) + ", LINE '";
+    const std::string after = std::string("' (VALID: ") + InputFormat::kChoices + ")";
+    const std::size_t used = head.size() + before.size() + after.size();
+    ERROR(e, head + before + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + after);
+}
+
+void read_error(Engine& e, const std::string& line) {
+    format_error(e, rec::format1("('ERROR READING REFLECTION FILE AFTER REFLECTION NO.',I5)", {(long long)e.refl.NSEQ}),
+                 line);
 }
 
 // ---- format 1: integration listing with angles -------------------------
@@ -110,7 +124,7 @@ bool read_listing_line(Engine& e, bool& failed) {
     }
     const rec::ReadResult rd = rec::read("(3I3,2F8.4,2F8.3,F12.3,F8.3,F7.0,2X,6A1,I3)", *line);
     if (!rd.ok) {
-        read_error(e);
+        read_error(e, *line);
         failed = true;
         return true;
     }
@@ -122,7 +136,7 @@ bool read_listing_line(Engine& e, bool& failed) {
     const double number = f[9].f;   // 10 x reflection number + standard digit
     // The reflection number must fit an integer before it is converted.
     if (!(std::fabs(0.1 * number + 0.01) < double(std::numeric_limits<int>::max()))) {
-        read_error(e);
+        read_error(e, *line);
         failed = true;
         return true;
     }
@@ -203,8 +217,9 @@ bool intensities_unreadable(const std::string& line, int count) {
     return !rec::read("(F8.0,F8.0)", std::string_view(line).substr(start)).ok;
 }
 
-void unreadable_number(Engine& e) {
-    ERROR(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: UNREADABLE NUMBER')", {(long long)e.refl.NSEQ}));
+void unreadable_number(Engine& e, const std::string& line) {
+    format_error(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: UNREADABLE NUMBER')", {(long long)e.refl.NSEQ}),
+                 line);
 }
 
 bool all_zero(const std::array<int, 3>& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
@@ -226,13 +241,14 @@ bool read_hkl_line(Engine& e, bool& failed) {
     const std::optional<int> previous = r.NSEQ > 1 ? std::optional<int>(r.NINDEX) : std::nullopt;
     const std::optional<int> count = index_count(padded, previous);
     if (!count && previous && intensities_unreadable(padded, *previous)) {
-        unreadable_number(e);
+        unreadable_number(e, line);
         failed = true;
         return true;
     }
     if (!count) {
-        ERROR(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: FORMAT OF INDICES WRONG')",
-                              {(long long)r.NSEQ}));
+        format_error(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: FORMAT OF INDICES WRONG')",
+                                     {(long long)r.NSEQ}),
+                     line);
         failed = true;
         return true;
     }
@@ -242,13 +258,15 @@ bool read_hkl_line(Engine& e, bool& failed) {
         if (*count == 0 && hkl.ok && hkl.fields[0].i == 0 && hkl.fields[1].i == 0 && hkl.fields[2].i == 0)
             return false;
         if (intensities_unreadable(padded, *previous)) {
-            unreadable_number(e);
+            unreadable_number(e, line);
             failed = true;
             return true;
         }
-        ERROR(e, rec::format1(
-                     "('ERROR READING',I5,'TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES')",
-                     {(long long)r.NSEQ}));
+        format_error(e,
+                     rec::format1(
+                         "('ERROR READING',I5,'TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES')",
+                         {(long long)r.NSEQ}),
+                     line);
         failed = true;
         return true;
     }
@@ -256,7 +274,7 @@ bool read_hkl_line(Engine& e, bool& failed) {
 
     // indices
     if (!hkl.ok) {
-        read_error(e);
+        read_error(e, line);
         failed = true;
         return true;
     }
@@ -267,7 +285,7 @@ bool read_hkl_line(Engine& e, bool& failed) {
     if (r.NINDEX >= 1) {
         const rec::ReadResult sat = rec::read("(12X," + std::to_string(r.NINDEX) + "I4)", padded);
         if (!sat.ok) {
-            read_error(e);
+            read_error(e, line);
             failed = true;
             return true;
         }
@@ -279,7 +297,7 @@ bool read_hkl_line(Engine& e, bool& failed) {
     // intensity, batch and direction cosines
     const rec::ReadResult rd = rec::read("(F8.0,F8.0,I4,6F8.5)", std::string_view(padded).substr(start));
     if (!rd.ok) {
-        read_error(e);
+        read_error(e, line);
         failed = true;
         return true;
     }
@@ -297,8 +315,10 @@ bool read_hkl_line(Engine& e, bool& failed) {
     const Vec3 cosp = multiply(e.cell.UBTI, p), cosd = multiply(e.cell.UBTI, q);
     const auto null = [](const Vec3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; };
     if (sum < kMissingCosines || null(cosp) || null(cosd)) {   // a plain hkl file ends here
-        ERROR(e, rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5)",
-                              {(long long)r.NSEQ, (long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]}));
+        format_error(e,
+                     rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5)",
+                                  {(long long)r.NSEQ, (long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]}),
+                     line);
         failed = true;
         return true;
     }

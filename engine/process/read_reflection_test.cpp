@@ -194,22 +194,37 @@ TEST(ReadReflection, ListingReflectionNumbersAtTheIntegerLimit) {
     EXPECT_EQ(beyond.e.flags.IABORT, 1);
 }
 
+// What a format error adds to its message: the format in use, the formats
+// there are, and the line read, quoted.
+std::string refused_with(int inform, const std::string& line) {
+    return " - INFORM " + std::to_string(inform) + ", LINE '" + line +
+           "' (VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2)";
+}
+
 TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
     const auto dc = cosines(kIncident, kDiffracted);
     const std::string good = hkl_line("   1   2   3", 10, 1, 1, dc);
+    const std::string satellite = hkl_line("   1   2   3   1", 10, 1, 1, dc);
     struct Case {
         const char* why;
         std::string text;
         std::string message;
     } cases[] = {
         {"not a number", "   1   2   3     nan    4.56   1  0.10000 -0.20000  0.30000\n",
-         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1"},
+         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1" +
+             refused_with(2, "   1   2   3     nan    4.56   1  0.10000 -0.20000  0.30000")},
         {"malformed satellite index", hkl_line("   1   2   3  x1", 10, 1, 1, dc),
-         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1"},
-        {"plain hkl file", "   1   2   3  123.45    4.56   1\n", "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    2    3"},
-        {"count changes", good + hkl_line("   1   2   3   1", 10, 1, 1, dc),
-         "ERROR READING    2TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES"},
-        {"no number on the line", "junk\n", "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG"},
+         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1" +
+             refused_with(2, hkl_line("   1   2   3  x1", 10, 1, 1, dc).substr(0, 84))},
+        {"plain hkl file", "   1   2   3  123.45    4.56   1\n",
+         "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    2    3" +
+             refused_with(2, "   1   2   3  123.45    4.56   1")},
+        // the line cut to what the 256 characters of a message leave
+        {"count changes", good + satellite,
+         "ERROR READING    2TH LINE OF DATAFILE: DIFFERENT NUMBER OF INDECES FROM PREVIOUS LINES" +
+             refused_with(2, satellite.substr(0, 55) + "...")},
+        {"no number on the line", "junk\n",
+         "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG" + refused_with(2, "junk")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -220,6 +235,7 @@ TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
         EXPECT_EQ(iend, 0);
         ASSERT_EQ(file.msgs.errors().size(), 1u);
         EXPECT_EQ(file.msgs.errors()[0], c.message);
+        EXPECT_LE(c.message.size(), 256u);
     }
 }
 
@@ -290,7 +306,8 @@ TEST(ReadReflection, ListingEndingInsideContinuationLinesKeepsTheReflectionAndWa
     bad.next();
     EXPECT_EQ(bad.e.flags.IABORT, 1);
     ASSERT_EQ(bad.msgs.errors().size(), 1u);
-    EXPECT_EQ(bad.msgs.errors()[0], "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1");
+    EXPECT_EQ(bad.msgs.errors()[0],
+              "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1" + refused_with(1, "  1  2  3  x.0000"));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The scale-factor file: for every listed reflection the corrected intensity,
 // the total factor applied and the factors of crystal, anvils, gasket, medium
 // and beam that make it up, so that each part of the model can be inspected.
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "process/outputs.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/staged_files.h"
 
@@ -43,10 +45,11 @@ bool ScaleFactorFile::rewind() {
 // the run ends well.
 void ScaleFactorFile::open(Engine& e) {
     name_ = scale_file_name(e.files.FNAME[3]);
+    errno = 0;
     const std::string temp = stage_output(e, name_);
     if (temp.empty() || !file_.open(temp, rec::AsaFile::Mode::Replace)) {
         open_state_ = -1;
-        WARNING(e, "ERROR OPENING ABS_SCALES FILE " + name_ + " - NOT WRITTEN");
+        WARNING(e, naming("ERROR OPENING ABS_SCALES FILE ", name_, " - NOT WRITTEN: " + open_reason(name_, errno)));
         return;
     }
     open_state_ = 1;
@@ -100,7 +103,7 @@ void ScaleFactorFile::finish(Engine& e) {
 void ScaleFactorFile::warn_write(Engine& e) {
     if (write_warned_) return;
     write_warned_ = true;
-    WARNING(e, "ERROR WRITING TO ABS_SCALES FILE " + name_);
+    WARNING(e, naming("ERROR WRITING TO ABS_SCALES FILE ", name_, ": " + system_reason(file_.error())));
 }
 
 }  // namespace kolvex

@@ -2,6 +2,7 @@
 // user to paste into the CIF of the structure (Gaussian integration after
 // Burnham 1966; crystal frame of Busing & Levy 1967).
 #include <cmath>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/staged_files.h"
 
@@ -195,9 +197,10 @@ void crystal_description(Engine& e, CifWriter& w) {
 void WRITE_CIF_KOLVEX(Engine& e) {
     std::string name = cif_file_name(e.files.FNAME[3]);
     rec::AsaFile file;
+    errno = 0;
     const std::string temp = stage_output(e, name);
     if (temp.empty() || !file.open(temp, rec::AsaFile::Mode::Replace)) {
-        WARNING(e, "ERROR OPENING CIF FILE " + name + " - NOT WRITTEN");
+        WARNING(e, naming("ERROR OPENING CIF FILE ", name, " - NOT WRITTEN: " + open_reason(name, errno)));
         return;
     }
     CifWriter w(file);
@@ -217,7 +220,8 @@ void WRITE_CIF_KOLVEX(Engine& e) {
     }
     bool flushed = file.flush();
     bool closed = file.close();
-    if (!w.ok() || !flushed || !closed) WARNING(e, "ERROR WRITING CIF FILE " + name);
+    if (!w.ok() || !flushed || !closed)
+        WARNING(e, naming("ERROR WRITING CIF FILE ", name, ": " + system_reason(file.error())));
     else output_whole(e, name);
 }
 

@@ -2,12 +2,14 @@
 #include "include/codes.h"
 #include "run/config.h"
 
+#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
 
 #include "asa_file.h"
 #include "fixed_format.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
@@ -15,7 +17,12 @@ namespace kolvex {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kKeywordColumns = 6;   // columns 1-6 hold the keyword, the value starts in 7
+// Room for the working directory in the message of a configuration not
+// found: the program's directory gets the rest of the message.
+constexpr std::size_t kElsewhereRoom = 80;
 
 std::string trim_blanks(const std::string& s) {
     auto first = s.find_first_not_of(' ');
@@ -68,15 +75,18 @@ void settle_names(Files& f) {
     }
 }
 
+// A code out of range is repaired from an hkl file name with a warning, or
+// refused with a fatal error that lists the valid codes (`choices`).
 bool repair_format(Engine& e, int& code, int lowest, int highest, const std::string& name,
-                   const char* repaired_layout, const char* fatal_layout, int hkl_code) {
+                   const char* repaired_layout, const char* fatal_layout, const std::string& choices,
+                   int hkl_code) {
     if (code >= lowest && code <= highest) return true;
     if (name.find("hkl") != std::string::npos) {
         WARNING(e, rec::format1(repaired_layout, {static_cast<long long>(code)}));
         code = hkl_code;
         return true;
     }
-    ERROR(e, rec::format1(fatal_layout, {static_cast<long long>(code)}));
+    ERROR(e, rec::format1(fatal_layout, {static_cast<long long>(code)}) + choices);
     return false;
 }
 
@@ -119,18 +129,22 @@ std::string directory_part(const std::string& name) {
     return name.substr(0, sep + 1);
 }
 
-void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr) {
+void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr, std::string* why) {
     ierr = -1;
     if (e.engine_dir.empty()) return;
     const std::string path = config_path(e);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return;
-    config.open(path);
+    errno = 0;
+    if (!std::filesystem::is_directory(path, ec)) config.open(path);
+    const int err = errno;
     if (config.is_open()) {
         ierr = 0;
         return;
     }
-    if (std::filesystem::exists(path, ec)) return;   // there, but not readable
+    if (std::filesystem::exists(path, ec)) {   // there, but not readable
+        if (why) *why = naming("", path, ": " + open_reason(path, err));
+        return;
+    }
     // Absent. No empty file is left in its place: the next run would take it
     // for a configuration and fail on its missing format numbers.
     ierr = 1;
@@ -145,30 +159,34 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     ierr = 0;
 
     std::ifstream config;
-    OPEN_DEFAULT(e, config, ierr);
+    OPEN_DEFAULT(e, config, ierr, why);
     if (ierr == 1 || ierr == -1) return;
 
-    std::string line;
     int number = 0;
     auto unreadable = [&](const std::string& reason) {
         if (ierr != 2 && why) *why = "line " + std::to_string(number) + ": " + reason;
         ierr = 2;
     };
     bool any_keyword = false;
-    while (read_record(config, line)) {
+    // No more of a line is kept than the longest valid one holds, however
+    // long the line is.
+    for (;;) {
+        const BoundedLine read = read_bounded_line(config, kConfigLineWidth);
+        if (read.status == BoundedLine::Status::End) break;
         ++number;
+        if (read.status == BoundedLine::Status::Failed) {
+            unreadable("read error: " + read.failure);
+            break;
+        }
+        const std::string& line = read.text;
         // A longer line would lose the end of its file name: unreadable.
-        if (line.size() > kConfigLineWidth)
+        if (read.text_beyond)
             unreadable("longer than " + std::to_string(kConfigLineWidth) + " characters");
         else if (!apply_line(e, line))
             unreadable("the value is not a whole number");
         else if (const char* fault = name_fault(line))
             unreadable(fault);
         if (config_keyword(line) != ConfigKey::None) any_keyword = true;
-    }
-    if (config.bad()) {
-        ++number;
-        unreadable("read error");
     }
     config.close();
 
@@ -182,15 +200,31 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     if (f.OFORM < OutputFormat::Ormel || f.OFORM > OutputFormat::HklWithFactors) ierr = 4;
 }
 
+std::string config_not_found(const Engine& e) {
+    const std::string text = "Kolvex_config.dat file not found in ";
+    const std::string rule = ": the file " + std::string(kConfigName) + " must lie beside the program";
+    // The likeliest slip: the file written into the working directory.
+    std::string elsewhere;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (!ec && fs::exists(cwd / kConfigName, ec) && !fs::equivalent(cwd, e.engine_dir, ec))
+        elsewhere = "; the " + std::string(kConfigName) + " in the working directory " +
+                    shortened_name(cwd.string(), kElsewhereRoom) + " is not read";
+    return naming(text, e.engine_dir, rule + elsewhere);
+}
+
 void FIX_FILEFORMAT(Engine& e, int& ierr) {
     Files& f = e.files;
     bool input_ok = repair_format(e, f.INFORM, InputFormat::IntegrationListing, InputFormat::Raw, f.FNAME[2],
                                   "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED - SET TO HKL FILE')",
-                                  "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", InputFormat::ShelxHkl);
+                                  "('INPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')",
+                                  std::string(" - VALID INFORM: ") + InputFormat::kChoices, InputFormat::ShelxHkl);
     // An hkl output file gets the hkl layout with the transmission factors.
     bool output_ok = repair_format(e, f.OFORM, OutputFormat::Ormel, OutputFormat::HklWithFactors, f.FNAME[3],
                                    "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED - SET TO HKL FILE')",
-                                   "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')", OutputFormat::HklWithFactors);
+                                   "('OUTPUT FORMAT NUMBER ',I5,' NOT RECOGNISED')",
+                                   std::string(" - VALID OFORM: ") + OutputFormat::kChoices,
+                                   OutputFormat::HklWithFactors);
     if (input_ok && output_ok) ierr = 0;
 }
 

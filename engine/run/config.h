@@ -21,8 +21,9 @@ inline constexpr std::size_t kConfigLineWidth = 512;
 
 // Opens the configuration file of the engine directory for reading. ierr 0
 // opened, 1 there is none (none is created), -1 it is there but cannot be
-// opened, or the engine directory is unknown.
-void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr);
+// opened, or the engine directory is unknown; with -1, `why` (when given)
+// names the file and the system's reason.
+void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr, std::string* why = nullptr);
 
 // Reads the configuration into FNAME, ILEN, DIR, INFORM, OFORM and IRUN and
 // clears IOPEN. ierr 0 read without fault; 1 the file does not exist; -1 it
@@ -30,8 +31,15 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr);
 // characters, or a file name that begins or ends in a tab) or a number was
 // not an integer; 3 INFORM outside 1-3; 4 OFORM outside 1-4 (4 over 3 over
 // 2); 5 the file holds no keyword line at all. With ierr 2, `why` (when
-// given) names the first unreadable line and the reason.
+// given) names the first unreadable line and the reason; with -1, the file
+// and the reason. Of a line, no more is kept than kConfigLineWidth
+// characters, however long it is.
 void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why = nullptr);
+
+// The fatal message when there is no configuration file: where it was
+// looked for, and a file of that name in the working directory, which is
+// not read, when there is one.
+std::string config_not_found(const Engine& e);
 
 // Repairs format codes out of range when the file's name shows an hkl file
 // (with a warning), or raises a fatal error. ierr (3 or 4 on entry) becomes 0

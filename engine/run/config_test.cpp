@@ -193,7 +193,8 @@ TEST_F(FormatRepair, UppercaseHKLIsNotAnHklFile) {
     EXPECT_EQ(e.files.INFORM, 9);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].fatal);
-    EXPECT_EQ(boxes.shown[0].text, "INPUT FORMAT NUMBER     9 NOT RECOGNISED");
+    EXPECT_EQ(boxes.shown[0].text, "INPUT FORMAT NUMBER     9 NOT RECOGNISED - VALID INFORM: 1 FOUR-CIRCLE ANGLES "
+                                   "LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2");
 }
 
 TEST_F(FormatRepair, BothCodesAreExaminedInputFirst) {
@@ -201,7 +202,9 @@ TEST_F(FormatRepair, BothCodesAreExaminedInputFirst) {
     EXPECT_EQ(e.files.INFORM, 2);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_FALSE(boxes.shown[0].fatal);
-    EXPECT_EQ(boxes.shown[1].text, "OUTPUT FORMAT NUMBER     0 NOT RECOGNISED");
+    EXPECT_EQ(boxes.shown[1].text, "OUTPUT FORMAT NUMBER     0 NOT RECOGNISED - VALID OFORM: 1 F AND SIGMA(F) WITH "
+                                   "THE FOUR ANGLES, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, AS 2, 4 AS 2 WITH FOUR "
+                                   "TRANSMISSION FACTORS");
     EXPECT_EQ(e.flags.IABORT, 1);
 }
 

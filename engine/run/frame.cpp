@@ -17,6 +17,7 @@
 
 #include "process/outputs.h"
 #include "run/config.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 #include "services/staged_files.h"
@@ -153,7 +154,7 @@ void CHECK_DATA_FILES(Engine& e) {
                  " are one and the same file: " + files[a].name + " and " + files[b].name);
 }
 
-void OPEN_KOLVEX_FILES(Engine& e, int& ierr) {
+void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why) {
     Files& f = e.files;
     Streams& io = *e.io;
     ierr = 0;
@@ -161,6 +162,7 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr) {
     auto opened = [&](int k, bool ok) {
         if (ok) f.IOPEN[k] = 1;
         else ierr = k + 1;
+        if (!ok && why) *why = open_reason(f.FNAME[k], errno);
         return ok;
     };
     auto open_read = [&](std::ifstream& in, const std::string& name) {
@@ -168,6 +170,7 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr) {
         in.open(name);
         return in.is_open();
     };
+    errno = 0;
     if (!opened(0, open_read(io.exp, f.FNAME[0]))) return;
     // The print file collects the runs one after another: never emptied.
     if (!opened(1, !is_directory(f.FNAME[1]) && io.prt.open(f.FNAME[1], rec::AsaFile::Mode::Append))) return;
@@ -186,8 +189,10 @@ void OPEN_GRID(Engine& e) {
     for (const RunFile& f : run_files(e))
         if (!f.name.empty() && file_key(f.name) == grid) clash = true;
     if (clash || is_directory(path) || !e.io->grid.open(path, rec::AsaFile::Mode::Replace)) {
-        WARNING(e, std::string(" KOLVEX_GRID.LST file cannot be opened,") +
-                       "no grid listing will be written to this file");
+        const std::string reason = clash ? "it is another file of the run" : open_reason(path, e.io->grid.error());
+        WARNING(e, naming(std::string(" KOLVEX_GRID.LST file cannot be opened,") +
+                              "no grid listing will be written to this file: ",
+                          path, ": " + reason));
         e.files.IGRID = 0;
     }
 }
@@ -199,11 +204,18 @@ bool lock_held(const Engine& e) {
 bool close_output(Engine& e) {
     Streams& io = *e.io;
     if (!io.out) return false;
-    bool written = std::fflush(io.out) == 0 && !std::ferror(io.out);
-    written = std::fclose(io.out) == 0 && written;
+    bool written = !std::ferror(io.out);
+    if (std::fflush(io.out) != 0) {
+        note_output_error(e, errno);
+        written = false;
+    }
+    if (std::fclose(io.out) != 0) {
+        note_output_error(e, errno);
+        written = false;
+    }
     io.out = nullptr;
     if (!written) {
-        ERROR(e, "Error writing output data file");
+        ERROR(e, naming("Error writing output data file ", e.files.FNAME[3], ": " + system_reason(io.out_errno)));
         return false;
     }
     output_whole(e, e.files.FNAME[3]);
@@ -224,7 +236,7 @@ void CLOSE_PROGRAM(Engine& e) {
     }
     if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
         io.prt_failed = true;
-        ERROR(e, "Error writing print file");
+        ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
     }
     io.exp.close();
     io.prt.close();

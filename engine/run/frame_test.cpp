@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "run/config.h"
 #include "run/kolvex_main.h"
 #include "services/streams.h"
 #include "support/engine_dir.h"
@@ -139,6 +140,7 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
         Engine run;
         auto& shown = test::install_recording_boxes(run).shown;
         run.files.IRUN = 1;
+        run.files.FNAME = {"run.exp", "/dev/full", "in.hkl", "/dev/full"};
         if (output) {
             run.io->out = std::fopen("/dev/full", "w");
             ASSERT_NE(run.io->out, nullptr);
@@ -152,20 +154,24 @@ TEST_F(Frame, RecordsLostOnTheWayToTheDiskAreAFatalErrorAtCloseDown) {
         else CLOSE_PROGRAM(run);
         EXPECT_EQ(run.flags.IABORT, 1);
         ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back().text, output ? "Error writing output data file" : "Error writing print file");
+        EXPECT_EQ(shown.back().text, output ? "Error writing output data file /dev/full: No space left on device"
+                                            : "Error writing print file /dev/full: No space left on device");
     }
 }
 
 TEST_F(Frame, ReaderDropsTheCarriageReturnOfWindowsLines) {
     std::istringstream in("A  1\r\nB  2\n\r\n");
-    std::string line;
-    ASSERT_TRUE(read_record(in, line));
-    EXPECT_EQ(line, "A  1");
-    ASSERT_TRUE(read_record(in, line));
-    EXPECT_EQ(line, "B  2");
-    ASSERT_TRUE(read_record(in, line));
-    EXPECT_EQ(line, "");
-    EXPECT_FALSE(read_record(in, line));
+    auto next = [&] { return read_bounded_line(in, kConfigLineWidth); };
+    BoundedLine line = next();
+    ASSERT_EQ(line.status, BoundedLine::Status::Line);
+    EXPECT_EQ(line.text, "A  1");
+    line = next();
+    ASSERT_EQ(line.status, BoundedLine::Status::Line);
+    EXPECT_EQ(line.text, "B  2");
+    line = next();
+    ASSERT_EQ(line.status, BoundedLine::Status::Line);
+    EXPECT_EQ(line.text, "");
+    EXPECT_EQ(next().status, BoundedLine::Status::End);
 }
 
 TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
@@ -182,7 +188,8 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     EXPECT_EQ(e.files.IGRID, 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
-              " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file");
+              " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file: " +
+                  dir.path().string() + "/missing/KOLVEX_GRID.LST: No such file or directory");
     EXPECT_EQ(e.flags.IABORT, 0);
 }
 

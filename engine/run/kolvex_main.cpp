@@ -10,6 +10,7 @@
 #include "run/frame.h"
 #include "process/outputs.h"
 #include "services/boxes.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 #include "services/staged_files.h"
@@ -31,8 +32,8 @@ bool configure(Engine& e) {
         case 4:
             FIX_FILEFORMAT(e, ierr);   // reports itself
             return ierr == 0;
-        case -1: ERROR(e, "Cannot open Kolvex_config.dat file"); return false;
-        case 1: ERROR(e, "Kolvex_config.dat file not found"); return false;
+        case -1: ERROR(e, "Cannot open Kolvex_config.dat file" + (why.empty() ? std::string() : " " + why)); return false;
+        case 1: ERROR(e, config_not_found(e)); return false;
         case 5: ERROR(e, "Kolvex_config.dat file is empty: it names no files"); return false;
         default:
             ERROR(e, "Error reading Kolvex_config.dat file" + (why.empty() ? std::string() : ": " + why));
@@ -40,14 +41,26 @@ bool configure(Engine& e) {
     }
 }
 
+// The message of a data file (k, indexed as FNAME) that could not be
+// opened: its name and the system's reason, or that the configuration
+// names none.
+std::string open_error(const Engine& e, int k, const std::string& why) {
+    static const char* const kOpenErrors[] = {"Error opening exp file", "Error opening print file",
+                                              "Error opening input data file", "Error opening output data file"};
+    static const char* const kKeywords[] = {"EXP", "PRINT", "INPUT", "OUTPUT"};
+    const std::string& name = e.files.FNAME[k];
+    if (name.empty())
+        return kOpenErrors[k] + std::string(": no file is named on the ") + kKeywords[k] + " line of " + kConfigName;
+    return naming(kOpenErrors[k] + std::string(" "), name, ": " + why);
+}
+
 bool open_data_files(Engine& e) {
     CHECK_DATA_FILES(e);
     if (e.flags.IABORT == 1) return false;
     int ierr = 0;
-    OPEN_KOLVEX_FILES(e, ierr);
-    static const char* const kOpenErrors[] = {"Error opening exp file", "Error opening print file",
-                                              "Error opening input data file", "Error opening output data file"};
-    if (ierr >= 1 && ierr <= 4) ERROR(e, kOpenErrors[ierr - 1]);
+    std::string why;
+    OPEN_KOLVEX_FILES(e, ierr, &why);
+    if (ierr >= 1 && ierr <= 4) ERROR(e, open_error(e, ierr - 1, why));
     if (ierr != 0) return false;
     // Opening created the print file and the output's temporary file: a link
     // that pointed nowhere now points at a file of its own.

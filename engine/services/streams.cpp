@@ -24,13 +24,7 @@ void print_record(Engine& e, std::string_view record) {
     if (e.io->prt.is_open() && !e.io->prt.write(record)) e.io->prt_failed = true;
 }
 
-bool read_record(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-BoundedLine read_bounded_line(std::istream& in, std::size_t width) {
+BoundedLine read_bounded_line(std::istream& in, std::size_t width, std::string_view blanks) {
     BoundedLine line;
     std::streambuf* buf = in.rdbuf();
     if (!buf || !in.good()) {
@@ -50,7 +44,7 @@ BoundedLine read_bounded_line(std::istream& in, std::size_t width) {
             any = true;
             if (c == '\n') break;
             if (line.text.size() < width) line.text.push_back(char(c));
-            else if (c != ' ' && c != '\r') line.text_beyond = true;
+            else if (blanks.find(char(c)) == std::string_view::npos) line.text_beyond = true;
         }
     } catch (const std::bad_alloc&) {
         in.setstate(std::ios::badbit);
@@ -79,7 +73,14 @@ BoundedLine read_bounded_line(std::istream& in, std::size_t width) {
 bool write_output(Engine& e, std::string_view record) {
     std::FILE* f = e.io->out;
     if (!f) return false;
-    return std::fwrite(record.data(), 1, record.size(), f) == record.size() && std::fputc('\n', f) != EOF;
+    errno = 0;
+    const bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size() && std::fputc('\n', f) != EOF;
+    if (!written) note_output_error(e, errno);
+    return written;
+}
+
+void note_output_error(Engine& e, int err) {
+    if (e.io->out_errno == 0) e.io->out_errno = err;
 }
 
 bool rewind_output(Engine& e) {

@@ -45,6 +45,7 @@ struct Streams {
     int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
+    int out_errno = 0;            // the system's error number of the output file's first failed write
     std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
 
     Streams() = default;
@@ -59,29 +60,29 @@ void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& va
 // Writes one record, already formatted, to the print file (when it is open).
 void print_record(Engine& e, std::string_view record);
 
-// Reads the next line of a text file into `line`, without its line end; the
-// carriage return of a line written on Windows is removed as well, so that
-// column rules see the same record on every platform. False at end of file.
-bool read_record(std::istream& in, std::string& line);
-
 // One line of a fixed-column text file, read without trusting its length:
-// at most `width` characters are kept, and what lies beyond is only looked at.
+// at most `width` characters are kept, and what lies beyond is only looked
+// at, so that a line of any length costs no more memory than `width`.
 struct BoundedLine {
     enum class Status { Line, End, Failed };
     Status status = Status::End;
     std::string text;          // the line without its line end (a CR before the LF removed)
-    bool text_beyond = false;  // non-blank characters followed column `width`
+    bool text_beyond = false;  // characters other than `blanks` followed column `width`
     bool inner_cr = false;     // a carriage return inside the kept text, with text after it
     std::string failure;       // why the stream failed (Failed only)
 };
 
 // Reads the next line of `in`. End only at the end of the file; any other
 // failure of the stream (an I/O error, no memory) is Failed, never End.
-BoundedLine read_bounded_line(std::istream& in, std::size_t width);
+BoundedLine read_bounded_line(std::istream& in, std::size_t width, std::string_view blanks = " \r");
 
 // Writes one record (a line end is added) to the output reflection file.
 // False when the file is not open or the write failed.
 bool write_output(Engine& e, std::string_view record);
+
+// Remembers why a write to the output reflection file failed (the first
+// error number is kept; 0 is not an error number).
+void note_output_error(Engine& e, int err);
 
 // Empties the output reflection file and starts it again at its beginning
 // (a new pass over the reflections after rescaling). False on failure.

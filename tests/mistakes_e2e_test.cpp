@@ -1,0 +1,158 @@
+// The slips a new user makes with the run's files, end to end: each ends the
+// run in order, and its message names the file and the system's reason, or
+// the format in use and the line read, so that the fix is plain.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/engine_dir.h"
+#include "support/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kolvex::test::Config;
+using kolvex::test::EngineDir;
+
+const std::string kFormats =
+    " (VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2)";
+const std::string kListingLine =
+    "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0";
+// A line far longer than any valid one: megabytes, not the 80 or 512 columns read.
+const std::string kMegabytes(4 << 20, '7');
+
+// One run of the cell-only experiment on the reflections of the output
+// fixtures, changed by a case before it starts.
+struct Attempt {
+    EngineDir dir;
+    Config config{.exp = "run.exp", .print = "run.prt", .input = "in.hkl", .output = "out.hkl", .inform = 2,
+                  .oform = 2};
+    std::string cwd;               // working directory below the engine's; empty: the engine's own
+    bool write_config = true;
+    Attempt() {
+        dir.copy_fixture("outputs/nomodel.exp", "run.exp");
+        dir.copy_fixture("outputs/refl.hkl", "in.hkl");
+    }
+    std::string at(const std::string& name) const { return dir.path().string() + "/" + name; }
+};
+
+struct Case {
+    const char* slip;
+    std::function<void(Attempt&)> make;
+    std::function<std::string(const Attempt&)> message;   // all of it reaches standard error or the log
+    bool fatal = true;
+    bool needs_dev_full = false;
+};
+
+TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
+    const Case cases[] = {
+        {"experiment file name misspelt", [](Attempt& s) { s.config.exp = "smal.exp"; },
+         [](const Attempt&) { return "Error opening exp file smal.exp: No such file or directory"; }},
+        {"no EXP line", [](Attempt& s) { s.config.exp.clear(); },
+         [](const Attempt&) { return "Error opening exp file: no file is named on the EXP line of kolvex_config.dat"; }},
+        {"print file in a directory not yet made", [](Attempt& s) { s.config.print = "results/run.prt"; },
+         [](const Attempt&) { return "Error opening print file results/run.prt: No such file or directory"; }},
+        {"input file absent", [](Attempt& s) { s.config.input = "in.int"; },
+         [](const Attempt&) { return "Error opening input data file in.int: No such file or directory"; }},
+        {"output named after a directory",
+         [](Attempt& s) {
+             fs::create_directory(s.dir.file("results"));
+             s.config.output = "results";
+         },
+         [](const Attempt&) { return "Error opening output data file results: Is a directory"; }},
+        {"output on a full disk",
+         [](Attempt& s) {
+             fs::create_symlink("/dev/full", s.dir.file("full.hkl"));
+             s.config.output = "full.hkl";
+         },
+         [](const Attempt&) { return "Error writing output data file full.hkl: No space left on device"; }, true,
+         true},
+        {"print file on a full disk", [](Attempt& s) { s.config.print = "/dev/full"; },
+         [](const Attempt&) { return "Error writing print file /dev/full: No space left on device"; }, true, true},
+        {"CIF file name taken by a directory", [](Attempt& s) { fs::create_directory(s.dir.file("out_kolvex.cif")); },
+         [](const Attempt&) { return "ERROR OPENING CIF FILE out_kolvex.cif - NOT WRITTEN: Is a directory"; },
+         false},
+        {"configuration written into the working directory",
+         [](Attempt& s) {
+             fs::create_directory(s.dir.file("work"));
+             s.dir.write("work/kolvex_config.dat", kolvex::test::config_text(s.config));
+             s.cwd = "work";
+             s.write_config = false;
+         },
+         [](const Attempt& s) {
+             return "Kolvex_config.dat file not found in " + s.at("") +
+                    ": the file kolvex_config.dat must lie beside the program; the kolvex_config.dat in the "
+                    "working directory " + s.at("work") + " is not read";
+         }},
+        {"configuration file is a directory",
+         [](Attempt& s) {
+             fs::create_directory(s.dir.file("kolvex_config.dat"));
+             s.write_config = false;
+         },
+         [](const Attempt& s) { return "Cannot open Kolvex_config.dat file " + s.at("kolvex_config.dat") + ": Is a directory"; }},
+        {"input format out of range",
+         [](Attempt& s) {
+             s.config.inform = 4;   // a name holding "hkl" would have it repaired
+             s.dir.copy_fixture("outputs/refl.hkl", "refl.dat");
+             s.config.input = "refl.dat";
+         },
+         [](const Attempt&) {
+             return "INPUT FORMAT NUMBER     4 NOT RECOGNISED - VALID INFORM: 1 FOUR-CIRCLE ANGLES LISTING, "
+                         "2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2";
+         }},
+        {"angles listing read as SHELX hkl", [](Attempt& s) { s.dir.write("in.hkl", kListingLine + "\n"); },
+         [](const Attempt&) {
+             return "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG - INFORM 2, LINE '" +
+                    kListingLine + "'" + kFormats;
+         }},
+        {"hkl file without direction cosines",
+         [](Attempt& s) { s.dir.write("in.hkl", "   1   0   0  250.00   12.00   2\n"); },
+         [](const Attempt&) {
+             return "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    0    0 - INFORM 2, LINE "
+                    "'   1   0   0  250.00   12.00   2'" + kFormats;
+         }},
+        {"input format 3 with a line it cannot read",
+         [](Attempt& s) {
+             s.config.inform = 3;
+             s.dir.write("in.hkl", "   1   0   0  250.00   12.00   x 0.06543\n");
+         },
+         [](const Attempt&) {
+             return "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1 - INFORM 3, LINE "
+                    "'   1   0   0  250.00   12.00   x 0.06543'" + kFormats;
+         }},
+        // Lines of any length are read no further than the longest valid one,
+        // and get the message of a line too long.
+        {"configuration line of megabytes",
+         [](Attempt& s) {
+             s.dir.write("kolvex_config.dat", "EXP    " + kMegabytes + "\n" + kolvex::test::config_text(s.config));
+             s.write_config = false;
+         },
+         [](const Attempt&) { return "Error reading Kolvex_config.dat file: line 1: longer than 512 characters"; }},
+        {"experiment line of megabytes",
+         [](Attempt& s) { s.dir.write("run.exp", s.dir.read("run.exp") + "SCALE  1." + kMegabytes + "\n"); },
+         [](const Attempt&) {
+             return "EXP FILE LINE LONGER THAN 80 COLUMNS:  SCALE  1." + kMegabytes.substr(0, 71);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slip);
+        if (c.needs_dev_full && !fs::exists("/dev/full")) continue;
+        Attempt s;
+        c.make(s);
+        if (s.write_config) s.dir.write_config(s.config);
+        kolvex::test::ProcessOptions options;
+        options.cwd = s.dir.file(s.cwd);
+        options.drop_display = true;
+        const kolvex::test::ProcessRun r = kolvex::test::run_process({s.dir.engine().string()}, options);
+        EXPECT_EQ(r.status, c.fatal ? 1 : 0) << r.stderr_text;
+        EXPECT_FALSE(s.dir.exists("kolvex.lck"));
+        const std::string message = c.message(s);
+        EXPECT_LE(message.size(), 256u);
+        const std::string seen = r.stderr_text + (s.dir.exists("kolvex_error.log") ? s.dir.read("kolvex_error.log") : "");
+        EXPECT_NE(seen.find(message), std::string::npos) << "expected: " << message << "\nseen:\n" << seen;
+    }
+}
+
+}  // namespace
