@@ -11,12 +11,21 @@ namespace kolvex::gui {
 inline constexpr int max_face_cards = 50;
 inline constexpr int max_psi_rows = 100;
 
+// The anodes of the Diffractometer page's list and of the WAVE card, in the
+// list's order, with their K-alpha1 wavelengths (angstrom).
+inline constexpr std::array<const char*, 6> anode_symbols = {"CR", "FE", "CO", "CU", "MO", "AG"};
+inline constexpr std::array<double, 6> anode_wavelengths = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
+
 struct ExperimentRecord {
     int IWAVEL = 0;
     int DIFFRACTOMETER_CHOICE = 0;             // 1 Rigaku/Agilent, 2 Bruker, 3 Varn, 4 custom
     std::array<int, 4> PARITY{1, 1, 1, 1};     // 2theta, omega, chi, phi
     std::array<int, 3> IBL{1, 2, 3};
     double WAVEL = 0.0;
+    // The anode (1-6) of the WAVE card that gave WAVEL, 0 for none: the
+    // engine reads that card as its own wavelength of the anode, so it is
+    // written back as long as WAVEL is the one it gave.
+    int WAVE_ANODE = 0;
     bool UB_GIVEN = false;
     bool UBL_GIVEN = false;
     bool INTREJ_KEEP = false;

@@ -156,4 +156,23 @@ bool parse_field_integer(const std::string& text, long long& value) {
     return true;
 }
 
+std::string FilledReals::fill(int dialog, int field, int column, int row, double value, const NumberFormat& format) {
+    std::string text = format_field_real(value, format);
+    filled_[{dialog, field, column, row}] = {text, value};
+    return text;
+}
+
+bool FilledReals::read(int dialog, int field, int column, int row, const std::string& text, double& value) const {
+    const auto f = filled_.find({dialog, field, column, row});
+    if (f != filled_.end() && f->second.text == text) {
+        value = f->second.value;
+        return true;
+    }
+    return parse_field_real(text, value);
+}
+
+void FilledReals::forget(int dialog) {
+    std::erase_if(filled_, [dialog](const auto& f) { return f.first[0] == dialog; });
+}
+
 }  // namespace kolvex::gui

@@ -21,7 +21,7 @@ constexpr std::array<int, 3> axes = {1077, 1078, 1079};           // X, Y, Z of 
 constexpr int d = dlg::diffractometer;
 
 // Kα1 wavelengths (Å) of the anodes, in the order of the anode list.
-constexpr std::array<double, 6> WAVELENGTH_TABLE = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
+constexpr const auto& WAVELENGTH_TABLE = anode_wavelengths;
 constexpr int custom_anode = 7;
 constexpr int molybdenum = 5;
 // A wavelength within this of an anode's line shows that anode.
@@ -76,6 +76,8 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
         const int item = ed.kit.get_option(d, f::instrument);
         if (item >= rigaku && item <= custom) show_instrument_preset(ed, item);
     }
+    // The user's own radiation: a WAVE card read from the file no longer holds.
+    if (field == f::anode || field == f::wavelength) ed.EXPERIMENT_RECORD.WAVE_ANODE = 0;
     ed.state.FILE_MODIFIED = true;
 }
 
@@ -140,6 +142,7 @@ void RESET_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.kit.put_real(d, f::wavelength, WAVELENGTH_TABLE[molybdenum - 1]);
     show_anode(ed, molybdenum);
     ed.EXPERIMENT_RECORD.DIFFRACTOMETER_CHOICE = rigaku;
+    ed.EXPERIMENT_RECORD.WAVE_ANODE = 0;
     ed.kit.put_option(d, f::instrument, rigaku);
     show_instrument_preset(ed, rigaku);
 }
