@@ -154,7 +154,7 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
     if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
     if (wave_card_holds(r))
         f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[r.WAVE_ANODE - 1])}));
-    else
+    else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength))
         f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
     Card parity("PARITY"), blaxes("BLAXES");
     parity.skip(3);
@@ -383,9 +383,16 @@ void gasket_card(FileLines& f, const DacRecord& d) {
                .real(d.GASKET_FRACTION, 6, 2));
 }
 
-// An anvil or plate pair: one thickness and coefficient for both sides, or both.
-void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical) {
+// An anvil or plate pair: one thickness and coefficient for both sides, or
+// both; the thickness alone when the card gave no more and the coefficient
+// is still the one the editor put in its place.
+void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical,
+               bool thickness_only, double default_mu) {
     Card card(keyword);
+    if (thickness_only && identical && pair[1][0] == default_mu) {
+        f.card(card.skip(3).real(pair[0][0], 9, 2));
+        return;
+    }
     for (int side = 0; side < (identical ? 1 : 2); ++side)
         card.skip(3).real(pair[0][side], 9, 2).skip(3).real(pair[1][side], 10, 3);
     f.card(card);
@@ -439,8 +446,9 @@ void dac_active(FileLines& f, const Experiment& x) {
     else if (d.DAC_TYPE_CHOICE == 2)
         f.text("DAC TYPE   5");
     if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL);
-        if (d.PLATES_ACTIVE) pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL);
+        pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY, default_anvil_mu);
+        if (d.PLATES_ACTIVE)
+            pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY, default_plate_mu);
     }
     Card open("DAC OPEN ");
     open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);

@@ -29,9 +29,6 @@ struct Stop {
     std::string message;
 };
 
-// Coefficients (mm-1) of a diamond anvil and a beryllium plate given by thickness alone.
-constexpr double default_anvil_mu = 0.2025;
-constexpr double default_plate_mu = 0.0473;
 // Below these magnitudes a coefficient counts as none.
 constexpr double no_coefficient = 0.001;
 // The model words of a MODEL card and the editor's model choices.
@@ -187,7 +184,12 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
         return;
     }
     const auto text = c.card("Wave");
-    if (!text) return;
+    if (!text) {
+        // without a card the engine works at its own default wavelength
+        r.WAVEL = engine_default_wavelength;
+        r.NO_WAVELENGTH_CARD = true;
+        return;
+    }
     const std::string symbol = UPPER_CASE(moved_left(*text).substr(0, 2));
     for (std::size_t i = 0; i < anode_symbols.size(); ++i)
         if (symbol == anode_symbols[i]) {
@@ -432,7 +434,7 @@ void dac_type(const CardLines& c, DacRecord& d) {
 // An anvil or plate card: a thickness for both, a thickness and coefficient
 // for both, or both pairs.
 bool pair_card(const CardLines& c, const char* key, double default_mu, std::array<std::array<double, 2>, 2>& pair,
-               bool& identical, const Stop& failure) {
+               bool& identical, bool& thickness_only, const Stop& failure) {
     const auto text = c.card(key);
     if (!text) return false;
     const Numbers n = c.numbers(after_word(*text));
@@ -442,16 +444,17 @@ bool pair_card(const CardLines& c, const char* key, double default_mu, std::arra
     case 4: pair = {{{n.real[0], n.real[2]}, {n.real[1], n.real[3]}}}; identical = false; break;
     default: throw failure;
     }
+    thickness_only = n.count == 1;
     return true;
 }
 
 void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     dac_type(c, d);
     if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(c, "Dac Anvil", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL,
+        pair_card(c, "Dac Anvil", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY,
                   Stop{code::card_dac_anvil, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"});
         d.PLATES_ACTIVE = false;
-        d.PLATES_ACTIVE = pair_card(c, "Dac Plate", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL,
+        d.PLATES_ACTIVE = pair_card(c, "Dac Plate", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY,
                                     Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
     }
     if (const auto text = c.card("Dac Open")) {

@@ -39,6 +39,11 @@ int axis_item(int code) {
     return 0;
 }
 
+void forget_file_wavelength(ExperimentRecord& r) {
+    r.WAVE_ANODE = 0;
+    r.NO_WAVELENGTH_CARD = false;
+}
+
 void set_lists_state(Editor& ed, bool enabled) {
     const FieldState s = enabled ? FieldState::Enabled : FieldState::Disabled;
     for (int id : f::senses) ed.kit.set_field_state(d, id, s);
@@ -76,8 +81,9 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
         const int item = ed.kit.get_option(d, f::instrument);
         if (item >= rigaku && item <= custom) show_instrument_preset(ed, item);
     }
-    // The user's own radiation: a WAVE card read from the file no longer holds.
-    if (field == f::anode || field == f::wavelength) ed.EXPERIMENT_RECORD.WAVE_ANODE = 0;
+    // The user's own radiation: the file's WAVE card, or its lack of any
+    // wavelength card, no longer holds.
+    if (field == f::anode || field == f::wavelength) forget_file_wavelength(ed.EXPERIMENT_RECORD);
     ed.state.FILE_MODIFIED = true;
 }
 
@@ -142,7 +148,7 @@ void RESET_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.kit.put_real(d, f::wavelength, WAVELENGTH_TABLE[molybdenum - 1]);
     show_anode(ed, molybdenum);
     ed.EXPERIMENT_RECORD.DIFFRACTOMETER_CHOICE = rigaku;
-    ed.EXPERIMENT_RECORD.WAVE_ANODE = 0;
+    forget_file_wavelength(ed.EXPERIMENT_RECORD);
     ed.kit.put_option(d, f::instrument, rigaku);
     show_instrument_preset(ed, rigaku);
 }
