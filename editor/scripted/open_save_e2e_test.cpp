@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 struct Case {
     const char* name;
-    fs::path experiment;     // the file opened; empty when an import makes it
-    const char* import;      // script lines that import an instrument file and save it as original.exp
+    fs::path experiment;  // the file opened, or none when the import makes it
+    std::string import;   // script lines that import an instrument file and save it as original.exp
     fs::path reflections;
     int inform;
 };
@@ -84,31 +84,27 @@ std::map<std::string, std::string> engine_run(const std::string& experiment, con
 TEST(OpenSaveE2E, AnUneditedSaveGivesTheEngineTheSameRun) {
     const fs::path refl = fixtures / "outputs/refl.hkl";
     const Case cases[] = {
-        {"high-pressure example", examples / "highpressure/hp.exp", nullptr, examples / "highpressure/hp.hkl", 2},
-        {"small example, WAVE card", examples / "small/small.exp", nullptr, examples / "small/small.int", 1},
-        {"no model", fixtures / "outputs/nomodel.exp", nullptr, refl, 2},
-        {"sphere", fixtures / "outputs/sphere.exp", nullptr, refl, 2},
-        {"rescaled intensities", fixtures / "outputs/strong.exp", nullptr, fixtures / "outputs/strong.hkl", 2},
-        {"rescaled sphere", fixtures / "outputs/strong_sphere.exp", nullptr, fixtures / "outputs/strong.hkl", 2},
-        {"electron wavelength, ten-decimal matrix", fixtures / "outputs/lysozyme.exp", nullptr,
+        {"high-pressure example", examples / "highpressure/hp.exp", {}, examples / "highpressure/hp.hkl", 2},
+        {"small example, WAVE card", examples / "small/small.exp", {}, examples / "small/small.int", 1},
+        {"no model", fixtures / "outputs/nomodel.exp", {}, refl, 2},
+        {"sphere", fixtures / "outputs/sphere.exp", {}, refl, 2},
+        {"rescaled intensities", fixtures / "outputs/strong.exp", {}, fixtures / "outputs/strong.hkl", 2},
+        {"rescaled sphere", fixtures / "outputs/strong_sphere.exp", {}, fixtures / "outputs/strong.hkl", 2},
+        {"electron wavelength, ten-decimal matrix", fixtures / "outputs/lysozyme.exp", {},
          realdata / "sadabs/integrated.sad", 2},
-        {"hkl box with grid listing", fixtures / "model/box_hkl.exp", nullptr, refl, 2},
-        {"face without indices", fixtures / "model/zero_indices.exp", nullptr, refl, 2},
-        {"cell only, no wavelength card", fixtures / "frame_minimal.exp", nullptr, fixtures / "outputs/refl.int", 1},
-        {"DAC with corners, anvil by thickness alone", fixtures / "experiment/dac_echo.exp", nullptr, refl, 2},
-        {"Bruker import, Z entered", {}, nullptr, refl, 2},
-        {"Agilent import", {}, nullptr, refl, 2},
+        {"hkl box with grid listing", fixtures / "model/box_hkl.exp", {}, refl, 2},
+        {"face without indices", fixtures / "model/zero_indices.exp", {}, refl, 2},
+        {"cell only, no wavelength card", fixtures / "frame_minimal.exp", {}, fixtures / "outputs/refl.int", 1},
+        {"DAC with corners, anvil by thickness alone", fixtures / "experiment/dac_echo.exp", {}, refl, 2},
+        {"Bruker import, Z entered", {},
+         imported("import-bruker", realdata / "p4p/DK_ST2_x02_0m.p4p", "tab crystal\ntype crystal 1039 4\n"), refl, 2},
+        {"Agilent import, UBL matrix", {}, imported("import-rigaku", realdata / "cif_od/timmy.cif_od"), refl, 2},
     };
-    const std::string imports[] = {
-        imported("import-bruker", realdata / "p4p/DK_ST2_x02_0m.p4p", "tab crystal\ntype crystal 1039 4\n"),
-        imported("import-rigaku", realdata / "cif_od/timmy.cif_od"),
-    };
-    int import = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kolvex::test::EngineDir work(false);
         if (c.experiment.empty())
-            edit(work, imports[import++]);
+            edit(work, c.import);
         else
             fs::copy_file(c.experiment, work.file("original.exp"));
         edit(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
