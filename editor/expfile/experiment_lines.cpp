@@ -37,50 +37,81 @@ std::string trimmed_right(const std::string& text) {
 // One card: its layout and values, field by field. A number field gets the
 // card's width and decimals, widened where the value needs it; the first
 // number after a keyword, a blank skip or the start of the line needs no
-// blank of its own.
+// blank of its own. Every real gets the digits that read back as its value;
+// a card that would then pass column 80 keeps fewer significant digits, and
+// at the last the card's own decimals.
 class Card {
 public:
     Card() = default;
-    explicit Card(std::string keyword) {
-        keyword_ = trimmed_right(keyword);
-        add("A");
-        values_.emplace_back(std::move(keyword));
-        blank_before_ = true;
+    explicit Card(std::string keyword) : keyword_(trimmed_right(keyword)) {
+        fields_.push_back({Field::Text, std::move(keyword)});
     }
     Card& skip(int blanks) {
-        add(std::to_string(blanks) + "X");
-        blank_before_ = true;
+        fields_.push_back({Field::Skip, {}, blanks});
         return *this;
     }
     Card& real(double value, int width, int decimals) {
         if (!std::isfinite(value)) throw Refused{"A value of the experiment is not a number: " + keyword_ + "!!"};
-        add(real_field(value, width, decimals, blank_before_));
-        values_.emplace_back(value);
-        blank_before_ = false;
+        fields_.push_back({Field::Real, {}, width, decimals, value});
         return *this;
     }
     Card& integer(long long value, int width) {
-        add(integer_field(value, width, blank_before_));
-        values_.emplace_back(value);
-        blank_before_ = false;
+        fields_.push_back({Field::Integer, {}, width, 0, 0.0, value});
         return *this;
     }
     std::string line() const {
-        std::string layout = "(";
-        layout += fields_;
-        layout += ')';
-        return rec::format1(layout, values_);
+        for (int digits : {round_trip_digits, 15, 12, 9, 6}) {
+            std::string l = line(digits);
+            if (l.size() <= card_columns) return l;
+        }
+        return line(0);
     }
 
 private:
-    void add(const std::string& field) {
-        if (!fields_.empty()) fields_ += ',';
-        fields_ += field;
+    struct Field {
+        enum Kind { Text, Skip, Real, Integer } kind;
+        std::string text;
+        int width = 0;
+        int decimals = 0;
+        double real = 0.0;
+        long long integer = 0;
+    };
+
+    // The card with its reals cut to at most `digits` significant digits
+    // where their own decimals do not give more.
+    std::string line(int digits) const {
+        std::string layout;
+        std::vector<rec::Value> values;
+        bool blank_before = true;
+        for (const Field& f : fields_) {
+            if (!layout.empty()) layout += ',';
+            switch (f.kind) {
+            case Field::Text:
+                layout += 'A';
+                values.emplace_back(f.text);
+                blank_before = true;
+                break;
+            case Field::Skip:
+                layout += std::to_string(f.width) + "X";
+                blank_before = true;
+                break;
+            case Field::Real:
+                layout += real_field(f.real, f.width, f.decimals, blank_before, digits);
+                values.emplace_back(f.real);
+                blank_before = false;
+                break;
+            case Field::Integer:
+                layout += integer_field(f.integer, f.width, blank_before);
+                values.emplace_back(f.integer);
+                blank_before = false;
+                break;
+            }
+        }
+        return rec::format1("(" + layout + ")", values);
     }
 
-    std::string keyword_, fields_;
-    std::vector<rec::Value> values_;
-    bool blank_before_ = true;
+    std::string keyword_;
+    std::vector<Field> fields_;
 };
 
 class FileLines {
@@ -107,6 +138,13 @@ void header(FileLines& f, const Experiment& x) {
     f.pair();
 }
 
+// The wavelength is still the one a WAVE card gave: the card goes back as it
+// was, since the engine's wavelength of an anode is not the editor's.
+bool wave_card_holds(const ExperimentRecord& r) {
+    return r.WAVE_ANODE >= 1 && r.WAVE_ANODE <= static_cast<int>(anode_wavelengths.size()) &&
+           r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
+}
+
 void diffractometer(FileLines& f, const ExperimentRecord& r) {
     f.text("# Diffractometer Information");
     static const char* const makers[] = {"Agilent", "Bruker", "Varn"};
@@ -114,7 +152,10 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
         f.text(std::string("#! Diffractometer: ") + makers[r.DIFFRACTOMETER_CHOICE - 1]);
     // A defined wavelength of zero would stop the engine before anything else.
     if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
-    f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
+    if (wave_card_holds(r))
+        f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[r.WAVE_ANODE - 1])}));
+    else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength))
+        f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
     Card parity("PARITY"), blaxes("BLAXES");
     parity.skip(3);
     blaxes.skip(3);
@@ -144,22 +185,33 @@ void cell_and_matrix(FileLines& f, const ExperimentRecord& r) {
 }
 
 // The 2theta limits stand in the ten columns after MIN and MAX, where the
-// engine looks for them: they keep their six-column fields.
+// engine looks for them: each keeps its six-column field, wider only as far
+// as those columns allow.
+constexpr int twotheta_columns = 10;
+constexpr int twotheta_skip = 3;
+const std::string twotheta_max_word = "  MAX  ";
+
+std::string limit_field(double limit, int blanks_before) {
+    return bounded_real_field(limit, 6, 2, twotheta_columns - blanks_before);
+}
+
 void twotheta(FileLines& f, const ExperimentRecord& r) {
     const bool min = std::fabs(r.TWOTHETA_MIN) > twotheta_tolerance;
     const bool max = std::fabs(r.TWOTHETA_MAX - 180.0) > twotheta_tolerance;
+    if (!std::isfinite(r.TWOTHETA_MIN) || !std::isfinite(r.TWOTHETA_MAX))
+        throw Refused{"The 2Theta limits must lie between 0 and 180 degrees!!"};
+    const std::string first = "(A,3X," + limit_field(min ? r.TWOTHETA_MIN : r.TWOTHETA_MAX, twotheta_skip);
     std::string line;
     if (min && max)
-        line = rec::format1("(A,3X,F6.2,A,F6.2)", {std::string("2THETA MIN"), r.TWOTHETA_MIN, std::string("  MAX  "),
-                                                   r.TWOTHETA_MAX});
+        line = rec::format1(first + ",A," + limit_field(r.TWOTHETA_MAX, 2) + ")",
+                            {std::string("2THETA MIN"), r.TWOTHETA_MIN, twotheta_max_word, r.TWOTHETA_MAX});
     else if (min)
-        line = rec::format1("(A,3X,F6.2)", {std::string("2THETA MIN"), r.TWOTHETA_MIN});
+        line = rec::format1(first + ")", {std::string("2THETA MIN"), r.TWOTHETA_MIN});
     else if (max)
-        line = rec::format1("(A,3X,F6.2)", {std::string("2THETA MAX"), r.TWOTHETA_MAX});
+        line = rec::format1(first + ")", {std::string("2THETA MAX"), r.TWOTHETA_MAX});
     else
         return;
-    if (!std::isfinite(r.TWOTHETA_MIN) || !std::isfinite(r.TWOTHETA_MAX) || line.find('*') != std::string::npos)
-        throw Refused{"The 2Theta limits must lie between 0 and 180 degrees!!"};
+    if (line.find('*') != std::string::npos) throw Refused{"The 2Theta limits must lie between 0 and 180 degrees!!"};
     f.text(line);
 }
 
@@ -202,22 +254,27 @@ std::vector<double> point_numbers(const std::string& point, const std::string& r
 }
 
 // A face or corner card as the page gave its point texts when that fits the
-// 80 columns, else with its numbers written compactly.
+// 80 columns, else with its numbers written compactly: every digit they hold
+// when that fits, else to three decimals.
 std::string point_card(const std::string& keyword, const std::vector<std::string>& points,
                        const std::string& refusal, const std::string& too_long) {
     std::string spaced = keyword;
-    std::string compact = keyword;
+    std::vector<double> numbers;
     for (const std::string& text : points) {
         const std::string point = trimmed_right(text);
         spaced += "   ";
         spaced += point;
-        for (double v : point_numbers(point, refusal)) {
-            compact += ' ';
-            compact += compact_number(v);
-        }
+        for (double v : point_numbers(point, refusal)) numbers.push_back(v);
     }
     if (spaced.size() <= card_columns) return spaced;
-    if (compact.size() <= card_columns) return compact;
+    for (int decimals : {-1, 3}) {
+        std::string compact = keyword;
+        for (double v : numbers) {
+            compact += ' ';
+            compact += compact_number(v, decimals);
+        }
+        if (compact.size() <= card_columns) return compact;
+    }
     throw Refused{too_long};
 }
 
@@ -326,9 +383,16 @@ void gasket_card(FileLines& f, const DacRecord& d) {
                .real(d.GASKET_FRACTION, 6, 2));
 }
 
-// An anvil or plate pair: one thickness and coefficient for both sides, or both.
-void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical) {
+// An anvil or plate pair: one thickness and coefficient for both sides, or
+// both; the thickness alone when the card gave no more and the coefficient
+// is still the one the editor put in its place.
+void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical,
+               bool thickness_only, double default_mu) {
     Card card(keyword);
+    if (thickness_only && identical && pair[1][0] == default_mu) {
+        f.card(card.skip(3).real(pair[0][0], 9, 2));
+        return;
+    }
     for (int side = 0; side < (identical ? 1 : 2); ++side)
         card.skip(3).real(pair[0][side], 9, 2).skip(3).real(pair[1][side], 10, 3);
     f.card(card);
@@ -382,8 +446,9 @@ void dac_active(FileLines& f, const Experiment& x) {
     else if (d.DAC_TYPE_CHOICE == 2)
         f.text("DAC TYPE   5");
     if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL);
-        if (d.PLATES_ACTIVE) pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL);
+        pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY, default_anvil_mu);
+        if (d.PLATES_ACTIVE)
+            pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY, default_plate_mu);
     }
     Card open("DAC OPEN ");
     open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "expfile/card_fields.h"
 #include "expfile/experiment_text.h"
 #include "fixed_format.h"
 #include "shell/program_state.h"
@@ -28,12 +29,6 @@ struct Stop {
     std::string message;
 };
 
-// Kalpha wavelengths (angstrom) of the anodes of a WAVE card, as on the Diffractometer page.
-constexpr std::array<const char*, 6> anode_symbols = {"cr", "fe", "co", "cu", "mo", "ag"};
-constexpr std::array<double, 6> anode_wavelengths = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
-// Coefficients (mm-1) of a diamond anvil and a beryllium plate given by thickness alone.
-constexpr double default_anvil_mu = 0.2025;
-constexpr double default_plate_mu = 0.0473;
 // Below these magnitudes a coefficient counts as none.
 constexpr double no_coefficient = 0.001;
 // The model words of a MODEL card and the editor's model choices.
@@ -47,6 +42,11 @@ constexpr std::size_t indent_limit = 6;
 std::string moved_left(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string trimmed_right(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
 std::string trimmed(std::string_view text) {
@@ -160,12 +160,15 @@ void prepare_lines(std::vector<std::string>& lines, ExperimentRecord& r) {
 }
 
 // The title line is read first and then taken out of every later search.
+// The title is what follows the keyword and its one blank, leading blanks
+// and all, as the engine takes the columns after "TITLE ".
 void title(CardLines& c, std::string& title) {
     std::string after;
     const auto i = c.find("Title", after);
     if (!i) return;
     const std::string left = moved_left(c.line(*i));
-    std::string text = moved_left(after_word(left));
+    const auto blank = left.find(' ');
+    const std::string text = blank == std::string::npos ? std::string() : trimmed_right(left.substr(blank + 1));
     title = text.substr(0, std::min(text.size(), loaded_line_length - 6));
     c.blank(*i);
 }
@@ -181,12 +184,18 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
         return;
     }
     const auto text = c.card("Wave");
-    if (!text) return;
-    const std::string symbol = lower(moved_left(*text).substr(0, 2));
+    if (!text) {
+        // without a card the engine works at its own default wavelength
+        r.WAVEL = engine_default_wavelength;
+        r.NO_WAVELENGTH_CARD = true;
+        return;
+    }
+    const std::string symbol = UPPER_CASE(moved_left(*text).substr(0, 2));
     for (std::size_t i = 0; i < anode_symbols.size(); ++i)
         if (symbol == anode_symbols[i]) {
             r.IWAVEL = 1;
             r.WAVEL = anode_wavelengths[i];
+            r.WAVE_ANODE = static_cast<int>(i) + 1;
             return;
         }
     throw Stop{code::card_wavel, "Wrong value for WAVE Instruction!!"};
@@ -365,18 +374,14 @@ std::vector<int> lines_beginning(const CardLines& c, const std::string& key) {
 }
 
 // Numbers written back as a point text, each field wide enough to keep a
-// blank before its number.
+// blank before its number and with every digit the value holds.
 std::string point_text(const Numbers& n, int first, int width) {
     std::string layout;
     std::vector<rec::Value> v;
     for (int k = first; k < first + 3; ++k) {
         const double x = n.real[k];
-        const std::string plain = trimmed(rec::format1("(F40.3)", {x}));
-        const int w = std::max(width, static_cast<int>(plain.size()) + 1);
         if (!layout.empty()) layout += ',';
-        layout += 'F';
-        layout += std::to_string(w);
-        layout += ".3";
+        layout += real_field(x, width, 3);
         v.emplace_back(x);
     }
     std::string text = rec::format1("(" + layout + ")", v);
@@ -429,7 +434,7 @@ void dac_type(const CardLines& c, DacRecord& d) {
 // An anvil or plate card: a thickness for both, a thickness and coefficient
 // for both, or both pairs.
 bool pair_card(const CardLines& c, const char* key, double default_mu, std::array<std::array<double, 2>, 2>& pair,
-               bool& identical, const Stop& failure) {
+               bool& identical, bool& thickness_only, const Stop& failure) {
     const auto text = c.card(key);
     if (!text) return false;
     const Numbers n = c.numbers(after_word(*text));
@@ -439,16 +444,17 @@ bool pair_card(const CardLines& c, const char* key, double default_mu, std::arra
     case 4: pair = {{{n.real[0], n.real[2]}, {n.real[1], n.real[3]}}}; identical = false; break;
     default: throw failure;
     }
+    thickness_only = n.count == 1;
     return true;
 }
 
 void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     dac_type(c, d);
     if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(c, "Dac Anvil", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL,
+        pair_card(c, "Dac Anvil", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY,
                   Stop{code::card_dac_anvil, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"});
         d.PLATES_ACTIVE = false;
-        d.PLATES_ACTIVE = pair_card(c, "Dac Plate", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL,
+        d.PLATES_ACTIVE = pair_card(c, "Dac Plate", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY,
                                     Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
     }
     if (const auto text = c.card("Dac Open")) {

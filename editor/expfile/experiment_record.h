@@ -15,12 +15,29 @@ inline constexpr int max_psi_rows = 100;
 // over a real grid and not over one point.
 inline constexpr int default_grid_power = 4;
 
+// The anodes of the Diffractometer page's list and of the WAVE card, in the
+// list's order, with their K-alpha1 wavelengths (angstrom).
+inline constexpr std::array<const char*, 6> anode_symbols = {"CR", "FE", "CO", "CU", "MO", "AG"};
+inline constexpr std::array<double, 6> anode_wavelengths = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
+// The wavelength (angstrom) the engine takes when the file gives none.
+inline constexpr double engine_default_wavelength = 0.7093;
+// Coefficients (mm-1) of a diamond anvil and a beryllium plate given by thickness alone.
+inline constexpr double default_anvil_mu = 0.2025;
+inline constexpr double default_plate_mu = 0.0473;
+
 struct ExperimentRecord {
     int IWAVEL = 0;
     int DIFFRACTOMETER_CHOICE = 0;             // 1 Rigaku/Agilent, 2 Bruker, 3 Varn, 4 custom
     std::array<int, 4> PARITY{1, 1, 1, 1};     // 2theta, omega, chi, phi
     std::array<int, 3> IBL{1, 2, 3};
     double WAVEL = 0.0;
+    // The anode (1-6) of the WAVE card that gave WAVEL, 0 for none: the
+    // engine reads that card as its own wavelength of the anode, so it is
+    // written back as long as WAVEL is the one it gave.
+    int WAVE_ANODE = 0;
+    // The file gave no wavelength: WAVEL is the engine's own default, and no
+    // wavelength card goes back as long as it is.
+    bool NO_WAVELENGTH_CARD = false;
     bool UB_GIVEN = false;
     bool UBL_GIVEN = false;
     bool INTREJ_KEEP = false;
@@ -63,6 +80,11 @@ struct DacRecord {
     int DAC_TYPE_CHOICE = 0;                   // 1 general, 2 user-supplied curve
     std::array<std::array<double, 2>, 2> ANVIL{};  // [0 thickness | 1 coefficient][side]
     std::array<std::array<double, 2>, 2> PLATE{};
+    // The ANVIL or PLATE card gave the thickness alone: the engine takes its
+    // own coefficient for the anode, so the card goes back with the
+    // thickness alone as long as the coefficients are the editor's default.
+    bool ANVIL_THICKNESS_ONLY = false;
+    bool PLATE_THICKNESS_ONLY = false;
     std::array<double, 2> OPEN_ANGLE{};
     double GASKET_THICKNESS = 0.0;
     double GASKET_RADIUS = 0.0;

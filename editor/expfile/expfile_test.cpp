@@ -195,6 +195,82 @@ TEST(WrittenFile, FieldsHoldEveryValueThePagesAccept) {
     }
 }
 
+// Values with more digits than a card's decimals are written with the digits
+// that read back as the value itself; the cards the engine reads otherwise
+// than the editor (WAVE, no wavelength, an anvil by thickness alone) go back
+// as the file gave them; the title keeps its leading blanks. Every line stays
+// within 80 columns.
+struct ReadBackExactly {
+    const char* name;
+    void (*change)(Experiment&);
+    const char* line;  // nullptr: the line checked by absent instead
+    const char* absent;
+    bool (*read_back_ok)(const Experiment&);
+};
+
+TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
+    const ReadBackExactly cases[] = {
+        {"MatrixElementOfTenDecimals", [](Experiment& x) {
+             x.record.UB_GIVEN = true;
+             x.record.UB = {{{0.1, 0.0, 0.0}, {0.0, 0.1, 0.0}, {0.0, 0.0, 0.0013373799}}};
+         },
+         "UB      0.00000   0.00000 0.0013373799", nullptr,
+         [](const Experiment& x) { return x.record.UB[2][2] == 0.0013373799 && x.record.UB[0][0] == 0.1; }},
+        {"CellAngleOfFourDecimals", [](Experiment& x) { x.record.CELL[4] = 103.1794; },
+         "CELL     10.50000  11.25000  12.12500    90.000  103.1794    90.000", nullptr,
+         [](const Experiment& x) { return x.record.CELL[4] == 103.1794; }},
+        {"SeventeenDigitCellKeepsWithin80Columns",
+         [](Experiment& x) { x.record.CELL = {10.0 / 3.0, 11.0 / 3.0, 13.0 / 3.0, 89.0 + 1.0 / 3.0, 90.0, 91.0 + 2.0 / 3.0}; },
+         nullptr, nullptr,
+         [](const Experiment& x) { return std::fabs(x.record.CELL[0] - 10.0 / 3.0) < 1e-8 && std::fabs(x.record.CELL[5] - (91.0 + 2.0 / 3.0)) < 1e-6; }},
+        {"TwoThetaLimitsOfFourDecimals", [](Experiment& x) { x.record.TWOTHETA_MIN = 4.9158; x.record.TWOTHETA_MAX = 54.1592; },
+         "2THETA MIN   4.9158  MAX  54.1592", nullptr,
+         [](const Experiment& x) { return x.record.TWOTHETA_MIN == 4.9158 && x.record.TWOTHETA_MAX == 54.1592; }},
+        // the engine reads ten columns after MIN: a limit keeps what fits there
+        {"TwoThetaLimitWithinItsTenColumns", [](Experiment& x) { x.record.TWOTHETA_MIN = 3.123456789; },
+         "2THETA MIN   3.12346  MAX   60.00", nullptr,
+         [](const Experiment& x) { return x.record.TWOTHETA_MIN == 3.12346; }},
+        {"WaveCardUntouched", [](Experiment& x) { x.record.WAVE_ANODE = 5; x.record.WAVEL = 0.70932; },
+         "WAVE   MO", "WAVEL", [](const Experiment& x) { return x.record.WAVE_ANODE == 5 && x.record.WAVEL == 0.70932; }},
+        {"WaveCardWithAnotherWavelength", [](Experiment& x) { x.record.WAVE_ANODE = 5; x.record.WAVEL = 0.71073; },
+         "WAVEL    1   0.71073", "WAVE ", [](const Experiment& x) { return x.record.WAVE_ANODE == 0; }},
+        {"NoWavelengthCard",
+         [](Experiment& x) { x.record.IWAVEL = 0; x.record.NO_WAVELENGTH_CARD = true; x.record.WAVEL = 0.7093; },
+         nullptr, "WAVE", [](const Experiment& x) { return x.record.NO_WAVELENGTH_CARD && x.record.WAVEL == 0.7093; }},
+        {"AnvilsByThicknessAlone",
+         [](Experiment& x) {
+             x.record.CRYSTAL_ACTIVE = false;
+             testing::general_cell(x.dac, true);
+             x.dac.ANVIL_THICKNESS_ONLY = true;
+         },
+         "DAC ANVIL         1.50", nullptr, [](const Experiment& x) { return x.dac.ANVIL_THICKNESS_ONLY && x.dac.ANVIL[1][1] == 0.2025; }},
+        {"AnvilCoefficientChanged",
+         [](Experiment& x) {
+             x.record.CRYSTAL_ACTIVE = false;
+             testing::general_cell(x.dac, true);
+             x.dac.ANVIL_THICKNESS_ONLY = true;
+             x.dac.ANVIL[1] = {0.25, 0.25};
+         },
+         "DAC ANVIL         1.50        0.250", nullptr, [](const Experiment& x) { return !x.dac.ANVIL_THICKNESS_ONLY; }},
+        {"TitleWithLeadingBlanks", [](Experiment& x) { x.title = "  Indented title"; }, "TITLE   Indented title", nullptr,
+         [](const Experiment& x) { return x.title == "  Indented title"; }},
+    };
+    for (const auto& c : cases) {
+        Experiment x = base_experiment();
+        c.change(x);
+        const auto lines = lines_of(x);
+        if (c.line) EXPECT_TRUE(has_line(lines, c.line)) << c.name << "\n" << joined(lines);
+        for (const auto& l : lines) {
+            EXPECT_LE(l.size(), card_columns) << c.name << ": " << l;
+            if (c.absent) EXPECT_NE(l.rfind(c.absent, 0), 0u) << c.name << ": " << l;
+        }
+        const Experiment back = read_back(lines);
+        EXPECT_TRUE(c.read_back_ok(back)) << c.name << "\n" << joined(lines);
+        // and the file read back is written again line for line
+        EXPECT_EQ(joined(lines_of(back)), joined(lines)) << c.name;
+    }
+}
+
 // Records that give a file the engine would stop on are refused with a box.
 TEST_F(EditorFixture, RecordsTheEngineWouldRefuseAreNotWritten) {
     struct Case {

@@ -3,8 +3,8 @@
 #include "kit/dialog_templates.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -116,31 +116,31 @@ ValueRange between(double minimum, double maximum) { return {true, minimum, maxi
 
 }  // namespace tpl
 
+// Fields show and read numbers with a point whatever the desktop's locale,
+// which the window library installs for the C library's own conversions.
 std::string format_field_real(double value, const NumberFormat& format) {
-    char buffer[64];
-    if (format.width <= 0) {
-        std::snprintf(buffer, sizeof buffer, "%.7g", value);
-        return buffer;
-    }
-    std::snprintf(buffer, sizeof buffer, "%.*f", format.decimals, value);
-    std::string text = buffer;
+    char buffer[400];
+    const auto end = format.width <= 0
+                         ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7).ptr
+                         : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, format.decimals).ptr;
+    std::string text(buffer, end);
     // A value too wide for its field shows as asterisks, as in a printed record.
-    if (static_cast<int>(text.size()) > format.width) return std::string(format.width, '*');
+    if (format.width > 0 && static_cast<int>(text.size()) > format.width) return std::string(format.width, '*');
     return text;
 }
 
 bool parse_field_real(const std::string& text, double& value) {
-    const std::string t = TRIM_BLANKS(text);
+    std::string t = TRIM_BLANKS(text);
     if (t.empty()) return false;
-    // Only digits, signs, points and exponents: strtod would also take "inf", "nan" and hex.
+    // Only digits, signs, points and exponents: no "inf", "nan" or hex.
     for (char ch : t)
         if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' ||
               ch == 'e' || ch == 'E'))
             return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    if (t[0] == '+' && t.size() > 1 && t[1] != '-' && t[1] != '+') t.erase(0, 1);
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
@@ -154,6 +154,25 @@ bool parse_field_integer(const std::string& text, long long& value) {
     if (end != t.c_str() + t.size() || errno == ERANGE) return false;
     value = v;
     return true;
+}
+
+std::string FilledReals::fill(int dialog, int field, int column, int row, double value, const NumberFormat& format) {
+    std::string text = format_field_real(value, format);
+    filled_[{dialog, field, column, row}] = {text, value};
+    return text;
+}
+
+bool FilledReals::read(int dialog, int field, int column, int row, const std::string& text, double& value) const {
+    const auto f = filled_.find({dialog, field, column, row});
+    if (f != filled_.end() && f->second.text == text) {
+        value = f->second.value;
+        return true;
+    }
+    return parse_field_real(text, value);
+}
+
+void FilledReals::forget(int dialog) {
+    std::erase_if(filled_, [dialog](const auto& f) { return f.first[0] == dialog; });
 }
 
 }  // namespace kolvex::gui

@@ -2,6 +2,8 @@
 // toolbar, status bar): written once, read by every window-kit backend.
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,5 +142,26 @@ std::string format_field_real(double value, const NumberFormat& format);
 // text that is no complete number, and infinities or NaN give false.
 bool parse_field_real(const std::string& text, double& value);
 bool parse_field_integer(const std::string& text, long long& value);
+
+// The values a program put into real fields and grid cells, each with the
+// text that showed it. A field or cell whose text is still that text reads
+// back as the value itself, not as the rounded digits the field shows, so a
+// value the user left alone comes back unchanged; an edited text is read.
+class FilledReals {
+public:
+    // The text of the value in the format; remembered with the value.
+    std::string fill(int dialog, int field, int column, int row, double value, const NumberFormat& format);
+    // The value of the text: the value filled when the text is the one it
+    // showed, else the number read (false when the text holds none).
+    bool read(int dialog, int field, int column, int row, const std::string& text, double& value) const;
+    void forget(int dialog);
+
+private:
+    struct Filled {
+        std::string text;
+        double value = 0.0;
+    };
+    std::map<std::array<int, 4>, Filled> filled_;  // (dialog, field, column, row); 0 0 for a field
+};
 
 }  // namespace kolvex::gui

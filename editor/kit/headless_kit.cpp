@@ -101,6 +101,7 @@ void HeadlessKit::unload_dialog(int dialog) {
     for (const auto& c : d->second.tmpl->controls)
         for (int page : c.pages) unload_dialog(page);
     dialogs_.erase(dialog);
+    filled_.forget(dialog);
 }
 
 // --- fields ----------------------------------------------------------------------------------------
@@ -122,12 +123,12 @@ std::string HeadlessKit::get_text(int dialog, int id) { return field(dialog, id)
 
 void HeadlessKit::put_real(int dialog, int id, double value) {
     Field& f = field(dialog, id);
-    f.text = format_field_real(value, f.control->format);
+    f.text = filled_.fill(dialog, id, 0, 0, value, f.control->format);
 }
 
 double HeadlessKit::get_real(int dialog, int id) {
     double value = 0.0;
-    if (!parse_field_real(field(dialog, id).text, value)) {
+    if (!filled_.read(dialog, id, 0, 0, field(dialog, id).text, value)) {
         read_failed();
         return 0.0;
     }
@@ -253,12 +254,12 @@ std::string HeadlessKit::grid_get_text(int dialog, int grid, int column, int row
 
 void HeadlessKit::grid_put_real(int dialog, int grid, int column, int row, double value) {
     const auto& columns = field(dialog, grid).control->columns;
-    cell(dialog, grid, column, row) = format_field_real(value, columns[column - 1].format);
+    cell(dialog, grid, column, row) = filled_.fill(dialog, grid, column, row, value, columns[column - 1].format);
 }
 
 double HeadlessKit::grid_get_real(int dialog, int grid, int column, int row) {
     double value = 0.0;
-    if (!parse_field_real(grid_get_text(dialog, grid, column, row), value)) {
+    if (!filled_.read(dialog, grid, column, row, grid_get_text(dialog, grid, column, row), value)) {
         read_failed();
         return 0.0;
     }

@@ -169,6 +169,7 @@ private:
 
     Field& field(int dialog, int id);
     const Field& field(int dialog, int id) const;
+    FilledReals filled_;
     Field& grid_cell_owner(int dialog, int grid, int column, int row);
     std::optional<std::string>& cell(int dialog, int grid, int column, int row);
     const std::optional<std::string>& cell(int dialog, int grid, int column, int row) const;

@@ -55,6 +55,28 @@ TEST_F(Kit, RealFieldsShowTheirFormatAndAnEmptyOrWrongFieldIsAPendingError) {
     EXPECT_EQ(kit.take_error(), KitError::EmptyOrNotANumber);
 }
 
+// A value the editor filled in reads back whole, not as the rounded digits
+// its field shows, until the text is another than the one the fill showed.
+TEST_F(Kit, AFilledValueReadsBackWholeUntilItsTextChanges) {
+    show_page(dlg::experiment);
+    kit.grid_put_real(dlg::experiment, 1081, 3, 3, 0.0013373799);
+    EXPECT_EQ(kit.grid_get_text(dlg::experiment, 1081, 3, 3), "0.001337");
+    EXPECT_EQ(kit.grid_get_real(dlg::experiment, 1081, 3, 3), 0.0013373799);
+    kit.user_type_cell(dlg::experiment, 1081, 3, 3, "0.001337");  // typed as it stood
+    EXPECT_EQ(kit.grid_get_real(dlg::experiment, 1081, 3, 3), 0.0013373799);
+    kit.user_type_cell(dlg::experiment, 1081, 3, 3, "0.0013374");
+    EXPECT_EQ(kit.grid_get_real(dlg::experiment, 1081, 3, 3), 0.0013374);
+    EXPECT_EQ(kit.grid_get_real(dlg::experiment, 1081, 2, 3), 0.0);  // never filled: empty
+    EXPECT_EQ(kit.take_error(), KitError::EmptyOrNotANumber);
+
+    show_page(dlg::dac);
+    kit.put_real(dlg::dac, 1112, 45.004);
+    EXPECT_EQ(kit.get_real(dlg::dac, 1112), 45.004);
+    kit.user_type(dlg::dac, 1112, "45.01");
+    EXPECT_EQ(kit.get_real(dlg::dac, 1112), 45.01);
+    EXPECT_EQ(kit.take_error(), KitError::None);
+}
+
 TEST_F(Kit, OnlyTheUsersEditsRaiseEventsAndTextEditsOnlyWhenReported) {
     show_page(dlg::dac);
     kit.put_check(dlg::dac, 1095, true);         // the editor's own changes raise nothing

@@ -160,6 +160,7 @@ struct QtKit::Impl {
     std::map<int, Dialog> dialogs;
     std::map<QWidget*, std::pair<int, int>> widget_ids;  // control widget -> (dialog, field)
     std::map<QTabWidget*, int> tab_last_index;
+    FilledReals filled;
     std::deque<KitEvent> events;
     int programmatic = 0;  // > 0 while the kit itself changes widgets
     KitError error = KitError::None;
@@ -469,6 +470,7 @@ void QtKit::Impl::forget(int dialog_id) {
     const auto d = dialogs.find(dialog_id);
     if (d == dialogs.end()) return;
     for (int page : d->second.pages) forget(page);
+    filled.forget(dialog_id);
     for (auto it = widget_ids.begin(); it != widget_ids.end();)
         it = it->second.first == dialog_id ? widget_ids.erase(it) : std::next(it);
     dialogs.erase(d);
@@ -687,12 +689,12 @@ std::string QtKit::get_text(int dialog, int field) {
 }
 
 void QtKit::put_real(int dialog, int field, double value) {
-    put_text(dialog, field, format_field_real(value, impl_->control(dialog, field).tmpl->format));
+    put_text(dialog, field, impl_->filled.fill(dialog, field, 0, 0, value, impl_->control(dialog, field).tmpl->format));
 }
 
 double QtKit::get_real(int dialog, int field) {
     double value = 0.0;
-    if (!parse_field_real(get_text(dialog, field), value)) {
+    if (!impl_->filled.read(dialog, field, 0, 0, get_text(dialog, field), value)) {
         impl_->error = KitError::EmptyOrNotANumber;
         return 0.0;
     }
@@ -859,12 +861,13 @@ std::string QtKit::grid_get_text(int dialog, int grid, int column, int row) {
 
 void QtKit::grid_put_real(int dialog, int grid, int column, int row, double value) {
     const auto& columns = impl_->control(dialog, grid).tmpl->columns;
-    grid_put_text(dialog, grid, column, row, format_field_real(value, columns.at(column - 1).format));
+    grid_put_text(dialog, grid, column, row,
+                  impl_->filled.fill(dialog, grid, column, row, value, columns.at(column - 1).format));
 }
 
 double QtKit::grid_get_real(int dialog, int grid, int column, int row) {
     double value = 0.0;
-    if (!parse_field_real(grid_get_text(dialog, grid, column, row), value)) {
+    if (!impl_->filled.read(dialog, grid, column, row, grid_get_text(dialog, grid, column, row), value)) {
         impl_->error = KitError::EmptyOrNotANumber;
         return 0.0;
     }

@@ -132,10 +132,11 @@ TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
     kit.set_field_state(dlg::main, main_dialog::tab_control, FieldState::Enabled);
     kit.set_current_tab(dlg::main, main_dialog::tab_control, dlg::dac);
     kit.put_check(dlg::dac, 1095, true);
-    kit.put_real(dlg::dac, 1112, 45.0);
+    kit.put_real(dlg::dac, 1112, 45.004);
     kit.put_option(dlg::dac, 1020, 2);
     QApplication::processEvents();
     EXPECT_EQ(kit.get_text(dlg::dac, 1112), "45.00");
+    EXPECT_EQ(kit.get_real(dlg::dac, 1112), 45.004);  // the value filled, while its text stands
     EXPECT_EQ(kit.get_option(dlg::dac, 1020), 2);
 
     // The user clicks the check box and types into a reported field.
@@ -156,6 +157,7 @@ TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
     ASSERT_EQ(edits.size(), 2u);
     EXPECT_EQ(edits[0].first, 1095);
     EXPECT_EQ(edits[1].first, 1112);
+    EXPECT_EQ(kit.get_real(dlg::dac, 1112), 45.005);  // the text typed
     EXPECT_FALSE(kit.get_check(dlg::dac, 1095));
     EXPECT_EQ(tab.dialog, dlg::main);
     EXPECT_EQ(tab.first, dlg::dac);

@@ -227,6 +227,11 @@ void DAC_CHANGED(Editor& ed) {
             set(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, ticked(ed, f::gasket_active));
             break;
         case f::medium_active: set(ed, {f::medium_mu}, ticked(ed, f::medium_active)); break;
+        // A coefficient the user types is the card's, not the engine's default for the anode.
+        case f::anvil_in_mu:
+        case f::anvil_out_mu: ed.DAC_RECORD.ANVIL_THICKNESS_ONLY = false; break;
+        case f::plate_in_mu:
+        case f::plate_out_mu: ed.DAC_RECORD.PLATE_THICKNESS_ONLY = false; break;
         default: break;
     }
     ed.state.FILE_MODIFIED = true;

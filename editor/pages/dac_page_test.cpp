@@ -68,6 +68,28 @@ TEST_F(DacPage, IdenticalAnvilsCopyAndLockTheDiffractedSide) {
     EXPECT_TRUE(kit.command_enabled(cmd::save));
 }
 
+// Anvils given by thickness alone keep that form while the user leaves the
+// coefficient alone; a coefficient the user types is the card's own.
+TEST_F(DacPage, AnvilsByThicknessAloneUntilTheUserTypesACoefficient) {
+    fill_sample_experiment(ed);
+    DacRecord& r = ed.DAC_RECORD;
+    r.ANVILS_IDENTICAL = true;
+    r.ANVIL = {{{1.8, 1.8}, {0.2025, 0.2025}}};
+    r.ANVIL_THICKNESS_ONLY = true;
+    fill_pages();
+    go_to(dac);
+    kit.user_type(dac, 1102, "2.0");  // the thickness only
+    pump();
+    GET_DAC_TAB(ed);
+    EXPECT_TRUE(r.ANVIL_THICKNESS_ONLY);
+    EXPECT_EQ(r.ANVIL[1][0], 0.2025);
+    kit.user_type(dac, 1103, "0.2025");  // the coefficient as it stood, typed
+    pump();
+    GET_DAC_TAB(ed);
+    EXPECT_FALSE(r.ANVIL_THICKNESS_ONLY);
+    EXPECT_EQ(r.ANVIL[1][0], 0.2025);
+}
+
 TEST_F(DacPage, TheUserCurveHidesAnvilsAndPlatesAndKeepsThemOutOfTheRecord) {
     open_dac_page();
     use_user_curve();

@@ -55,6 +55,35 @@ TEST_F(DiffractometerPage, FillShowsTheAnodeOnlyWithinAThousandthOfItsLine) {
     }
 }
 
+// The engine takes its own wavelength for a WAVE card (0.71 for MO) and its
+// default for a file without one: left alone they stay the file's; the
+// user's choice of an anode, even of the same one, is the editor's line.
+TEST_F(DiffractometerPage, TheFilesWaveCardOrNoCardHoldsUntilTheUserChoosesTheRadiation) {
+    for (const bool wave_card : {true, false}) {
+        fill_sample_experiment(ed);
+        ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+        r.WAVEL = wave_card ? 0.70932 : 0.7093;
+        r.WAVE_ANODE = wave_card ? 5 : 0;
+        r.NO_WAVELENGTH_CARD = !wave_card;
+        fill_pages();
+        EXPECT_EQ(kit.get_option(diff, 1067), 5) << wave_card;
+        go_to(exp_page);
+        EXPECT_EQ(r.WAVEL, wave_card ? 0.70932 : 0.7093);
+        EXPECT_EQ(r.WAVE_ANODE, wave_card ? 5 : 0);
+        EXPECT_EQ(r.NO_WAVELENGTH_CARD, !wave_card);
+
+        go_to(diff);
+        kit.user_choose(diff, 1067, 4);  // Cu, then Mo again
+        kit.user_choose(diff, 1067, 5);
+        pump();
+        go_to(exp_page);
+        EXPECT_EQ(r.WAVEL, 0.70932);
+        EXPECT_EQ(r.WAVE_ANODE, 0);
+        EXPECT_FALSE(r.NO_WAVELENGTH_CARD);
+        go_to(diff);
+    }
+}
+
 TEST_F(DiffractometerPage, ACustomRecordShowsItsOwnSensesAndAxesAndChoosingCustomResetsThem) {
     fill_sample_experiment(ed);
     fill_pages();

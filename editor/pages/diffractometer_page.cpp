@@ -21,7 +21,7 @@ constexpr std::array<int, 3> axes = {1077, 1078, 1079};           // X, Y, Z of 
 constexpr int d = dlg::diffractometer;
 
 // Kα1 wavelengths (Å) of the anodes, in the order of the anode list.
-constexpr std::array<double, 6> WAVELENGTH_TABLE = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
+constexpr const auto& WAVELENGTH_TABLE = anode_wavelengths;
 constexpr int custom_anode = 7;
 constexpr int molybdenum = 5;
 // A wavelength within this of an anode's line shows that anode.
@@ -37,6 +37,11 @@ int axis_item(int code) {
     for (int i = 0; i < 6; ++i)
         if (axis_codes[i] == code) return i + 1;
     return 0;
+}
+
+void forget_file_wavelength(ExperimentRecord& r) {
+    r.WAVE_ANODE = 0;
+    r.NO_WAVELENGTH_CARD = false;
 }
 
 void set_lists_state(Editor& ed, bool enabled) {
@@ -79,6 +84,9 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
         // Experiment page is filled again.
         matrix_kind_follows_instrument(ed, item);
     }
+    // The user's own radiation: the file's WAVE card, or its lack of any
+    // wavelength card, no longer holds.
+    if (field == f::anode || field == f::wavelength) forget_file_wavelength(ed.EXPERIMENT_RECORD);
     ed.state.FILE_MODIFIED = true;
 }
 
@@ -143,6 +151,7 @@ void RESET_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.kit.put_real(d, f::wavelength, WAVELENGTH_TABLE[molybdenum - 1]);
     show_anode(ed, molybdenum);
     ed.EXPERIMENT_RECORD.DIFFRACTOMETER_CHOICE = rigaku;
+    forget_file_wavelength(ed.EXPERIMENT_RECORD);
     ed.kit.put_option(d, f::instrument, rigaku);
     show_instrument_preset(ed, rigaku);
     matrix_kind_follows_instrument(ed, rigaku);

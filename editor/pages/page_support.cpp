@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "expfile/card_fields.h"
 #include "fixed_format.h"
 #include "text/messages.h"
 
@@ -17,10 +18,22 @@ constexpr int max_commas = 80;
 
 std::string offset_text(const std::array<double, 3>& origin) {
     if (origin[0] == 0.0 && origin[1] == 0.0 && origin[2] == 0.0) return {};
-    // Three decimals, as the file keeps them, and a blank before each number.
-    std::string text = rec::format1("(3F10.3)", {origin[0], origin[1], origin[2]});
-    if (text.size() > offset_text_length) text.resize(offset_text_length);
-    return without_trailing_blanks(text);
+    // Three decimals, as the file keeps them, or the digits that give the
+    // value back where it has more, and a blank before each number; fewer
+    // digits only where the field would not hold them.
+    for (int digits : {expfile::round_trip_digits, 12, 9, 6, 0}) {
+        std::string layout = "(";
+        for (double v : origin) {
+            if (layout.size() > 1) layout += ',';
+            layout += expfile::real_field(v, 10, 3, false, digits);
+        }
+        std::string text = without_trailing_blanks(rec::format1(layout + ")", {origin[0], origin[1], origin[2]}));
+        if (text.size() <= offset_text_length || digits == 0) {
+            if (text.size() > offset_text_length) text.resize(offset_text_length);
+            return text;
+        }
+    }
+    return {};
 }
 
 bool read_offset(Editor& ed, int dialog, std::array<double, 3>& origin) {

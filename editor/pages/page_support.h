@@ -11,8 +11,9 @@
 
 namespace kolvex::gui {
 
-// The offset written into field 1070: three values as 3F10.3, trailing blanks
-// dropped; empty when all three are 0.
+// The offset written into field 1070: three values as 3F10.3, with more
+// decimals where a value needs them to be read back as itself, trailing
+// blanks dropped; empty when all three are 0.
 std::string offset_text(const std::array<double, 3>& origin);
 
 // Reads the offset text of field 1070 of the dialog: blank gives (0, 0, 0),

@@ -1,8 +1,10 @@
 // Words, upper case, separators and the number reader GETNUM.
 #include "text/text_routines.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kolvex::gui {
 
@@ -22,6 +24,27 @@ bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 const char* const not_a_number = "The variable cannot be computed as a number in GETNUM ";
 const char* const digit_limits = "Limits of digit variable exceeded in GETNUM";
 const char* const too_many_numbers = "Too many numbers in GETNUM";
+
+// Beyond this exponent a power of ten has no double: such a word is no number.
+constexpr long long largest_exponent = std::numeric_limits<double>::max_exponent10;
+
+// The double nearest to digits x 10^(last_power + exponent); nothing when it
+// is too large for a double. A value too small for one is zero.
+std::optional<double> nearest_double(const std::string& digits, long long last_power, long long exponent) {
+    if (exponent > largest_exponent) return std::nullopt;
+    if (digits.find_first_not_of('0') == std::string::npos) return 0.0;
+    const std::string text = digits + 'e' + std::to_string(last_power + exponent);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // too small is zero; too large is no number
+        const long long first_power = last_power + exponent + static_cast<long long>(digits.size()) - 1;
+        if (first_power < 0) return 0.0;
+        return std::nullopt;
+    }
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
 
 // One word of GETNUM read into its real value and the integer of its integer part.
 struct WordValue {
@@ -43,7 +66,6 @@ WordValue read_number_word(const std::string& word) {
     // sign: a leading "-"; the digits start after it
     const bool negative = word[0] == '-';
     const std::size_t start = negative ? 1 : 0;
-    const double sign = negative ? -1.0 : 1.0;
 
     // split at the first "E" into mantissa and exponent text
     const std::size_t e_pos = word.find('E');
@@ -51,12 +73,14 @@ WordValue read_number_word(const std::string& word) {
     const std::string exponent_text = e_pos == std::string::npos ? "" : word.substr(e_pos + 1);
 
     // mantissa: the first digit carries the power P - start - 1, where P is the
-    // (1-based) position of the first point, each further digit one power less
+    // (1-based) position of the first point, each further digit one power less;
+    // the digits are kept as written, so that the value is the double nearest
+    // to them and not a sum of rounded powers of ten
     const std::size_t point = word.find('.');
     const long long p = point == std::string::npos ? static_cast<long long>(mantissa.size()) + 1
                                                    : static_cast<long long>(point) + 1;
     long long power = p - static_cast<long long>(start + 1) - 1;
-    double real = 0.0;
+    std::string digits;
     long long integer = 0;
     for (std::size_t i = start; i < mantissa.size(); ++i) {
         const char ch = mantissa[i];
@@ -66,7 +90,7 @@ WordValue read_number_word(const std::string& word) {
             return out;
         }
         const int digit = ch - '0';
-        real += digit * std::pow(10.0, static_cast<double>(power));
+        digits += ch;
         if (power >= 0) {
             integer = integer * 10 + digit;
             if (integer > std::numeric_limits<int>::max()) {  // the integer part must fit an INTEGER
@@ -76,6 +100,8 @@ WordValue read_number_word(const std::string& word) {
         }
         --power;
     }
+    // the power of ten of the last digit
+    const long long last_power = power + 1;
 
     // exponent: an optional "-" right after the "E", then digits only
     long long exponent = 0;
@@ -101,15 +127,13 @@ WordValue read_number_word(const std::string& word) {
     }
 
     // store: the exponent scales the real value only
-    double value = sign * real;
-    if (exponent > 0) value *= std::pow(10.0, static_cast<double>(exponent));
-    if (exponent < 0) value *= 1.0 / std::pow(10.0, static_cast<double>(-exponent));
-    if (!std::isfinite(value)) {
+    const auto value = nearest_double(digits, last_power, exponent);
+    if (!value) {
         out.failure = digit_limits;
         return out;
     }
     out.ok = true;
-    out.real = value;
+    out.real = negative ? -*value : *value;
     out.integer = static_cast<int>(negative ? -integer : integer);
     return out;
 }

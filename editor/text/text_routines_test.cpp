@@ -65,6 +65,23 @@ INSTANTIATE_TEST_SUITE_P(
         GetnumCase{"empty_text", "", {}, {}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The value of a word is the double nearest to its digits, as the compiler
+// reads the same digits; a sum of rounded powers of ten misses it by an ulp.
+TEST(GetnumValues, AreTheDoublesNearestToTheirDigits) {
+    const std::pair<const char*, double> words[] = {
+        {"0.71073", 0.71073}, {"0.0013373799", 0.0013373799}, {"-0.0127731986", -0.0127731986},
+        {"5.4310", 5.4310},   {"103.1794", 103.1794},         {"2e-3", 2e-3},
+        {"1.2.3", 1.23},      {"98.2E-3", 98.2e-3},           {"1E-400", 0.0},
+    };
+    for (const auto& [word, value] : words) {
+        TextRoutines t;
+        Numbers n;
+        t.GETNUM(word, n);
+        ASSERT_EQ(n.count, 1) << word;
+        EXPECT_EQ(n.real[0], value) << word;
+    }
+}
+
 TEST(GetnumBounds, MoreNumbersThanTheArraysHoldIsAWrongCountNotAnOverrun) {
     TextRoutines t;
     std::array<double, 3> reals{};
