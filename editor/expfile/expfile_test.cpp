@@ -259,10 +259,14 @@ TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
         Experiment x = base_experiment();
         c.change(x);
         const auto lines = lines_of(x);
-        if (c.line) EXPECT_TRUE(has_line(lines, c.line)) << c.name << "\n" << joined(lines);
+        if (c.line) {
+            EXPECT_TRUE(has_line(lines, c.line)) << c.name << "\n" << joined(lines);
+        }
         for (const auto& l : lines) {
             EXPECT_LE(l.size(), card_columns) << c.name << ": " << l;
-            if (c.absent) EXPECT_NE(l.rfind(c.absent, 0), 0u) << c.name << ": " << l;
+            if (c.absent) {
+                EXPECT_NE(l.rfind(c.absent, 0), 0u) << c.name << ": " << l;
+            }
         }
         const Experiment back = read_back(lines);
         EXPECT_TRUE(c.read_back_ok(back)) << c.name << "\n" << joined(lines);
