@@ -82,6 +82,10 @@ public:
     const EngineRun& finish() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        return ended();
+    }
+    // Waits for an engine that ends by itself, its input still open.
+    const EngineRun& ended() {
         if (runner_.joinable()) runner_.join();
         return result_;
     }
@@ -242,7 +246,7 @@ TEST_F(RunEnd, AStoppingSignalEndsTheRunInOrder) {
         run.feed(reflections(3));
         ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << c.name;
         ::kill(run.pid(), c.signo);
-        const EngineRun& r = run.finish();
+        const EngineRun& r = run.ended();   // still waiting for reflections when the signal came
         const std::string text = std::string("Run stopped by ") + c.name + ": the previous output files are left as they were";
         EXPECT_EQ(r.status, 128 + c.signo) << c.name;
         EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + text)) << r.stderr_text;

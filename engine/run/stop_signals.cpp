@@ -51,10 +51,11 @@ void StopSignals::wait_for_signal() {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents != 0) return;
-        if (fds[0].revents == 0) continue;
+        // A signal that came before the end of the run is taken first.
         signalfd_siginfo info{};
-        if (::read(signal_fd_, &info, sizeof info) == ssize_t(sizeof info)) stop_on_signal(e_, int(info.ssi_signo));
+        if (fds[0].revents != 0 && ::read(signal_fd_, &info, sizeof info) == ssize_t(sizeof info))
+            stop_on_signal(e_, int(info.ssi_signo));
+        if (fds[1].revents != 0) return;
     }
 }
 
