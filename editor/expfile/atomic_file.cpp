@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "owned_temp.h"
+
 namespace kolvex::gui::expfile {
 
 namespace fs = std::filesystem;
@@ -57,8 +59,10 @@ std::optional<ReplaceFailure> replace_file(const std::string& path, std::string_
     // A file the user made read-only is not replaced behind its back.
     if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0)
         return ReplaceFailure{false, reason("the file is read-only")};
-    std::string temp = (target.parent_path().empty() ? fs::path(".") : target.parent_path()).string() + "/." +
-                       target.filename().string() + ".XXXXXX";
+    // Named with this process's id: a save cut short by a kill leaves a file
+    // that the next save beside it removes.
+    rec::remove_orphans(target.string());
+    std::string temp = rec::owned_prefix(target.string()) + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return ReplaceFailure{false, reason("cannot create a file in the directory")};
     std::optional<std::string> failure;

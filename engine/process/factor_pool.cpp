@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -12,11 +13,13 @@
 
 namespace kolvex {
 
-int reflection_threads() {
+int reflection_threads(std::optional<std::string>* refused) {
     if (const char* text = std::getenv("KOLVEX_THREADS")) {
         char* end = nullptr;
+        errno = 0;
         const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 1 && n <= 4096) return int(n);
+        if (end != text && *end == '\0' && errno == 0 && n >= 1 && n <= 4096) return int(n);
+        if (refused) *refused = text;
     }
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,8 +23,8 @@ namespace kolvex {
 // whole number from 1 to 4096 (1: the reflections are corrected one after the
 // other, as they are read), else every core the process may run on (its CPU
 // affinity, so that a run confined to some cores by taskset or a batch system
-// uses those).
-int reflection_threads();
+// uses those). A value set but not taken is given back in `refused`.
+int reflection_threads(std::optional<std::string>* refused = nullptr);
 
 class FactorPool {
 public:

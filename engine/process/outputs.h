@@ -102,7 +102,9 @@ private:
     rec::AsaFile file_;
 };
 
-// Names of the files written beside the output reflection file.
+// Names of the files written beside the output reflection file; in the
+// working directory, as for a name without ".", when the output is a device
+// (names_a_device): nothing is created beside a device.
 std::string scale_file_name(const std::string& output_name);
 std::string cif_file_name(const std::string& output_name);
 

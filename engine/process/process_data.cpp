@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -51,6 +52,13 @@ std::string output_write_warning(const Engine& e, const std::string& reason) {
 
 std::string output_write_reason(const Engine& e) { return system_reason(e.io->out_errno); }
 
+// A KOLVEX_THREADS that was not taken is named on standard error (not in the
+// print file or the log: the outputs are the same on any number of threads).
+void warn_refused_threads(const std::optional<std::string>& refused, int threads) {
+    if (!refused) return;
+    std::cerr << "kolvex: KOLVEX_THREADS=\"" << *refused << "\" is not a whole number from 1 to 4096: "
+              << threads << (threads == 1 ? " thread is" : " threads are") << " used\n";
+}
 }  // namespace
 
 void PROCESS_DATA(Engine& e) {
@@ -59,7 +67,8 @@ void PROCESS_DATA(Engine& e) {
 }
 
 void ReflectionLoop::run() {
-    const int threads = reflection_threads();
+    std::optional<std::string> refused;
+    const int threads = reflection_threads(&refused);
     if (threads > 1 && e_.model.MODEL_TYPE != Model::None) {
         std::optional<FactorPool> pool;
         try {
@@ -68,10 +77,12 @@ void ReflectionLoop::run() {
             // no threads to be had: the reflections are corrected one after the other
         }
         if (pool) {
+            warn_refused_threads(refused, threads);
             run_ahead(*pool, threads);
             return;
         }
     }
+    warn_refused_threads(refused, 1);
     start_pass();
     for (;;) {
         int iend = 0;

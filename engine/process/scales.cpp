@@ -30,6 +30,9 @@ std::size_t last_component(const std::string& path) {
 }  // namespace
 
 std::string scale_file_name(const std::string& output_name) {
+    // A device has neither a directory of its own nor an extension: named
+    // as for an output name without ".", in the working directory.
+    if (names_a_device(output_name)) return "abs_scales";
     std::size_t start = last_component(output_name);
     std::size_t dot = output_name.find_last_of('.');
     if (dot == std::string::npos || dot < start) return output_name.substr(0, start) + "abs_scales";

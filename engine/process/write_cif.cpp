@@ -18,6 +18,7 @@
 namespace kolvex {
 
 std::string cif_file_name(const std::string& output_name) {
+    if (names_a_device(output_name)) return "_kolvex.cif";   // as for scale_file_name
     std::size_t sep = output_name.find_last_of("/\\");
     std::size_t start = sep == std::string::npos ? 0 : sep + 1;
     std::size_t dot = output_name.find_last_of('.');

@@ -10,9 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <limits>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "process/outputs.h"
@@ -36,21 +39,41 @@ bool is_directory(const std::string& name) {
     return fs::is_directory(name, ec);
 }
 
+// The running program file, as the operating system tells it; empty when it does not.
+std::string program_file() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
 }  // namespace
 
 std::string engine_directory() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty() || !exe.has_parent_path()) return {};
+    const fs::path exe = program_file();
+    if (exe.empty() || !exe.has_parent_path()) return {};
     std::string dir = exe.parent_path().string();
     if (dir.empty()) return {};
     if (dir.back() != '/') dir += '/';
     return dir;
 }
 
+namespace {
+
+// The lock file holds this process's id: the lock is this run's own, not
+// one that another engine took after this run's lock was deleted.
+bool lock_is_ours(const std::string& path) {
+    if (path.empty()) return false;
+    std::ifstream lock(path);
+    long long pid = 0;
+    return bool(lock >> pid) && pid == ::getpid();
+}
+
+}  // namespace
+
 void LOCK(Engine& e, int mode, int& ierr) {
     ierr = 0;
     Streams& io = *e.io;
+    const std::lock_guard<std::mutex> guard(io.frame_guard);
     if (mode == 1) {
         io.lock_errno = 0;
         if (e.engine_dir.empty()) {
@@ -66,13 +89,23 @@ void LOCK(Engine& e, int mode, int& ierr) {
             return;
         }
         // The owner's process id, so that a lock left by a run that ended
-        // abnormally can be told from one held by a running engine.
+        // abnormally can be told from one held by a running engine, and so
+        // that this run removes only its own lock at the end.
         const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::write(fd, pid.data(), pid.size()) < 0) {}   // an empty lock still locks
-        ::close(fd);
+        // A lock without it could never be told from another run's: not taken.
+        errno = 0;
+        const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+        const int write_errno = errno != 0 ? errno : ENOSPC;
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed) {
+            io.lock_errno = written ? errno : write_errno;
+            ::unlink(io.lock_path.c_str());
+            ierr = 1;
+        }
         return;
     }
-    if (io.lock_path.empty() || ::unlink(io.lock_path.c_str()) != 0) ierr = 1;
+    // Another engine's lock, taken after this run's was deleted, stays.
+    if (!lock_is_ours(io.lock_path) || ::unlink(io.lock_path.c_str()) != 0) ierr = 1;
 }
 
 std::string lock_refusal(const Engine& e) {
@@ -94,6 +127,7 @@ std::string lock_refusal(const Engine& e) {
 
 void DELETE_ERROR_LOG(Engine& e) {
     if (e.engine_dir.empty()) return;
+    const std::lock_guard<std::mutex> guard(e.io->frame_guard);
     ::unlink((e.engine_dir + kErrorLogName).c_str());
 }
 
@@ -118,13 +152,19 @@ std::vector<RunFile> run_files(const Engine& e) {
         files.push_back({"error log", e.engine_dir + kErrorLogName});
         files.push_back({"lock file", e.engine_dir + kLockName});
         files.push_back({"configuration file", e.engine_dir + kConfigName});
+        // The program itself: an output written over it would leave no engine.
+        files.push_back({"Kolvex program file", program_file()});
     }
     return files;
 }
 
 // The engine's own files in its directory have names of their own; only
 // the user's names can meet them.
-bool engine_own(const RunFile& f) { return f.role == std::string("error log") || f.role == std::string("lock file") || f.role == std::string("configuration file"); }
+bool engine_own(const RunFile& f) {
+    for (const char* own : {"error log", "lock file", "configuration file", "Kolvex program file"})
+        if (f.role == std::string(own)) return true;
+    return false;
+}
 
 // The first pair of the list that is one file, or false.
 bool find_clash(const std::vector<RunFile>& files, std::size_t& a, std::size_t& b) {
@@ -183,7 +223,9 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why) {
 }
 
 void OPEN_GRID(Engine& e) {
-    const std::string path = e.files.DIR[1] + kGridListingName;
+    // Beside the print file, or in the working directory when that is a device.
+    const std::string dir = names_a_device(e.files.FNAME[1]) ? std::string() : e.files.DIR[1];
+    const std::string path = dir + kGridListingName;
     bool clash = false;
     const FileKey grid = file_key(path);
     for (const RunFile& f : run_files(e))
@@ -197,8 +239,12 @@ void OPEN_GRID(Engine& e) {
     }
 }
 
-bool lock_held(const Engine& e) {
-    return !e.io->lock_path.empty() && ::access(e.io->lock_path.c_str(), F_OK) == 0;
+bool lock_held(const Engine& e) { return lock_is_ours(e.io->lock_path); }
+
+void sweep_orphaned_outputs(const Engine& e) {
+    const std::string& out = e.files.FNAME[3];
+    if (out.empty()) return;
+    for (const std::string& name : {out, scale_file_name(out), cif_file_name(out)}) remove_orphaned_outputs(name);
 }
 
 bool close_output(Engine& e) {
@@ -222,6 +268,23 @@ bool close_output(Engine& e) {
     return true;
 }
 
+bool records_stored(Engine& e) {
+    Streams& io = *e.io;
+    if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
+        io.prt_failed = true;
+        ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
+        // Reported once: the close-down finds it closed.
+        io.prt.close();
+        e.files.IOPEN[1] = 0;
+        return false;
+    }
+    if (io.errlog_failed) {
+        ERROR(e, naming("Error writing error log file ", io.errlog_path));
+        return false;
+    }
+    return true;
+}
+
 void CLOSE_PROGRAM(Engine& e) {
     Streams& io = *e.io;
     int ierr = 0;
@@ -242,6 +305,46 @@ void CLOSE_PROGRAM(Engine& e) {
     io.prt.close();
     io.inp.close();
     io.errlog.close();
+}
+
+namespace {
+
+const char* signal_name(int signo) {
+    switch (signo) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+}  // namespace
+
+void stop_on_signal(Engine& e, int signo) {
+    Streams& io = *e.io;
+    // Held to the end: the run's own thread cannot stage, rename, log or
+    // unlock any more, and finds nothing half done when it was doing so.
+    io.frame_guard.lock();
+    for (const std::string& name : staged_names(e)) ::unlink(name.c_str());
+    const std::string text = std::string("Run stopped by ") + signal_name(signo) +
+                             (io.committed ? " after the output files were replaced"
+                                           : ": the previous output files are left as they were");
+    if (lock_is_ours(io.lock_path)) {
+        // The block goes to the error log and standard error through an engine
+        // of its own, so that nothing of the run's state (its print file) is touched.
+        auto note = std::make_unique<Engine>();
+        note->engine_dir = e.engine_dir;
+        note->files.IRUN = 0;
+        if (io.configured) note->files.FNAME = e.files.FNAME;
+        note->io->errlog_calls = io.errlog_calls;
+        note->io->errlog_path = io.errlog_path;
+        ERROR(*note, text);
+        ::unlink(io.lock_path.c_str());
+    } else {
+        // The directory belongs to the engine that holds the lock.
+        std::cerr << "kolvex: FATAL ERROR: " << text << std::endl;
+    }
+    ::_exit(128 + signo);
 }
 
 }  // namespace kolvex

@@ -17,7 +17,8 @@ std::string engine_directory();
 
 // MODE 1 creates the lock file kolvex.lck in the engine directory, holding
 // this process's id (ierr 1 when it exists or cannot be made); any other MODE
-// removes the lock file taken before (ierr 1 when it is gone).
+// removes the lock file taken before (ierr 1 when it is gone, or holds another
+// engine's id: that engine's lock stays).
 void LOCK(Engine& e, int mode, int& ierr);
 
 // Why LOCK(1) failed, for the user: another engine holds the lock (with its
@@ -30,7 +31,8 @@ void DELETE_ERROR_LOG(Engine& e);
 
 // Raises a fatal error naming both files when two files of the run are one
 // and the same file: the four data files, the scale-factor and CIF files,
-// and the error log, lock and configuration files of the engine directory.
+// the error log, lock and configuration files of the engine directory, and
+// the program file itself.
 // Existing files are compared by device and inode (through every link and
 // spelling), others by their names with links followed, so that a dangling
 // link to a file the run creates is caught as well. Called before the files
@@ -46,8 +48,17 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why = nullptr);
 // Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets IGRID 0.
 void OPEN_GRID(Engine& e);
 
-// The lock file taken by this run is still there.
+// The lock file taken by this run is still there and still this run's.
 bool lock_held(const Engine& e);
+
+// Removes the staged outputs beside the output, scale-factor and CIF files
+// of the run that earlier runs, killed before they could, left behind.
+void sweep_orphaned_outputs(const Engine& e);
+
+// The print file's records have reached it and every message has reached the
+// error log; else a fatal error. Asked before the outputs are renamed into
+// place, so that a run that ends with an error leaves the old outputs.
+bool records_stored(Engine& e);
 
 // Closes the output reflection file; a fatal error when a record could not
 // be stored. True when it is closed whole.
@@ -55,6 +66,13 @@ bool close_output(Engine& e);
 
 // Removes the lock file (a fatal error when it has vanished) and closes the streams.
 void CLOSE_PROGRAM(Engine& e);
+
+// Winds up a run stopped by signal `signo` (SIGTERM, SIGINT, SIGHUP), from
+// a thread other than the run's: removes the staged outputs and leaves the
+// old ones, writes a fatal-error block to the error log and standard error,
+// removes the lock file when it is still this run's, and ends the process
+// with status 128 + signo.
+[[noreturn]] void stop_on_signal(Engine& e, int signo);
 
 // Edition switch: both set ISPECIAL 0 in this edition.
 void SET_CONFIG(Engine& e);

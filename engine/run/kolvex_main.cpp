@@ -4,10 +4,12 @@
 
 #include <exception>
 #include <iostream>
+#include <mutex>
 
 #include "include/routines.h"
 #include "run/config.h"
 #include "run/frame.h"
+#include "run/stop_signals.h"
 #include "process/outputs.h"
 #include "services/boxes.h"
 #include "services/message_text.h"
@@ -26,6 +28,10 @@ bool configure(Engine& e) {
     int ierr = 0;
     std::string why;
     READ_CONFIG_FILE(e, ierr, &why);
+    {
+        const std::lock_guard<std::mutex> guard(e.io->frame_guard);
+        e.io->configured = true;
+    }
     switch (ierr) {
         case 0: return true;
         case 3:
@@ -57,6 +63,7 @@ std::string open_error(const Engine& e, int k, const std::string& why) {
 bool open_data_files(Engine& e) {
     CHECK_DATA_FILES(e);
     if (e.flags.IABORT == 1) return false;
+    sweep_orphaned_outputs(e);
     int ierr = 0;
     std::string why;
     OPEN_KOLVEX_FILES(e, ierr, &why);
@@ -124,11 +131,12 @@ void run_steps(Engine& e) {
     WRITE_CIF_KOLVEX(e);
 }
 
-// The end of a run without a fatal error: the output is closed, every output
-// takes its real name, and only then does the print file say that the run
-// completed. After a fatal error the outputs of the previous run stay.
+// The end of a run without a fatal error: the output is closed, the print
+// file and the error log are checked, every output takes its real name, and
+// only then does the print file say that the run completed. After a fatal
+// error the outputs of the previous run stay.
 void finish_outputs(Engine& e) {
-    if (e.flags.IABORT != 1 && lock_held(e) && close_output(e)) {
+    if (e.flags.IABORT != 1 && lock_held(e) && close_output(e) && records_stored(e)) {
         std::string why;
         const std::string& out = e.files.FNAME[3];
         // Complete only when every output holds all its records, the CIF block included.
@@ -198,6 +206,7 @@ int run_engine(Engine& e) {
 int run_engine() {
     Engine e;
     e.engine_dir = engine_directory();
+    const StopSignals stop(e);   // before the boxes and the reflection loop start threads
     e.boxes = make_message_boxes();
     return run_engine(e);
 }

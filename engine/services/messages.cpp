@@ -8,6 +8,7 @@
 #include "services/messages.h"
 
 #include <iostream>
+#include <mutex>
 
 #include "include/routines.h"
 #include "services/boxes.h"
@@ -36,6 +37,8 @@ void write_block(Engine& e, const char* layout, const std::string& text) {
     std::vector<std::string> block = rec::format(layout, {block_text(text)});
     if (e.files.IOPEN[1] == 1 && !e.io->prt.write(block)) e.io->prt_failed = true;
 
+    // A run stopped by a signal finds the log whole, and adds its own block after this one.
+    const std::lock_guard<std::mutex> guard(e.io->frame_guard);
     OPEN_ERROR_LOG(e);
     rec::AsaFile& log = e.io->errlog;
     if (!log.is_open()) return;

@@ -1,5 +1,5 @@
 // Files the run writes: their identity on disk, and the outputs that are
-// written whole under a temporary name and then renamed into place.
+// written whole under a temporary name and then renamed into place as one set.
 #pragma once
 
 #include <string>
@@ -25,9 +25,22 @@ struct FileKey {
 };
 FileKey file_key(const std::string& name);
 
+// The output name stands for a device rather than a file in a directory: it
+// leads (links followed) to a device, a pipe or a socket, or it lies in /dev
+// itself (/dev/stdout of a run whose standard output is a file). Nothing is
+// ever created beside such a name.
+bool names_a_device(const std::string& output);
+
 // Creates an empty temporary file beside `target` (links followed) for an
-// output of the run and returns its name; empty when it cannot be made.
+// output of the run and returns its name; empty when it cannot be made. Its
+// hidden name carries this process's id, so that a later run can tell it
+// from the file of a run still at work. A device or a pipe is not staged:
+// its own name is returned and it is written directly.
 std::string stage_output(Engine& e, const std::string& target);
+
+// Removes the staged files beside `target` left by runs that no longer run
+// (killed before they could remove them).
+void remove_orphaned_outputs(const std::string& target);
 
 // The output staged for `target` holds every record: it may replace the old file.
 void output_whole(Engine& e, const std::string& target);
@@ -36,15 +49,22 @@ void output_whole(Engine& e, const std::string& target);
 // directly), and `target` is among them: the run's outputs are complete.
 bool outputs_whole(const Engine& e, const std::string& target);
 
-// Renames every whole output over its real name, and removes the old file
-// of an output that was not written whole, and of each of `companions` (files
-// that belong to the output) that this run did not write: no new output
-// stands beside an old companion. Every whole output is synced to the disk
-// before the first rename. False, with the reason in `why`, when a sync or a
-// rename failed; after a failed sync no output has been renamed.
+// Puts the whole outputs in place as one set. Every whole output is synced
+// to the disk first; then each is renamed over its real name while the old
+// file is kept under a hidden name, and the directories are synced. Only
+// when all are in place are the kept old files removed, together with the
+// old file of an output that was not written whole and of each of
+// `companions` (files that belong to the output) that this run did not
+// write: no new output stands beside an old companion. When a sync or a
+// rename fails, the outputs renamed so far are put back, so that the old
+// set stays whole; false, with the reason in `why`.
 bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::string& why);
 
 // Removes the temporary files that were not renamed (the run failed).
 void discard_outputs(Engine& e);
+
+// The names of the temporary files not yet renamed, for a run stopped from
+// outside; the caller holds e.io->frame_guard.
+std::vector<std::string> staged_names(const Engine& e);
 
 }  // namespace kolvex

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,13 @@ struct Streams {
     bool prt_failed = false;      // a record could not be written to the print file
     int out_errno = 0;            // the system's error number of the output file's first failed write
     std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
+
+    // A run stopped by a signal is wound up by another thread (run/stop_signals.h),
+    // which reads the lock's path, the staged outputs and the error log's state
+    // only while it holds this guard; the run changes them only while it holds it.
+    std::mutex frame_guard;
+    bool configured = false;      // the configuration has been read: FNAME changes no more
+    bool committed = false;       // the outputs have taken their real names
 
     Streams() = default;
     Streams(const Streams&) = delete;

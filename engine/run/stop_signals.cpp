@@ -1,0 +1,62 @@
+// The thread that waits for the signals that stop a run.
+#include "run/stop_signals.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+#include "run/frame.h"
+
+namespace kolvex {
+
+StopSignals::StopSignals(Engine& e) : e_(e) {
+    sigemptyset(&stopping_);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopping_, signo);
+    if (pthread_sigmask(SIG_BLOCK, &stopping_, &before_) != 0) return;
+    signal_fd_ = ::signalfd(-1, &stopping_, SFD_CLOEXEC);
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
+    try {
+        if (signal_fd_ >= 0 && wake_fd_ >= 0) thread_ = std::thread([this] { wait_for_signal(); });
+    } catch (const std::system_error&) {
+    }
+    if (!thread_.joinable()) {
+        // Nobody to take them: they stop the process as they always did.
+        if (signal_fd_ >= 0) ::close(signal_fd_);
+        if (wake_fd_ >= 0) ::close(wake_fd_);
+        signal_fd_ = wake_fd_ = -1;
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+}
+
+StopSignals::~StopSignals() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {}
+    thread_.join();
+    ::close(signal_fd_);
+    ::close(wake_fd_);
+    // A signal that came after the run ended has its usual effect now.
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+void StopSignals::wait_for_signal() {
+    pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        // A signal that came before the end of the run is taken first.
+        signalfd_siginfo info{};
+        if (fds[0].revents != 0 && ::read(signal_fd_, &info, sizeof info) == ssize_t(sizeof info))
+            stop_on_signal(e_, int(info.ssi_signo));
+        if (fds[1].revents != 0) return;
+    }
+}
+
+}  // namespace kolvex

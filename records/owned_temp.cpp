@@ -1,0 +1,70 @@
+// Hidden temporary files named with their owner's process id, and the
+// removal of those whose owner has gone.
+#include "owned_temp.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace rec {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMarker = ".kolvex-";
+constexpr const char* kPrevious = "previous";
+
+std::string hidden_start(const fs::path& target) {
+    std::string start(1, '.');
+    start += target.filename().string();
+    start += kMarker;
+    return start;
+}
+
+// The owner's id from the rest of a hidden name ("4711-Ab3dE9"); 0 when the
+// rest is not of that form.
+pid_t owner_of(std::string_view rest, std::string_view& suffix) {
+    long long pid = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (ec != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-') return 0;
+    if (pid <= 0 || pid > 0x7fffffff) return 0;
+    suffix = rest.substr(std::size_t(end - rest.data()) + 1);
+    return pid_t(pid);
+}
+
+// A process that exists but belongs to another user still runs (EPERM).
+bool runs(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+std::string owned_prefix(const std::string& target) {
+    const fs::path p(target);
+    return (p.parent_path() / hidden_start(p)).string() + std::to_string(::getpid()) + "-";
+}
+
+std::string previous_name(const std::string& target) { return owned_prefix(target) + kPrevious; }
+
+void remove_orphans(const std::string& target) {
+    const fs::path p(target);
+    const std::string start = hidden_start(p);
+    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    std::error_code ec;
+    const bool target_exists = fs::exists(p, ec);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, start.size(), start) != 0) continue;
+        std::string_view suffix;
+        const pid_t owner = owner_of(std::string_view(name).substr(start.size()), suffix);
+        if (owner == 0 || runs(owner)) continue;
+        if (suffix == kPrevious && !target_exists) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
+}  // namespace rec

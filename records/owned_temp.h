@@ -1,0 +1,28 @@
+// Hidden temporary files kept beside a file that is being replaced, named
+// with the process id of their owner, so that the files of a process that
+// was killed before it could remove them can be told from those of a
+// process still at work, and removed by a later one.
+//
+//   rec::owned_prefix("/data/run.hkl")   // "/data/.run.hkl.kolvex-4711-"
+//
+// The engine and the editor both keep such files; the engine's previous
+// output, held while a new set takes its place, ends in "previous".
+#pragma once
+
+#include <string>
+
+namespace rec {
+
+// The start of the name of every hidden file this process keeps beside `target`.
+std::string owned_prefix(const std::string& target);
+
+// The name under which this process keeps the previous `target` while a new
+// file takes its place.
+std::string previous_name(const std::string& target);
+
+// Removes the hidden files beside `target` whose owner no longer runs. A
+// previous file is removed only when `target` exists, since it may otherwise
+// be the only copy of the old file left by a process killed mid-way.
+void remove_orphans(const std::string& target);
+
+}  // namespace rec
