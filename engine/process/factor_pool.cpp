@@ -103,6 +103,11 @@ void FactorPool::wake_all() {
     epoch_.notify_all();
 }
 
+void FactorPool::wake_one() {
+    epoch_.fetch_add(1);
+    epoch_.notify_one();
+}
+
 std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_theta) {
     const std::size_t job = next_;
     Slot& s = slot(job);
@@ -118,11 +123,13 @@ std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_th
 // A worker about to sleep counts itself in sleepers_ and then looks for a job
 // once more; go() publishes jobs and then looks at sleepers_. Both in one
 // total order (seq_cst): either the worker sees the jobs, or go() sees the
-// sleeper and wakes it.
+// sleeper and wakes one. A worker that claims a job and sees more left and a
+// sleeper wakes one more (work()), so that the threads woken are as many as
+// the jobs, and the others sleep on while the loop reads.
 void FactorPool::go() {
     if (published_.load(std::memory_order_relaxed) == next_) return;
     published_.store(next_);
-    if (sleepers_.load() > 0) wake_all();
+    if (sleepers_.load() > 0) wake_one();
 }
 
 void FactorPool::wind_down() {
@@ -222,8 +229,12 @@ void FactorPool::work() {
     for (;;) {
         if (stopping_.load(std::memory_order_acquire)) return;
         std::size_t job;
-        if (claim(job)) run_job(job);
-        else if (!idle_wait()) return;
+        if (claim(job)) {
+            if (sleepers_.load() > 0 && claimable()) wake_one();
+            run_job(job);
+        } else if (!idle_wait()) {
+            return;
+        }
     }
 }
 
