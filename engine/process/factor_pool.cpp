@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -31,19 +32,42 @@ namespace {
 // ahead per thread.
 std::size_t ring_capacity(int workers) { return 64 * std::size_t(std::max(1, workers)) + 64; }
 
-// Checks a result is there this many times before the taker sleeps: most
-// results at small grids come within a few microseconds.
-constexpr int kSpins = 2000;
-// Looks for a job this many times (some 100 microseconds) before a worker
-// sleeps: the reflection loop queues the next job within a few microseconds,
-// and a sleeping worker costs a wake-up call on the loop's own thread.
-constexpr int kWorkerSpins = 4000;
+// How long the taker looks for a result before it sleeps: most results at
+// small grids come within a few microseconds, and the taker's own core has no
+// other work meanwhile.
+constexpr std::chrono::microseconds kTakerSpin{20};
+// How long a worker looks for a job before it sleeps: the reflection loop
+// queues the next job within a few microseconds while it reads, and a
+// sleeping worker costs a wake-up call on the loop's own thread; longer, and
+// idle workers burn their cores while the loop lists and writes.
+constexpr std::chrono::microseconds kWorkerSpin{50};
 
-// Tells the core that this thread waits on memory another core writes.
+// Tells the core that this thread waits on memory another core writes: the
+// core lends its execution units to its other hardware thread meanwhile and
+// leaves the spin without a pipeline flush when the memory changes.
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
 #endif
+}
+
+// Looks whether done() holds, with a pause between looks, until it does (true)
+// or `limit` has passed (false). A pause lasts from a few to some 150 cycles
+// depending on the processor, so the spin is bounded by the clock, read once
+// every few pauses.
+template <class Done>
+bool spin_until(Done&& done, std::chrono::microseconds limit) {
+    constexpr int kLooksPerClockRead = 16;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < kLooksPerClockRead; ++i) {
+            if (done()) return true;
+            cpu_relax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+    }
 }
 }  // namespace
 
@@ -82,6 +106,11 @@ void FactorPool::wake_all() {
     epoch_.notify_all();
 }
 
+void FactorPool::wake_one() {
+    epoch_.fetch_add(1);
+    epoch_.notify_one();
+}
+
 std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_theta) {
     const std::size_t job = next_;
     Slot& s = slot(job);
@@ -97,11 +126,13 @@ std::size_t FactorPool::submit(const Vec3& cosp, const Vec3& cosd, double two_th
 // A worker about to sleep counts itself in sleepers_ and then looks for a job
 // once more; go() publishes jobs and then looks at sleepers_. Both in one
 // total order (seq_cst): either the worker sees the jobs, or go() sees the
-// sleeper and wakes it.
+// sleeper and wakes one. A worker that claims a job and sees more left and a
+// sleeper wakes one more (work()), so that the threads woken are as many as
+// the jobs, and the others sleep on while the loop reads.
 void FactorPool::go() {
     if (published_.load(std::memory_order_relaxed) == next_) return;
     published_.store(next_);
-    if (sleepers_.load() > 0) wake_all();
+    if (sleepers_.load() > 0) wake_one();
 }
 
 void FactorPool::wind_down() {
@@ -112,8 +143,7 @@ void FactorPool::wind_down() {
 void FactorPool::wait_done(std::size_t job) {
     std::atomic<std::uint32_t>& ready = slot(job).ready;
     const std::uint32_t want = stamp(job);
-    for (int i = 0; i < kSpins; ++i)
-        if (ready.load(std::memory_order_acquire) == want) return;
+    if (spin_until([&] { return ready.load(std::memory_order_acquire) == want; }, kTakerSpin)) return;
     for (;;) {
         const std::uint32_t seen = ready.load(std::memory_order_acquire);
         if (seen == want) return;
@@ -188,10 +218,8 @@ void FactorPool::run_job(std::size_t job) {
 
 // False when the worker is to end: the pool stops, or winds down and no job is left.
 bool FactorPool::idle_wait() {
-    for (int i = 0; i < kWorkerSpins; ++i) {
-        if (stopping_.load(std::memory_order_relaxed) || claimable()) return true;
-        cpu_relax();
-    }
+    if (spin_until([&] { return stopping_.load(std::memory_order_relaxed) || claimable(); }, kWorkerSpin))
+        return true;
     if (winding_down_.load()) return false;
     const std::uint32_t seen = epoch_.load();
     sleepers_.fetch_add(1);
@@ -204,8 +232,12 @@ void FactorPool::work() {
     for (;;) {
         if (stopping_.load(std::memory_order_acquire)) return;
         std::size_t job;
-        if (claim(job)) run_job(job);
-        else if (!idle_wait()) return;
+        if (claim(job)) {
+            if (sleepers_.load() > 0 && claimable()) wake_one();
+            run_job(job);
+        } else if (!idle_wait()) {
+            return;
+        }
     }
 }
 

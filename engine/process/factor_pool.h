@@ -60,8 +60,12 @@ public:
     // Only the thread that made the pool submits, takes and drops; the
     // threads claim jobs by a counter and hand each result back through its
     // own slot, so that a result that is there is taken without a lock or a
-    // wake-up. A worker that finds no job spins a while before it sleeps, and
-    // go() wakes the threads only when one of them sleeps.
+    // wake-up. A worker that finds no job, and the taker whose result is not
+    // there, look again for some tens of microseconds (by the clock, with a
+    // pause between looks) before they sleep; go() wakes a thread only when
+    // one sleeps, and one thread at a time, so that idle workers neither burn
+    // their cores while the loop reads, lists and writes, nor cost it a
+    // wake-up call for every job.
 private:
     struct Slot {
         Vec3 cosp, cosd;
@@ -81,6 +85,7 @@ private:
     void work();
     bool idle_wait();
     void wake_all();
+    void wake_one();
     void stop();
 
     const Engine& e_;
