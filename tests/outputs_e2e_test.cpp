@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/engine_dir.h"
+#include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
@@ -255,8 +256,8 @@ TEST(OutputsEndToEnd, HklOutputReadsBackAsTheInput) {
 // closing line) read and written back without a crystal model: nothing changes
 // but the closing line that is added.
 TEST(OutputsEndToEnd, RealHklFileReadsBack) {
-    fs::path real = fs::path(KOLVEX_REALDATA_DIR) / "sadabs/integrated.sad";
-    if (!fs::exists(real)) GTEST_SKIP() << "real data not found";
+    ASSERT_TRUE(kolvex::test::has_real_file("sadabs/integrated.sad"));
+    const fs::path real = kolvex::test::real_file("sadabs/integrated.sad");
     EngineRun r("real");
     r.go(kFixtures / "lysozyme.exp", real, 2, 2);
     auto in = lines_of(real);

@@ -3,8 +3,11 @@
 // that write nothing. Each case injects one fault as simply as it can.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -213,7 +216,9 @@ TEST_F(Reliability, NoCompletionLineWithoutEveryOutputWhole) {
     EXPECT_FALSE(dir.read("out.hkl").empty());   // the reflections themselves were stored
 }
 
-// A run killed part way leaves the previous outputs as they were.
+// A run killed part way leaves the previous outputs as they were. The
+// reflections come through a pipe that the test holds open: the engine has
+// written part of its output and waits for more input when it is killed.
 TEST_F(Reliability, AKilledRunLeavesThePreviousOutputs) {
     const auto refl = reflections();
     ASSERT_EQ(run(joined(refl) + kEnd).status, 0);
@@ -221,17 +226,34 @@ TEST_F(Reliability, AKilledRunLeavesThePreviousOutputs) {
     std::vector<std::string> before;
     for (const auto& name : outputs) before.push_back(dir.read(name));
 
-    std::string large;
-    for (int i = 0; i < 40000; ++i) large += joined(refl);
-    dir.write("in.hkl", large + kEnd);
+    dir.remove("in.hkl");
+    ASSERT_EQ(::mkfifo(dir.file("in.hkl").c_str(), 0600), 0);
+    // Open for reading and writing: no wait for the engine to open its end,
+    // and the pipe never reports its end while the test holds it.
+    const int pipe_fd = ::open(dir.file("in.hkl").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe_fd, 0);
+    // Less than a pipe holds (64 KB), so the write does not wait; the records
+    // it gives exceed the output's buffer many times over.
+    std::string part;
+    while (part.size() < 40000) part += joined(refl);
+    ASSERT_EQ(::write(pipe_fd, part.data(), part.size()), ssize_t(part.size()));
+
     kolvex::test::BackgroundProcess engine({dir.engine().string()}, {.cwd = dir.path(), .drop_display = true});
-    // Killed once it has started writing its output.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (leftovers().empty() && std::chrono::steady_clock::now() < deadline)
+    // Killed once part of the output has reached its temporary file.
+    auto output_begun = [&] {
+        std::error_code ec;
+        for (const auto& name : leftovers())
+            if (name.rfind(".out.hkl.", 0) == 0 && fs::file_size(dir.file(name), ec) > 0 && !ec) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool begun = false;
+    while (!(begun = output_begun()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const int status = engine.stop(SIGKILL);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed: make the input larger";
+    ::close(pipe_fd);
+    ASSERT_TRUE(begun) << "the engine wrote no output within a minute";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
     for (std::size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ(dir.read(outputs[i]), before[i]) << outputs[i];
 }
 

@@ -14,6 +14,7 @@
 #include "input/input_test_support.h"
 #include "kit/headless_kit.h"
 #include "support/engine_dir.h"
+#include "support/realdata.h"
 
 namespace kolvex::gui::expfile {
 namespace {
@@ -269,7 +270,6 @@ TEST(EngineProgramRunsTheEditorsFiles, EveryModelAndEveryCell) {
 // Experiments imported from real instruments' files, written and read back.
 TEST(EngineReadsTheEditorsFiles, ImportedFromRealInstrumentFiles) {
     namespace fs = std::filesystem;
-    const fs::path realdata = KOLVEX_REALDATA_DIR;
     struct Import {
         const char* file;
         void (*import)(Editor&, const std::string&);
@@ -281,8 +281,8 @@ TEST(EngineReadsTheEditorsFiles, ImportedFromRealInstrumentFiles) {
                               {"cif_od/sucrose.cif_od", IMPORT_CIF_OD}};
     int imported = 0;
     for (const auto& i : imports) {
-        const fs::path file = realdata / i.file;
-        if (!fs::exists(file)) continue;
+        ASSERT_TRUE(kolvex::test::has_real_file(i.file));
+        const fs::path file = kolvex::test::real_file(i.file);
         HeadlessKit kit;
         Editor ed(kit);
         i.import(ed, file.string());

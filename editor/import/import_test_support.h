@@ -13,6 +13,7 @@
 
 #include "kit/headless_kit.h"
 #include "shell/editor.h"
+#include "support/realdata.h"
 #include "support/temp_dir.h"
 
 namespace kolvex::gui::test {
@@ -34,11 +35,7 @@ protected:
     std::string missing_file() const { return (dir_ / "none.dat").string(); }
 
     // A real instrument file of the shared collection beside the clone.
-    static std::string real_file(const std::string& relative) {
-        const auto path = std::filesystem::path(KOLVEX_REALDATA_DIR) / relative;
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return path.string();
-    }
+    static std::string real_file(const std::string& relative) { return kolvex::test::real_file(relative); }
 
     // The records of an experiment that was being edited before the import.
     void fill_earlier_experiment() {

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "kit/headless_kit.h"
+#include "support/realdata.h"
 #include "support/temp_dir.h"
 #include "shell/commands.h"
 #include "shell/resource_ids.h"
@@ -64,8 +65,8 @@ protected:
     // Instrument files the importers accept: the makers' own files from the
     // real-data folder, small Varn files written here.
     std::string instrument_file(const std::string& kind) {
-        if (kind == "p4p") return KOLVEX_REALDATA_DIR "/p4p/DK_ST2_x02_0m.p4p";
-        if (kind == "cif_od") return KOLVEX_REALDATA_DIR "/cif_od/sucrose.cif_od";
+        if (kind == "p4p") return test::real_file(kP4p);
+        if (kind == "cif_od") return test::real_file(kCifOd);
         const std::string name = path("x." + kind);
         std::ofstream f(name);
         if (kind == "sum" || kind == "SUM")
@@ -75,7 +76,8 @@ protected:
             f << "TITL x\nCELL 0.71073 5.0 6.0 7.0 90.0 90.0 90.0\nZERR 4 0 0 0 0 0 0\nSFAC C H\nUNIT 8 8\n";
         return name;
     }
-    bool have_real_data() const { return fs::exists(KOLVEX_REALDATA_DIR "/p4p/DK_ST2_x02_0m.p4p"); }
+    static constexpr const char* kP4p = "p4p/DK_ST2_x02_0m.p4p";
+    static constexpr const char* kCifOd = "cif_od/sucrose.cif_od";
     static constexpr int cell_grid = 1035;
     static constexpr int title_field = 1080;
     static constexpr int formula_units_field = 1039;
@@ -107,7 +109,8 @@ protected:
 };
 
 TEST_F(Commands, MenuStatesAfterEachCommand) {
-    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
+    ASSERT_TRUE(test::has_real_file(kP4p));
+    ASSERT_TRUE(test::has_real_file(kCifOd));
     struct Step {
         const char* what;
         int command;
@@ -175,7 +178,8 @@ TEST_F(Commands, CancelChangesNothing) {
 }
 
 TEST_F(Commands, SummaryFileFlagIsClearedByEverythingButAnotherVarnImport) {
-    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
+    ASSERT_TRUE(test::has_real_file(kP4p));
+    ASSERT_TRUE(test::has_real_file(kCifOd));
     struct Action {
         int command;
         std::optional<std::string> file;
@@ -215,7 +219,7 @@ TEST_F(Commands, VarnFileOfAnotherKindIsRefusedWithABox) {
 }
 
 TEST_F(Commands, AfterImportTheExperimentHasNoFileAndIsShown) {
-    if (!have_real_data()) GTEST_SKIP() << "no real instrument files";
+    ASSERT_TRUE(test::has_real_file(kP4p));
     command(cmd::new_file);
     kit.answer_file(path("a.exp"));
     command(cmd::save_as);

@@ -83,11 +83,13 @@ struct Row {
 };
 
 // Four points of a row side by side (two SSE2 registers, or one AVX2 register).
+// Passed by reference: by value, the way it is passed would differ between
+// the builds with and without AVX.
 typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 
 // The exit distance so far, or t when t is a nearer exit: beyond the minimum
 // distance and nearer than the current one.
-[[gnu::always_inline]] inline void take_nearer(Lanes& current, Lanes t) {
+[[gnu::always_inline]] inline void take_nearer(Lanes& current, const Lanes& t) {
     const Lanes candidate = t > kMinExitDistance ? t : Lanes{} + kNoExit;
     current = candidate < current ? candidate : current;
 }
@@ -207,7 +209,8 @@ enum class GasketSum { None, Clear, Factors };
 template <GasketSum Gasket, bool Medium, class V>
 struct PointTerms {
     V w, wt, path_wt, w_gas, w_med, wt_gas_med;
-    [[gnu::always_inline]] PointTerms(V w_, V path, V crystal, V gas, V med) : w(w_) {
+    [[gnu::always_inline]] PointTerms(const V& w_, const V& path, const V& crystal, const V& gas, const V& med)
+        : w(w_) {
         wt = w * crystal;
         path_wt = path * wt;
         w_gas = Gasket == GasketSum::Factors ? w * gas : w;
