@@ -246,10 +246,7 @@ TEST_F(Reliability, AKilledRunLeavesThePreviousOutputs) {
             if (name.rfind(".out.hkl.", 0) == 0 && fs::file_size(dir.file(name), ec) > 0 && !ec) return true;
         return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool begun = false;
-    while (!(begun = output_begun()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool begun = kolvex::test::eventually(output_begun);
     const int status = engine.stop(SIGKILL);
     ::close(pipe_fd);
     ASSERT_TRUE(begun) << "the engine wrote no output within a minute";

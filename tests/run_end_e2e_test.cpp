@@ -34,17 +34,6 @@ const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kol
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Waits, checking again and again, until the condition holds; false when it
-// has not after half a minute (the engine failed at something earlier).
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // An engine run in the background whose reflection file is a FIFO written
 // by the test: the engine reads what it is given and waits for more.
 class FedRun {

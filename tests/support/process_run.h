@@ -20,8 +20,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -125,6 +127,20 @@ inline ProcessRun run_process(const std::vector<std::string>& args, const Proces
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {}
     r.status = (!r.timed_out && WIFEXITED(wstatus)) ? WEXITSTATUS(wstatus) : -1;
     return r;
+}
+
+// Waits, looking again and again, until the condition holds: how a test waits
+// for a program it runs to reach a point (a file appears, a pipe is opened)
+// before it acts. False when the condition has not held within `limit`, which
+// only keeps a broken program from hanging the test.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // A program started in the background, for a test that acts on it while it
