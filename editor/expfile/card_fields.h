@@ -5,6 +5,7 @@
 // format from fixed start columns, so a wider field changes nothing for them.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace kolvex::gui::expfile {
@@ -14,6 +15,9 @@ inline constexpr int significant_digits = 3;
 // Significant digits that give back any double when read: its shortest
 // exact text never has more.
 inline constexpr int round_trip_digits = 17;
+// The significant digits a line with too little room for every digit tries
+// in turn, most first, before it keeps no more than the card's own decimals.
+inline constexpr std::array<int, 5> fewer_digits = {round_trip_digits, 15, 12, 9, 6};
 
 // Decimals of the shortest fixed-point text that reads back as the value,
 // cut to at most `most_significant` significant digits (0: no decimals).

@@ -60,7 +60,7 @@ public:
         return *this;
     }
     std::string line() const {
-        for (int digits : {round_trip_digits, 15, 12, 9, 6}) {
+        for (int digits : fewer_digits) {
             std::string l = line(digits);
             if (l.size() <= card_columns) return l;
         }

@@ -49,11 +49,7 @@ std::string trimmed_right(std::string_view text) {
     return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
-std::string trimmed(std::string_view text) {
-    std::string out = moved_left(text);
-    out.erase(out.find_last_not_of(' ') + 1);
-    return out;
-}
+std::string trimmed(std::string_view text) { return trimmed_right(moved_left(text)); }
 
 std::string lower(std::string_view text) {
     std::string out(text);

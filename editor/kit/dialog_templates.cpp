@@ -171,6 +171,12 @@ bool FilledReals::read(int dialog, int field, int column, int row, const std::st
     return parse_field_real(text, value);
 }
 
+void FilledReals::forget(int dialog, int field, int column, int row) { filled_.erase({dialog, field, column, row}); }
+
+void FilledReals::forget(int dialog, int field) {
+    std::erase_if(filled_, [&](const auto& f) { return f.first[0] == dialog && f.first[1] == field; });
+}
+
 void FilledReals::forget(int dialog) {
     std::erase_if(filled_, [dialog](const auto& f) { return f.first[0] == dialog; });
 }

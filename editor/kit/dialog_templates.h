@@ -154,6 +154,10 @@ public:
     // The value of the text: the value filled when the text is the one it
     // showed, else the number read (false when the text holds none).
     bool read(int dialog, int field, int column, int row, const std::string& text, double& value) const;
+    // The program put a text of its own, or none, where a value was filled:
+    // the value no longer stands behind the text, even where it reads the same.
+    void forget(int dialog, int field, int column, int row);
+    void forget(int dialog, int field);  // every cell of a grid, or the field
     void forget(int dialog);
 
 private:

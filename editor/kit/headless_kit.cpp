@@ -118,7 +118,10 @@ const HeadlessKit::Field& HeadlessKit::field(int dialog, int id) const {
     return f->second;
 }
 
-void HeadlessKit::put_text(int dialog, int id, std::string_view text) { field(dialog, id).text = text; }
+void HeadlessKit::put_text(int dialog, int id, std::string_view text) {
+    field(dialog, id).text = text;
+    filled_.forget(dialog, id, 0, 0);
+}
 std::string HeadlessKit::get_text(int dialog, int id) { return field(dialog, id).text; }
 
 void HeadlessKit::put_real(int dialog, int id, double value) {
@@ -135,9 +138,7 @@ double HeadlessKit::get_real(int dialog, int id) {
     return value;
 }
 
-void HeadlessKit::put_integer(int dialog, int id, long long value) {
-    field(dialog, id).text = std::to_string(value);
-}
+void HeadlessKit::put_integer(int dialog, int id, long long value) { put_text(dialog, id, std::to_string(value)); }
 
 long long HeadlessKit::get_integer(int dialog, int id) {
     long long value = 0;
@@ -182,6 +183,7 @@ void HeadlessKit::clear_field(int dialog, int id) {
     f.text.clear();
     for (auto& row : f.cells)
         for (auto& c : row) c.reset();
+    filled_.forget(dialog, id);
 }
 
 void HeadlessKit::set_field_state(int dialog, int id, FieldState state) { field(dialog, id).state = state; }
@@ -246,6 +248,7 @@ bool HeadlessKit::grid_cell_has_value(int dialog, int grid, int column, int row)
 
 void HeadlessKit::grid_put_text(int dialog, int grid, int column, int row, std::string_view text) {
     cell(dialog, grid, column, row) = std::string(text);
+    filled_.forget(dialog, grid, column, row);
 }
 
 std::string HeadlessKit::grid_get_text(int dialog, int grid, int column, int row) {
@@ -267,7 +270,7 @@ double HeadlessKit::grid_get_real(int dialog, int grid, int column, int row) {
 }
 
 void HeadlessKit::grid_put_integer(int dialog, int grid, int column, int row, long long value) {
-    cell(dialog, grid, column, row) = std::to_string(value);
+    grid_put_text(dialog, grid, column, row, std::to_string(value));
 }
 
 long long HeadlessKit::grid_get_integer(int dialog, int grid, int column, int row) {

@@ -77,6 +77,34 @@ TEST_F(Kit, AFilledValueReadsBackWholeUntilItsTextChanges) {
     EXPECT_EQ(kit.take_error(), KitError::None);
 }
 
+// A field or cell the editor cleared or gave a text of its own no longer
+// stands for the value filled there before: the same digits typed again are
+// read as typed, not as that earlier value.
+TEST_F(Kit, AFilledValueIsForgottenWhenTheEditorReplacesItsText) {
+    show_page(dlg::experiment);
+    struct Case {
+        const char* what;
+        void (*replace)(HeadlessKit&);
+    };
+    const Case cases[] = {
+        {"cleared", [](HeadlessKit& k) { k.clear_field(dlg::experiment, 1081); }},
+        {"text", [](HeadlessKit& k) { k.grid_put_text(dlg::experiment, 1081, 3, 3, ""); }},
+        {"integer", [](HeadlessKit& k) { k.grid_put_integer(dlg::experiment, 1081, 3, 3, 0); }},
+    };
+    for (const Case& c : cases) {
+        kit.grid_put_real(dlg::experiment, 1081, 3, 3, 0.0013373799);
+        c.replace(kit);
+        kit.user_type_cell(dlg::experiment, 1081, 3, 3, "0.001337");
+        EXPECT_EQ(kit.grid_get_real(dlg::experiment, 1081, 3, 3), 0.001337) << c.what;
+    }
+    show_page(dlg::dac);
+    kit.put_real(dlg::dac, 1112, 45.004);
+    kit.put_text(dlg::dac, 1112, "");
+    kit.user_type(dlg::dac, 1112, "45.00");
+    EXPECT_EQ(kit.get_real(dlg::dac, 1112), 45.0);
+    EXPECT_EQ(kit.take_error(), KitError::None);
+}
+
 TEST_F(Kit, OnlyTheUsersEditsRaiseEventsAndTextEditsOnlyWhenReported) {
     show_page(dlg::dac);
     kit.put_check(dlg::dac, 1095, true);         // the editor's own changes raise nothing

@@ -672,12 +672,20 @@ void QtKit::unload_dialog(int dialog) {
 
 // --- fields -----------------------------------------------------------------------------------------------
 
-void QtKit::put_text(int dialog, int field, std::string_view text) {
-    Impl::Quiet quiet(*impl_);
-    QWidget* w = impl_->control(dialog, field).widget;
+namespace {
+
+void show_text(QWidget* w, std::string_view text) {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(qs(text));
     else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(qs(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(qs(text));
+}
+
+}  // namespace
+
+void QtKit::put_text(int dialog, int field, std::string_view text) {
+    Impl::Quiet quiet(*impl_);
+    show_text(impl_->control(dialog, field).widget, text);
+    impl_->filled.forget(dialog, field, 0, 0);
 }
 
 std::string QtKit::get_text(int dialog, int field) {
@@ -689,7 +697,9 @@ std::string QtKit::get_text(int dialog, int field) {
 }
 
 void QtKit::put_real(int dialog, int field, double value) {
-    put_text(dialog, field, impl_->filled.fill(dialog, field, 0, 0, value, impl_->control(dialog, field).tmpl->format));
+    Impl::Quiet quiet(*impl_);
+    const Impl::Control& c = impl_->control(dialog, field);
+    show_text(c.widget, impl_->filled.fill(dialog, field, 0, 0, value, c.tmpl->format));
 }
 
 double QtKit::get_real(int dialog, int field) {
@@ -762,6 +772,7 @@ void QtKit::clear_field(int dialog, int field) {
             for (int c = 0; c < grid->columnCount(); ++c)
                 if (auto* item = grid->item(r, c)) item->setText(QString());
     }
+    impl_->filled.forget(dialog, field);
 }
 
 void QtKit::set_field_state(int dialog, int field, FieldState state) {
@@ -851,6 +862,7 @@ bool QtKit::grid_cell_has_value(int dialog, int grid, int column, int row) const
 void QtKit::grid_put_text(int dialog, int grid, int column, int row, std::string_view text) {
     Impl::Quiet quiet(*impl_);
     grid_item(impl_->widget<QTableWidget>(dialog, grid), column, row)->setText(qs(text));
+    impl_->filled.forget(dialog, grid, column, row);
 }
 
 std::string QtKit::grid_get_text(int dialog, int grid, int column, int row) {
@@ -861,8 +873,9 @@ std::string QtKit::grid_get_text(int dialog, int grid, int column, int row) {
 
 void QtKit::grid_put_real(int dialog, int grid, int column, int row, double value) {
     const auto& columns = impl_->control(dialog, grid).tmpl->columns;
-    grid_put_text(dialog, grid, column, row,
-                  impl_->filled.fill(dialog, grid, column, row, value, columns.at(column - 1).format));
+    const std::string text = impl_->filled.fill(dialog, grid, column, row, value, columns.at(column - 1).format);
+    Impl::Quiet quiet(*impl_);
+    grid_item(impl_->widget<QTableWidget>(dialog, grid), column, row)->setText(qs(text));
 }
 
 double QtKit::grid_get_real(int dialog, int grid, int column, int row) {

@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -162,6 +163,16 @@ TEST_F(QtMainWindow, UserEditsRaiseEventsAndTheEditorsOwnChangesDoNot) {
     EXPECT_EQ(tab.dialog, dlg::main);
     EXPECT_EQ(tab.first, dlg::dac);
     EXPECT_EQ(tab.second, dlg::diffractometer);
+
+    // A text the editor puts in, or a grid it clears, no longer stands for the
+    // value filled before, even where the digits are the same.
+    kit.put_real(dlg::dac, 1112, 45.004);
+    kit.put_text(dlg::dac, 1112, "45.00");
+    EXPECT_EQ(kit.get_real(dlg::dac, 1112), 45.0);
+    kit.grid_put_real(dlg::experiment, 1081, 3, 3, 0.0013373799);
+    kit.clear_field(dlg::experiment, 1081);
+    static_cast<QTableWidget*>(kit.control_widget(dlg::experiment, 1081))->item(2, 2)->setText("0.001337");
+    EXPECT_EQ(kit.grid_get_real(dlg::experiment, 1081, 3, 3), 0.001337);
 
     kit.set_current_tab(dlg::main, main_dialog::tab_control, dlg::dac);
     kit.main_window()->resize(1150, 820);  // a desktop-sized window; the off-screen display is small

@@ -20,20 +20,21 @@ std::string offset_text(const std::array<double, 3>& origin) {
     if (origin[0] == 0.0 && origin[1] == 0.0 && origin[2] == 0.0) return {};
     // Three decimals, as the file keeps them, or the digits that give the
     // value back where it has more, and a blank before each number; fewer
-    // digits only where the field would not hold them.
-    for (int digits : {expfile::round_trip_digits, 12, 9, 6, 0}) {
+    // digits only where the field would not hold them, in the steps the
+    // cards take, and at the last the usual decimals cut to the field.
+    const auto text_of = [&origin](int digits) {
         std::string layout = "(";
         for (double v : origin) {
             if (layout.size() > 1) layout += ',';
             layout += expfile::real_field(v, 10, 3, false, digits);
         }
-        std::string text = without_trailing_blanks(rec::format1(layout + ")", {origin[0], origin[1], origin[2]}));
-        if (text.size() <= offset_text_length || digits == 0) {
-            if (text.size() > offset_text_length) text.resize(offset_text_length);
-            return text;
-        }
-    }
-    return {};
+        return without_trailing_blanks(rec::format1(layout + ")", {origin[0], origin[1], origin[2]}));
+    };
+    for (int digits : expfile::fewer_digits)
+        if (std::string text = text_of(digits); text.size() <= offset_text_length) return text;
+    std::string text = text_of(0);
+    if (text.size() > offset_text_length) text.resize(offset_text_length);
+    return without_trailing_blanks(text);
 }
 
 bool read_offset(Editor& ed, int dialog, std::array<double, 3>& origin) {

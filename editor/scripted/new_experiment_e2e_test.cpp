@@ -84,10 +84,10 @@ std::string typed_cell() {
     return s;
 }
 
-// After an experiment with a crystal model and a cell, New and an import show
-// the empty experiment on every page, and what is saved holds nothing of the
-// earlier experiment.
-TEST(NewExperimentE2E, NewAndImportsKeepNothingOfTheExperimentBefore) {
+// After an experiment with a crystal model and a cell, New, an import and
+// opening a file without either show the empty experiment on every page, and
+// what is saved holds nothing of the earlier experiment.
+TEST(NewExperimentE2E, NewImportsAndOpenKeepNothingOfTheExperimentBefore) {
     struct Case {
         const char* what;
         std::string steps;
@@ -95,6 +95,7 @@ TEST(NewExperimentE2E, NewAndImportsKeepNothingOfTheExperimentBefore) {
     const Case cases[] = {
         {"New", "command new\n" + typed_cell()},
         {"Import Bruker", "command import-bruker\nfile plain.p4p\n"},
+        {"Open", "command open\nfile plain.exp\n"},
     };
     struct Shown {
         const char* field;
@@ -115,6 +116,7 @@ TEST(NewExperimentE2E, NewAndImportsKeepNothingOfTheExperimentBefore) {
     for (const Case& c : cases) {
         Scripted s;
         s.dir().write("plain.p4p", plain_p4p);
+        s.dir().write("plain.exp", "TITLE  plain\nWAVE   MO\nCELL   5.4310 6.1020 7.8870 90.000 90.000 90.000\n");
         const std::string t = s.transcript("command open\nfile hp.exp\n" + c.steps +
                                            "show crystal 1087\nshow crystal 1123\nshow faces-hkl 1054 4 1\n"
                                            "show faces-hkl 1092\nshow sphere 1053\nshow dac 1095\nshow dac 1102\n"

@@ -132,8 +132,12 @@ const char* state_name(FieldState state) {
 ScriptKit::ScriptKit(std::vector<std::string> lines, std::ostream& transcript)
     : lines_(std::move(lines)), out_(transcript) {}
 
-bool ScriptKit::step() {
+void ScriptKit::skip_comments() {
     while (next_ < lines_.size() && is_comment_or_blank(lines_[next_])) ++next_;
+}
+
+bool ScriptKit::step() {
+    skip_comments();
     if (next_ >= lines_.size()) return false;
     const std::string text = lines_[next_++];
     const std::string numbered = "line " + std::to_string(next_) + ": " + text;
@@ -200,7 +204,7 @@ bool ScriptKit::step() {
 
 void ScriptKit::take_answers() {
     for (;;) {
-        while (next_ < lines_.size() && is_comment_or_blank(lines_[next_])) ++next_;
+        skip_comments();
         if (next_ >= lines_.size() || !is_answer(first_word(lines_[next_]))) return;
         step();
     }
@@ -220,7 +224,7 @@ void ScriptKit::check_answers_taken(bool editor_ended) const {
 
 void ScriptKit::check_all_used() {
     check_answers_taken(true);
-    while (next_ < lines_.size() && is_comment_or_blank(lines_[next_])) ++next_;
+    skip_comments();
     if (next_ < lines_.size())
         throw ScriptError("the editor ended before the script: line " + std::to_string(next_ + 1) + ": " +
                           lines_[next_] + " and what follows were not carried out");

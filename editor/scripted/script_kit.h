@@ -39,6 +39,8 @@ public:
 private:
     // Carries out the next script line; false at the end of the script.
     bool step();
+    // Moves past comment and blank lines to the next line to carry out.
+    void skip_comments();
     // Takes the answer lines (box and file answers) that follow.
     void take_answers();
     // An answer or file choice left from the event before is a script error:

@@ -77,9 +77,10 @@ bool written(Editor& ed, const std::optional<std::string>& name = std::nullopt) 
     return ed.state.EDIT_ERROR == edit_error::none;
 }
 
-// The Crystal Model and DAC pages of the empty experiment. Their fills leave
-// the fields of a switched-off crystal or cell as they were: without this an
-// earlier experiment's model or cell would come back when the user ticks "Active".
+// The Crystal Model and DAC pages of the empty experiment, shown before the
+// pages are filled with another experiment. Their fills leave the fields of
+// a switched-off crystal or cell as they were: without this an earlier
+// experiment's model or cell would come back when the user ticks "Active".
 void clear_model_and_cell_pages(Editor& ed) {
     RESET_CRYSTAL_TAB(ed);
     RESET_DAC_TAB(ed);
@@ -152,6 +153,7 @@ void open_experiment(Editor& ed) {
     status_file(ed);
     apply_table(ed, table::open);
     show_experiment(ed);
+    clear_model_and_cell_pages(ed);
     fill_pages(ed);
 }
 
