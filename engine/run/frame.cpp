@@ -270,11 +270,22 @@ bool close_output(Engine& e) {
     return true;
 }
 
+namespace {
+
+// The print file's records have reached it (or it is not open); else a fatal error naming it.
+bool print_file_stored(Engine& e) {
+    Streams& io = *e.io;
+    if (!io.prt.is_open() || (io.prt.flush() && !io.prt_failed)) return true;
+    io.prt_failed = true;
+    ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
+    return false;
+}
+
+}  // namespace
+
 bool records_stored(Engine& e) {
     Streams& io = *e.io;
-    if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
-        io.prt_failed = true;
-        ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
+    if (!print_file_stored(e)) {
         // Reported once: the close-down finds it closed.
         io.prt.close();
         e.files.IOPEN[1] = 0;
@@ -299,10 +310,7 @@ void CLOSE_PROGRAM(Engine& e) {
         std::fclose(io.out);
         io.out = nullptr;
     }
-    if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
-        io.prt_failed = true;
-        ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
-    }
+    print_file_stored(e);
     io.exp.close();
     io.prt.close();
     io.inp.close();
