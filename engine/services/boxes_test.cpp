@@ -20,6 +20,7 @@ TEST(WindowProcess, EndsOnTheSignalsThatStopARun) {
         ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stopping, &before), 0);
         const pid_t child = start_window_process();
         if (child == 0) {
+            ::signal(signo, SIG_DFL);   // as the window's process finds it unless the user ignored it (nohup)
             ::raise(signo);
             ::_exit(0);   // reached only while the signal is blocked
         }
