@@ -234,7 +234,9 @@ TEST_F(RunEnd, AStoppingSignalEndsTheRunInOrder) {
         ASSERT_TRUE(run.feeding()) << c.name;
         run.feed(reflections(3));
         ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << c.name;
-        ::kill(run.pid(), c.signo);
+        const pid_t engine = run.pid();
+        ASSERT_GT(engine, 0) << c.name;   // kill() of 0 or less would reach the tests' own process group
+        ::kill(engine, c.signo);
         const EngineRun& r = run.ended();   // still waiting for reflections when the signal came
         const std::string text = std::string("Run stopped by ") + c.name + ": the previous output files are left as they were";
         EXPECT_EQ(r.status, 128 + c.signo) << c.name;

@@ -17,19 +17,10 @@ std::string with_unit(double value, std::string_view unit) {
     return text;
 }
 
-bool fits(std::string_view field, double value) {
-    std::string layout = "(";
-    layout.append(field).append(")");
-    return rec::format1(layout, {value}).find('*') == std::string::npos;
-}
-
 // The largest value an Fw.d field prints: w - d - 1 nines before the point, d after it.
-std::string largest_in(std::string_view field) {
-    const std::size_t point = field.find('.');
-    const int width = std::stoi(std::string(field.substr(1, point - 1)));
-    const int decimals = std::stoi(std::string(field.substr(point + 1)));
-    std::string text(static_cast<std::size_t>(width - decimals - 1), '9');
-    if (decimals > 0) text.append(".").append(static_cast<std::size_t>(decimals), '9');
+std::string largest_in(PrintedField field) {
+    std::string text(static_cast<std::size_t>(field.width - field.decimals - 1), '9');
+    if (field.decimals > 0) text.append(".").append(static_cast<std::size_t>(field.decimals), '9');
     return text;
 }
 
@@ -49,8 +40,8 @@ bool not_negative(Engine& e, double value, std::string_view subject, std::string
     return false;
 }
 
-bool printable(Engine& e, double value, std::string_view field, std::string_view subject, std::string_view unit) {
-    if (fits(field, value)) return true;
+bool printable(Engine& e, double value, PrintedField field, std::string_view subject, std::string_view unit) {
+    if (rec::fixed_fits(field.width, field.decimals, value)) return true;
     ERROR(e, rec::format1("(A,' IS TOO LARGE: ',A,' (AT MOST ',A,')')",
                           {std::string(subject), with_unit(value, unit), largest_in(field)}));
     return false;

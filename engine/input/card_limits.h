@@ -13,14 +13,20 @@
 
 namespace kolvex::input {
 
+// An F field (Fw.d): its width and its digits after the point.
+struct PrintedField {
+    int width;
+    int decimals;
+};
+
 // The narrowest fields that print each value (the echo and the CIF block).
 // A coefficient in mm-1 as printed:
-inline constexpr std::string_view kCrystalMuField = "F7.2";   // echo: up to 9999.99, beyond any real crystal
-inline constexpr std::string_view kMediumMuField = "F6.2";    // echo and CIF
-inline constexpr std::string_view kGasketMuField = "F12.2";   // CIF
-inline constexpr std::string_view kAnvilMuField = "F7.4";     // echo and CIF, anvils and backing plates
+inline constexpr PrintedField kCrystalMuField{7, 2};    // echo: up to 9999.99, beyond any real crystal
+inline constexpr PrintedField kMediumMuField{6, 2};     // echo and CIF
+inline constexpr PrintedField kGasketMuField{12, 2};    // CIF
+inline constexpr PrintedField kAnvilMuField{7, 4};      // echo and CIF, anvils and backing plates
 // The user's transmission curve parameter (sum of mu*t of an anvil), echo and CIF.
-inline constexpr std::string_view kCurveField = "F7.3";
+inline constexpr PrintedField kCurveField{7, 3};
 
 // `subject` names the value and its card ("ANVIL THICKNESS ON DAC ANVIL CARD");
 // `unit` follows the value ("MM", "MM-1", or empty).
@@ -29,9 +35,9 @@ inline constexpr std::string_view kCurveField = "F7.3";
 bool not_negative(Engine& e, double value, std::string_view subject, std::string_view unit);
 
 // False, after the fatal error "<subject> IS TOO LARGE: <value> <unit> (AT MOST <largest>)",
-// when the value as printed does not fit `field`, the F descriptor ("F7.2")
-// of the narrowest record that prints it.
-bool printable(Engine& e, double value, std::string_view field, std::string_view subject, std::string_view unit);
+// when the value as printed does not fit `field`, the F field of the
+// narrowest record that prints it.
+bool printable(Engine& e, double value, PrintedField field, std::string_view subject, std::string_view unit);
 
 // A value as a message shows it: up to seven significant digits, an exponent
 // for the very large and very small.

@@ -59,14 +59,17 @@ std::string engine_directory() {
 
 namespace {
 
-// The lock file holds this process's id: the lock is this run's own, not
-// one that another engine took after this run's lock was deleted.
-bool lock_is_ours(const std::string& path) {
-    if (path.empty()) return false;
+// The process id the lock file holds; 0 when there is none to read.
+long long lock_owner(const std::string& path) {
+    if (path.empty()) return 0;
     std::ifstream lock(path);
     long long pid = 0;
-    return bool(lock >> pid) && pid == ::getpid();
+    return lock >> pid ? pid : 0;
 }
+
+// The lock file holds this process's id: the lock is this run's own, not
+// one that another engine took after this run's lock was deleted.
+bool lock_is_ours(const std::string& path) { return lock_owner(path) == ::getpid(); }
 
 }  // namespace
 
@@ -114,9 +117,8 @@ std::string lock_refusal(const Engine& e) {
     if (io.lock_errno != EEXIST)
         return "Cannot create the Kolvex lock file " + io.lock_path + ": " + std::strerror(io.lock_errno);
     std::string text = "Kolvex lock file exists: another version of the program may be running";
-    std::ifstream lock(io.lock_path);
-    long long pid = 0;
-    if (!(lock >> pid) || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+    const long long pid = lock_owner(io.lock_path);
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return text + " (lock file " + io.lock_path + ")";
     const bool running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
     if (running) return text + " (process " + std::to_string(pid) + ", lock file " + io.lock_path + ")";
@@ -268,11 +270,22 @@ bool close_output(Engine& e) {
     return true;
 }
 
+namespace {
+
+// The print file's records have reached it (or it is not open); else a fatal error naming it.
+bool print_file_stored(Engine& e) {
+    Streams& io = *e.io;
+    if (!io.prt.is_open() || (io.prt.flush() && !io.prt_failed)) return true;
+    io.prt_failed = true;
+    ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
+    return false;
+}
+
+}  // namespace
+
 bool records_stored(Engine& e) {
     Streams& io = *e.io;
-    if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
-        io.prt_failed = true;
-        ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
+    if (!print_file_stored(e)) {
         // Reported once: the close-down finds it closed.
         io.prt.close();
         e.files.IOPEN[1] = 0;
@@ -297,10 +310,7 @@ void CLOSE_PROGRAM(Engine& e) {
         std::fclose(io.out);
         io.out = nullptr;
     }
-    if (io.prt.is_open() && (!io.prt.flush() || io.prt_failed)) {
-        io.prt_failed = true;
-        ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
-    }
+    print_file_stored(e);
     io.exp.close();
     io.prt.close();
     io.inp.close();

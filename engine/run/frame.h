@@ -69,9 +69,10 @@ void CLOSE_PROGRAM(Engine& e);
 
 // Winds up a run stopped by signal `signo` (SIGTERM, SIGINT, SIGHUP), from
 // a thread other than the run's: removes the staged outputs and leaves the
-// old ones, writes a fatal-error block to the error log and standard error,
-// removes the lock file when it is still this run's, and ends the process
-// with status 128 + signo.
+// old ones, writes a fatal error to standard error and, while the lock file
+// is still this run's, a fatal-error block to the error log before it
+// removes the lock (another engine's directory is left alone), and ends the
+// process with status 128 + signo.
 [[noreturn]] void stop_on_signal(Engine& e, int signo);
 
 // Edition switch: both set ISPECIAL 0 in this edition.

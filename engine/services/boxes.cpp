@@ -1,6 +1,9 @@
 // Choice of the message boxes and their plain-text form on standard error.
 #include "services/boxes.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -35,6 +38,16 @@ bool set(const char* name) {
 }
 
 }  // namespace
+
+pid_t start_window_process() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    }
+    return child;
+}
 
 void StderrBoxes::warning(const std::string& text) { to_stderr(kWarningBox, text); }
 void StderrBoxes::error(const std::string& text) { to_stderr(kErrorBox, text); }

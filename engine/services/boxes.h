@@ -2,6 +2,8 @@
 // the same texts on standard error (and no wait) when there is none.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -31,6 +33,12 @@ public:
     void warning(const std::string& text) override;
     void error(const std::string& text) override;
 };
+
+// Starts the process that shows a window (fork): 0 in that process, its id
+// in the caller, -1 when it cannot be started. The new process takes every
+// signal again: those the run blocks in its threads, to take them in a
+// thread of its own, end the window's process as they end any other.
+pid_t start_window_process();
 
 // Shows one box modally and waits for OK. False when no window could be shown
 // (the caller then falls back to standard error). Defined only with Qt.

@@ -68,7 +68,7 @@ QLabel* centred(const QString& text, QWidget* parent) {
 bool show_modal_box(const BoxTexts& kind, const std::string& text) {
     std::fflush(nullptr);
     std::cerr.flush();
-    pid_t child = fork();
+    const pid_t child = start_window_process();
     if (child < 0) return false;
     if (child == 0) show_in_child(kind, text);
     int status = 0;
