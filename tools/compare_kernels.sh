@@ -48,7 +48,7 @@ CONFIG
     rm -f "$d/kolvex" "$d/kolvex_config.dat" "$d/kolvex.lck"
     local f
     for f in "$d/r.prt" "$d/kolvex_error.log" "$d/stderr.txt" "$d/stdout.txt"; do
-        [ -f "$f" ] && sed -i -E 's#RUN ON: .*#RUN ON: DATE#; s#[0-9]{1,2}[-/ :.][A-Za-z0-9]{2,3}[-/ :.][0-9]{2,4}##g; s#'"$d"'#DIR#g' "$f"
+        [ -f "$f" ] && sed -i -E 's#RUN ON: .*#RUN ON: DATE#; s#'"$d"'#DIR#g' "$f"
     done
 }
 
