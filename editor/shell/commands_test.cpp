@@ -3,6 +3,9 @@
 // topics, printing, viewing and the About box.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -358,6 +361,72 @@ TEST_F(Commands, FailedWriteChangesNeitherNameNorSavedState) {
     kit.set_command_enabled(cmd::print, true);
     command(cmd::print);
     EXPECT_TRUE(kit.printed_files.empty());
+}
+
+// Save As onto a name that is, or whose links lead to, something other than
+// a regular file is refused with a box, and the node stays what it was: the
+// save goes through a temporary file and a rename, which would put a regular
+// file in the node's place (for an editor run as root, in /dev too). A link to
+// a regular file is saved through: the file it leads to takes the text and the
+// link stays.
+TEST_F(Commands, SaveAsOntoANodeThatIsNoRegularFileIsRefused) {
+    ASSERT_TRUE(writer_writes());
+    const fs::path nodes = dir / "nodes";
+    fs::create_directories(nodes / "a_directory");
+    ASSERT_EQ(::mkfifo((nodes / "a_pipe").c_str(), 0644), 0);
+    // A null device of its own where the system lets this process make one,
+    // else the system's (that a process which cannot make nodes cannot replace).
+    fs::path device = nodes / "a_null_device";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) device = "/dev/null";
+    fs::create_symlink(device, dir / "to_device.exp");
+    fs::create_symlink(nodes / "a_pipe", dir / "to_pipe.exp");
+    fs::create_symlink(nodes / "a_directory", dir / "to_directory.exp");
+    fs::create_symlink(dir / "to_device.exp", dir / "to_link_to_device.exp");
+    struct Case {
+        const char* what;
+        fs::path name;
+        fs::file_type kept;
+    };
+    const Case cases[] = {
+        {"link to a device", dir / "to_device.exp", fs::file_type::character},
+        {"link to a link to a device", dir / "to_link_to_device.exp", fs::file_type::character},
+        {"device", device, fs::file_type::character},
+        {"link to a pipe", dir / "to_pipe.exp", fs::file_type::fifo},
+        {"pipe", nodes / "a_pipe", fs::file_type::fifo},
+        {"link to a directory", dir / "to_directory.exp", fs::file_type::directory},
+    };
+    command(cmd::new_file);
+    for (const Case& c : cases) {
+        kit.boxes.clear();
+        const fs::file_type link_type = fs::symlink_status(c.name).type();
+        kit.answer_file(c.name.string());
+        command(cmd::save_as);
+        ASSERT_EQ(kit.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(kit.boxes[0].kind, BoxKind::Error) << c.what;
+        EXPECT_EQ(kit.boxes[0].title, "Error Message") << c.what;
+        EXPECT_EQ(kit.boxes[0].text, "Experimental file could not openned for saving!!") << c.what;
+        EXPECT_EQ(fs::symlink_status(c.name).type(), link_type) << c.what;
+        EXPECT_EQ(fs::status(c.name).type(), c.kept) << c.what;
+        EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "") << c.what;
+        EXPECT_TRUE(ed.state.FILE_MODIFIED) << c.what;
+    }
+    // nothing made beside the nodes or the links
+    for (const fs::path& folder : {dir, nodes})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".kolvex-"), std::string::npos) << entry.path();
+
+    const fs::path saved = nodes / "saved.exp";
+    std::ofstream(saved) << "TITLE old\n";
+    fs::create_symlink(saved, dir / "to_file.exp");
+    kit.boxes.clear();
+    kit.answer_file(path("to_file.exp"));
+    command(cmd::save_as);
+    EXPECT_TRUE(kit.boxes.empty());
+    EXPECT_TRUE(fs::is_symlink(dir / "to_file.exp"));
+    std::ifstream back(saved);
+    const std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("# Diffractometer Information"), std::string::npos) << text;
+    EXPECT_EQ(ed.state.CURRENT_EXP_FILE, path("to_file.exp"));
 }
 
 }  // namespace
