@@ -43,8 +43,41 @@ struct Case {
     std::function<void(Attempt&)> make;
     std::function<std::string(const Attempt&)> message;   // all of it reaches standard error or the log
     bool fatal = true;
-    bool needs_dev_full = false;
 };
+
+// Runs the engine on the case's slip: the run ends in order with the message.
+void expect_message(const Case& c) {
+    SCOPED_TRACE(c.slip);
+    Attempt s;
+    c.make(s);
+    if (s.write_config) s.dir.write_config(s.config);
+    kolvex::test::ProcessOptions options;
+    options.cwd = s.dir.file(s.cwd);
+    options.drop_display = true;
+    const kolvex::test::ProcessRun r = kolvex::test::run_process({s.dir.engine().string()}, options);
+    EXPECT_EQ(r.status, c.fatal ? 1 : 0) << r.stderr_text;
+    EXPECT_FALSE(s.dir.exists("kolvex.lck"));
+    const std::string message = c.message(s);
+    EXPECT_LE(message.size(), 256u);
+    const std::string seen = r.stderr_text + (s.dir.exists("kolvex_error.log") ? s.dir.read("kolvex_error.log") : "");
+    EXPECT_NE(seen.find(message), std::string::npos) << "expected: " << message << "\nseen:\n" << seen;
+}
+
+// A full disk, as the device that takes no byte shows it.
+TEST(Mistakes, FullDiskMessageNamesTheFileAndTheReason) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full, the device that shows a full disk";
+    const Case cases[] = {
+        {"output on a full disk",
+         [](Attempt& s) {
+             fs::create_symlink("/dev/full", s.dir.file("full.hkl"));
+             s.config.output = "full.hkl";
+         },
+         [](const Attempt&) { return "Error writing output data file full.hkl: No space left on device"; }},
+        {"print file on a full disk", [](Attempt& s) { s.config.print = "/dev/full"; },
+         [](const Attempt&) { return "Error writing print file /dev/full: No space left on device"; }},
+    };
+    for (const Case& c : cases) expect_message(c);
+}
 
 TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
     const Case cases[] = {
@@ -62,15 +95,6 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
              s.config.output = "results";
          },
          [](const Attempt&) { return "Error opening output data file results: Is a directory"; }},
-        {"output on a full disk",
-         [](Attempt& s) {
-             fs::create_symlink("/dev/full", s.dir.file("full.hkl"));
-             s.config.output = "full.hkl";
-         },
-         [](const Attempt&) { return "Error writing output data file full.hkl: No space left on device"; }, true,
-         true},
-        {"print file on a full disk", [](Attempt& s) { s.config.print = "/dev/full"; },
-         [](const Attempt&) { return "Error writing print file /dev/full: No space left on device"; }, true, true},
         {"CIF file name taken by a directory", [](Attempt& s) { fs::create_directory(s.dir.file("out_kolvex.cif")); },
          [](const Attempt&) { return "ERROR OPENING CIF FILE out_kolvex.cif - NOT WRITTEN: Is a directory"; },
          false},
@@ -136,23 +160,7 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
              return "EXP FILE LINE LONGER THAN 80 COLUMNS:  SCALE  1." + kMegabytes.substr(0, 71);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.slip);
-        if (c.needs_dev_full && !fs::exists("/dev/full")) continue;
-        Attempt s;
-        c.make(s);
-        if (s.write_config) s.dir.write_config(s.config);
-        kolvex::test::ProcessOptions options;
-        options.cwd = s.dir.file(s.cwd);
-        options.drop_display = true;
-        const kolvex::test::ProcessRun r = kolvex::test::run_process({s.dir.engine().string()}, options);
-        EXPECT_EQ(r.status, c.fatal ? 1 : 0) << r.stderr_text;
-        EXPECT_FALSE(s.dir.exists("kolvex.lck"));
-        const std::string message = c.message(s);
-        EXPECT_LE(message.size(), 256u);
-        const std::string seen = r.stderr_text + (s.dir.exists("kolvex_error.log") ? s.dir.read("kolvex_error.log") : "");
-        EXPECT_NE(seen.find(message), std::string::npos) << "expected: " << message << "\nseen:\n" << seen;
-    }
+    for (const Case& c : cases) expect_message(c);
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST(OutputsEndToEnd, HklOutputReadsBackAsTheInput) {
 // closing line) read and written back without a crystal model: nothing changes
 // but the closing line that is added.
 TEST(OutputsEndToEnd, RealHklFileReadsBack) {
-    ASSERT_TRUE(kolvex::test::has_real_file("sadabs/integrated.sad"));
+    KOLVEX_NEEDS_REAL_FILES("sadabs/integrated.sad");
     const fs::path real = kolvex::test::real_file("sadabs/integrated.sad");
     EngineRun r("real");
     r.go(kFixtures / "lysozyme.exp", real, 2, 2);

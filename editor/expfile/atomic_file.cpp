@@ -55,7 +55,12 @@ std::string reason(const char* what) { return std::string(what) + ": " + std::st
 std::optional<ReplaceFailure> replace_file(const std::string& path, std::string_view text) {
     const fs::path target = target_of(path);
     std::error_code ec;
-    if (fs::is_directory(target, ec)) return ReplaceFailure{false, "the name is a directory"};
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::is_directory(status)) return ReplaceFailure{false, "the name is a directory"};
+    // A device, a pipe or a socket is no file to replace: the rename would put
+    // a regular file in its place (for an editor run as root, also in /dev).
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return ReplaceFailure{false, "the name is not a regular file"};
     // A file the user made read-only is not replaced behind its back.
     if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0)
         return ReplaceFailure{false, reason("the file is read-only")};

@@ -18,7 +18,9 @@ struct ReplaceFailure {
     std::string reason;
 };
 
-// Replaces (or creates) the file with the text.
+// Replaces (or creates) the file with the text. A symbolic link is followed
+// and stays; a name that is, or leads to, something other than a regular file
+// (a directory, a device, a pipe, a socket) is refused before anything is made.
 std::optional<ReplaceFailure> replace_file(const std::string& path, std::string_view text);
 
 }  // namespace kolvex::gui::expfile

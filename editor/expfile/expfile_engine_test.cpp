@@ -279,9 +279,9 @@ TEST(EngineReadsTheEditorsFiles, ImportedFromRealInstrumentFiles) {
                               {"p4p/cu_BruecknerJK_153F40_0m.p4p", IMPORT_BRUKER_P4P},
                               {"cif_od/timmy.cif_od", IMPORT_CIF_OD},
                               {"cif_od/sucrose.cif_od", IMPORT_CIF_OD}};
+    for (const auto& i : imports) KOLVEX_NEEDS_REAL_FILES(i.file);
     int imported = 0;
     for (const auto& i : imports) {
-        ASSERT_TRUE(kolvex::test::has_real_file(i.file));
         const fs::path file = kolvex::test::real_file(i.file);
         HeadlessKit kit;
         Editor ed(kit);

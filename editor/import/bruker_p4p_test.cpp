@@ -26,6 +26,7 @@ std::string p4p(const std::string& extra = "") {
 }
 
 TEST_F(BrukerImport, RealMoFileGivesItsCrystal) {
+    KOLVEX_NEEDS_REAL_FILES("p4p/DK_ST2_x02_0m.p4p");
     IMPORT_BRUKER_P4P(ed, real_file("p4p/DK_ST2_x02_0m.p4p"));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_TRUE(error_boxes().empty());
@@ -65,6 +66,7 @@ TEST_F(BrukerImport, RealMoFileGivesItsCrystal) {
 }
 
 TEST_F(BrukerImport, RealCuFilesGiveWavelengthRangeAndFormula) {
+    KOLVEX_NEEDS_REAL_FILES("p4p/cu_BruecknerJK_153F40_0m.p4p", "p4p/Esser_JW255_test1.p4p");
     IMPORT_BRUKER_P4P(ed, real_file("p4p/cu_BruecknerJK_153F40_0m.p4p"));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_DOUBLE_EQ(rec.WAVEL, 1.54184);

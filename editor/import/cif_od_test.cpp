@@ -61,6 +61,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST_F(CifOdImport, RealFileWithFacesGivesTwentyFacesAndItsCoefficient) {
+    KOLVEX_NEEDS_REAL_FILES("cif_od/timmy.cif_od");
     IMPORT_CIF_OD(ed, real_file("cif_od/timmy.cif_od"));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_TRUE(kit.boxes.empty());
@@ -91,6 +92,7 @@ TEST_F(CifOdImport, RealFileWithFacesGivesTwentyFacesAndItsCoefficient) {
 }
 
 TEST_F(CifOdImport, RealFileWithoutCoefficientShowsItsTwoBoxes) {
+    KOLVEX_NEEDS_REAL_FILES("cif_od/sucrose.cif_od");
     IMPORT_CIF_OD(ed, real_file("cif_od/sucrose.cif_od"));
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_EQ(error_boxes(), (std::vector<std::string>{"No found a correct value for Mu Coefficient!!",

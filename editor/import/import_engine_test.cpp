@@ -66,6 +66,8 @@ long long crystal_volume(const std::string& prt) {
 }
 
 TEST_F(ImportThroughEngine, BrukerFilesRunWithTheirCrystal) {
+    KOLVEX_NEEDS_REAL_FILES("p4p/DK_ST2_x02_0m.p4p", "p4p/cu_BruecknerJK_153F40_0m.p4p",
+                            "p4p/Esser_JW255_test1.p4p");
     IMPORT_BRUKER_P4P(ed, real_file("p4p/DK_ST2_x02_0m.p4p"));
     ed.EXPERIMENT_RECORD.Z_UNITS = 4;  // as the box asks the user to complete
     const long long volume = crystal_volume(run_engine());
@@ -80,6 +82,7 @@ TEST_F(ImportThroughEngine, BrukerFilesRunWithTheirCrystal) {
 }
 
 TEST_F(ImportThroughEngine, CifOdFilesRun) {
+    KOLVEX_NEEDS_REAL_FILES("cif_od/timmy.cif_od", "cif_od/sucrose.cif_od");
     IMPORT_CIF_OD(ed, real_file("cif_od/timmy.cif_od"));
     const long long volume = crystal_volume(run_engine());
     // crystal size 0.236 x 0.195 x 0.162 mm

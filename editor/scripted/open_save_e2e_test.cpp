@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/realdata.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ struct Case {
 
 const fs::path examples = KOLVEX_EXAMPLES_DIR;
 const fs::path fixtures = KOLVEX_FIXTURE_DIR;
-const fs::path realdata = KOLVEX_REALDATA_DIR;
 
 // The import of an instrument file as a user makes it, saved as original.exp.
 std::string imported(const std::string& command, const fs::path& file, const std::string& completion = {}) {
@@ -81,8 +81,33 @@ std::map<std::string, std::string> engine_run(const std::string& experiment, con
     return files;
 }
 
+// Opens the experiment (or makes it by the case's import), saves it under a
+// new name without an edit, and runs the engine on both files.
+void expect_same_run_after_save(const Case& c) {
+    SCOPED_TRACE(c.name);
+    kolvex::test::EngineDir work(false);
+    if (c.experiment.empty())
+        edit(work, c.import);
+    else
+        fs::copy_file(c.experiment, work.file("original.exp"));
+    edit(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
+    if (!work.exists("saved.exp")) {
+        ADD_FAILURE() << "not saved";
+        return;
+    }
+
+    const auto original = engine_run(work.read("original.exp"), c);
+    const auto saved = engine_run(work.read("saved.exp"), c);
+    EXPECT_TRUE(original.contains("x.prt"));
+    EXPECT_EQ(original.size(), saved.size());
+    for (const auto& [name, text] : original)
+        EXPECT_TRUE(saved.contains(name) && text == saved.at(name))
+            << name << " differs; saved experiment:\n" << work.read("saved.exp");
+}
+
+const fs::path refl = fixtures / "outputs/refl.hkl";
+
 TEST(OpenSaveE2E, AnUneditedSaveGivesTheEngineTheSameRun) {
-    const fs::path refl = fixtures / "outputs/refl.hkl";
     const Case cases[] = {
         {"high-pressure example", examples / "highpressure/hp.exp", {}, examples / "highpressure/hp.hkl", 2},
         {"small example, WAVE card", examples / "small/small.exp", {}, examples / "small/small.int", 1},
@@ -90,37 +115,28 @@ TEST(OpenSaveE2E, AnUneditedSaveGivesTheEngineTheSameRun) {
         {"sphere", fixtures / "outputs/sphere.exp", {}, refl, 2},
         {"rescaled intensities", fixtures / "outputs/strong.exp", {}, fixtures / "outputs/strong.hkl", 2},
         {"rescaled sphere", fixtures / "outputs/strong_sphere.exp", {}, fixtures / "outputs/strong.hkl", 2},
-        {"electron wavelength, ten-decimal matrix", fixtures / "outputs/lysozyme.exp", {},
-         realdata / "sadabs/integrated.sad", 2},
         {"hkl box with grid listing", fixtures / "model/box_hkl.exp", {}, refl, 2},
         {"face without indices", fixtures / "model/zero_indices.exp", {}, refl, 2},
         {"cell only, no wavelength card", fixtures / "frame_minimal.exp", {}, fixtures / "outputs/refl.int", 1},
         {"DAC with corners, anvil by thickness alone", fixtures / "experiment/dac_echo.exp", {}, refl, 2},
-        {"Bruker import, Z entered", {},
-         imported("import-bruker", realdata / "p4p/DK_ST2_x02_0m.p4p", "tab crystal\ntype crystal 1039 4\n"), refl, 2},
-        {"Agilent import, UBL matrix", {}, imported("import-rigaku", realdata / "cif_od/timmy.cif_od"), refl, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kolvex::test::EngineDir work(false);
-        if (c.experiment.empty())
-            edit(work, c.import);
-        else
-            fs::copy_file(c.experiment, work.file("original.exp"));
-        edit(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
-        if (!work.exists("saved.exp")) {
-            ADD_FAILURE() << "not saved";
-            continue;
-        }
+    for (const Case& c : cases) expect_same_run_after_save(c);
+}
 
-        const auto original = engine_run(work.read("original.exp"), c);
-        const auto saved = engine_run(work.read("saved.exp"), c);
-        EXPECT_TRUE(original.contains("x.prt"));
-        EXPECT_EQ(original.size(), saved.size());
-        for (const auto& [name, text] : original)
-            EXPECT_TRUE(saved.contains(name) && text == saved.at(name))
-                << name << " differs; saved experiment:\n" << work.read("saved.exp");
-    }
+// The same with real instrument data: a data set of real reflections, and
+// experiments imported from the makers' own files.
+TEST(OpenSaveE2E, AnUneditedSaveOfRealInstrumentDataGivesTheEngineTheSameRun) {
+    KOLVEX_NEEDS_REAL_FILES("sadabs/integrated.sad", "p4p/DK_ST2_x02_0m.p4p", "cif_od/timmy.cif_od");
+    using kolvex::test::real_file;
+    const Case cases[] = {
+        {"electron wavelength, ten-decimal matrix", fixtures / "outputs/lysozyme.exp", {},
+         real_file("sadabs/integrated.sad"), 2},
+        {"Bruker import, Z entered", {},
+         imported("import-bruker", real_file("p4p/DK_ST2_x02_0m.p4p"), "tab crystal\ntype crystal 1039 4\n"), refl,
+         2},
+        {"Agilent import, UBL matrix", {}, imported("import-rigaku", real_file("cif_od/timmy.cif_od")), refl, 2},
+    };
+    for (const Case& c : cases) expect_same_run_after_save(c);
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 // topics, printing, viewing and the About box.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "kit/headless_kit.h"
-#include "support/realdata.h"
 #include "support/temp_dir.h"
 #include "shell/commands.h"
 #include "shell/resource_ids.h"
@@ -62,22 +64,34 @@ protected:
         const char* cell[] = {"5.0", "6.0", "7.0", "90.0", "90.0", "90.0"};
         for (int c = 1; c <= 6; ++c) kit.grid_put_text(dlg::experiment, cell_grid, c, 1, cell[c - 1]);
     }
-    // Instrument files the importers accept: the makers' own files from the
-    // real-data folder, small Varn files written here.
+    // Instrument files the importers accept: small files in each maker's
+    // layout, written here.
     std::string instrument_file(const std::string& kind) {
-        if (kind == "p4p") return test::real_file(kP4p);
-        if (kind == "cif_od") return test::real_file(kCifOd);
         const std::string name = path("x." + kind);
         std::ofstream f(name);
-        if (kind == "sum" || kind == "SUM")
+        if (kind == "p4p")
+            f << "FILEID SAINT        V7.68A  x\nTITLE  x\nCHEM   C6 H12 O6\n"
+                 "CELL     5.0000    6.0000    7.0000   90.0000   90.0000   90.0000   210.0\n"
+                 "ORT1    1.0e-001  0.0  0.0\nORT2    0.0  1.0e-001  0.0\nORT3    0.0  0.0  1.0e-001\n"
+                 "SOURCE MO     0.71073   0.70930   0.71359   2.00000   50.00\n"
+                 "SAINGL       9073    2.0000   30.0000    1    0    0\n"
+                 "FACE   1 0 0 0.050\nFACE  -1 0 0 0.050\nFACE   0 1 0 0.040\nFACE   0 -1 0 0.040\n"
+                 "FACE   0 0 1 0.030\nFACE   0 0 -1 0.030\n";
+        else if (kind == "cif_od")
+            f << "data_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_cell_length_c 7.0\n_cell_angle_alpha 90\n"
+                 "_cell_angle_beta 90\n_cell_angle_gamma 90\n_diffrn_radiation_wavelength 0.71073\n"
+                 "_diffrn_reflns_theta_min 2.0\n_diffrn_reflns_theta_max 30.0\n"
+                 "_diffrn_orient_matrix_UB_11 0.1\n_diffrn_orient_matrix_UB_12 0\n_diffrn_orient_matrix_UB_13 0\n"
+                 "_diffrn_orient_matrix_UB_21 0\n_diffrn_orient_matrix_UB_22 0.1\n_diffrn_orient_matrix_UB_23 0\n"
+                 "_diffrn_orient_matrix_UB_31 0\n_diffrn_orient_matrix_UB_32 0\n_diffrn_orient_matrix_UB_33 0.1\n"
+                 "_chemical_oxdiff_formula 'C6 H12 O6'\n";
+        else if (kind == "sum" || kind == "SUM")
             f << "Wavelength: 0.71073\n2Theta range: 4.00 - 60.00\nCell: 5.0 6.0 7.0 90.0 90.0 90.0\n"
                  "Orienting matrix: 0.1 0.0 0.0\n0.0 0.1 0.0\n0.0 0.0 0.1\n";
         else
             f << "TITL x\nCELL 0.71073 5.0 6.0 7.0 90.0 90.0 90.0\nZERR 4 0 0 0 0 0 0\nSFAC C H\nUNIT 8 8\n";
         return name;
     }
-    static constexpr const char* kP4p = "p4p/DK_ST2_x02_0m.p4p";
-    static constexpr const char* kCifOd = "cif_od/sucrose.cif_od";
     static constexpr int cell_grid = 1035;
     static constexpr int title_field = 1080;
     static constexpr int formula_units_field = 1039;
@@ -109,8 +123,6 @@ protected:
 };
 
 TEST_F(Commands, MenuStatesAfterEachCommand) {
-    ASSERT_TRUE(test::has_real_file(kP4p));
-    ASSERT_TRUE(test::has_real_file(kCifOd));
     struct Step {
         const char* what;
         int command;
@@ -143,7 +155,7 @@ TEST_F(Commands, MenuStatesAfterEachCommand) {
         command(s.command);
         EXPECT_EQ(menu(), s.expected) << s.what;
     }
-    // Boxes may show: the importers' notes on what the makers' files lack.
+    // Boxes may show: the importers' notes on what the files lack.
 }
 
 TEST_F(Commands, CancelChangesNothing) {
@@ -178,8 +190,6 @@ TEST_F(Commands, CancelChangesNothing) {
 }
 
 TEST_F(Commands, SummaryFileFlagIsClearedByEverythingButAnotherVarnImport) {
-    ASSERT_TRUE(test::has_real_file(kP4p));
-    ASSERT_TRUE(test::has_real_file(kCifOd));
     struct Action {
         int command;
         std::optional<std::string> file;
@@ -219,7 +229,6 @@ TEST_F(Commands, VarnFileOfAnotherKindIsRefusedWithABox) {
 }
 
 TEST_F(Commands, AfterImportTheExperimentHasNoFileAndIsShown) {
-    ASSERT_TRUE(test::has_real_file(kP4p));
     command(cmd::new_file);
     kit.answer_file(path("a.exp"));
     command(cmd::save_as);
@@ -352,6 +361,72 @@ TEST_F(Commands, FailedWriteChangesNeitherNameNorSavedState) {
     kit.set_command_enabled(cmd::print, true);
     command(cmd::print);
     EXPECT_TRUE(kit.printed_files.empty());
+}
+
+// Save As onto a name that is, or whose links lead to, something other than
+// a regular file is refused with a box, and the node stays what it was: the
+// save goes through a temporary file and a rename, which would put a regular
+// file in the node's place (for an editor run as root, in /dev too). A link to
+// a regular file is saved through: the file it leads to takes the text and the
+// link stays.
+TEST_F(Commands, SaveAsOntoANodeThatIsNoRegularFileIsRefused) {
+    ASSERT_TRUE(writer_writes());
+    const fs::path nodes = dir / "nodes";
+    fs::create_directories(nodes / "a_directory");
+    ASSERT_EQ(::mkfifo((nodes / "a_pipe").c_str(), 0644), 0);
+    // A null device of its own where the system lets this process make one,
+    // else the system's (that a process which cannot make nodes cannot replace).
+    fs::path device = nodes / "a_null_device";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) device = "/dev/null";
+    fs::create_symlink(device, dir / "to_device.exp");
+    fs::create_symlink(nodes / "a_pipe", dir / "to_pipe.exp");
+    fs::create_symlink(nodes / "a_directory", dir / "to_directory.exp");
+    fs::create_symlink(dir / "to_device.exp", dir / "to_link_to_device.exp");
+    struct Case {
+        const char* what;
+        fs::path name;
+        fs::file_type kept;
+    };
+    const Case cases[] = {
+        {"link to a device", dir / "to_device.exp", fs::file_type::character},
+        {"link to a link to a device", dir / "to_link_to_device.exp", fs::file_type::character},
+        {"device", device, fs::file_type::character},
+        {"link to a pipe", dir / "to_pipe.exp", fs::file_type::fifo},
+        {"pipe", nodes / "a_pipe", fs::file_type::fifo},
+        {"link to a directory", dir / "to_directory.exp", fs::file_type::directory},
+    };
+    command(cmd::new_file);
+    for (const Case& c : cases) {
+        kit.boxes.clear();
+        const fs::file_type link_type = fs::symlink_status(c.name).type();
+        kit.answer_file(c.name.string());
+        command(cmd::save_as);
+        ASSERT_EQ(kit.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(kit.boxes[0].kind, BoxKind::Error) << c.what;
+        EXPECT_EQ(kit.boxes[0].title, "Error Message") << c.what;
+        EXPECT_EQ(kit.boxes[0].text, "Experimental file could not openned for saving!!") << c.what;
+        EXPECT_EQ(fs::symlink_status(c.name).type(), link_type) << c.what;
+        EXPECT_EQ(fs::status(c.name).type(), c.kept) << c.what;
+        EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "") << c.what;
+        EXPECT_TRUE(ed.state.FILE_MODIFIED) << c.what;
+    }
+    // nothing made beside the nodes or the links
+    for (const fs::path& folder : {dir, nodes})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".kolvex-"), std::string::npos) << entry.path();
+
+    const fs::path saved = nodes / "saved.exp";
+    std::ofstream(saved) << "TITLE old\n";
+    fs::create_symlink(saved, dir / "to_file.exp");
+    kit.boxes.clear();
+    kit.answer_file(path("to_file.exp"));
+    command(cmd::save_as);
+    EXPECT_TRUE(kit.boxes.empty());
+    EXPECT_TRUE(fs::is_symlink(dir / "to_file.exp"));
+    std::ifstream back(saved);
+    const std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("# Diffractometer Information"), std::string::npos) << text;
+    EXPECT_EQ(ed.state.CURRENT_EXP_FILE, path("to_file.exp"));
 }
 
 }  // namespace
