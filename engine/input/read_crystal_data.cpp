@@ -290,6 +290,7 @@ bool read_cards(Engine& e, ReaderState& r) {
     auto& in = e.io->exp;
     in.clear();
     in.seekg(0);
+    skip_byte_order_mark(in);
     std::string card;
     bool overlong = false;
     while (input::next_card(in, card, overlong)) {

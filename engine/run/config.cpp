@@ -161,6 +161,7 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     std::ifstream config;
     OPEN_DEFAULT(e, config, ierr, why);
     if (ierr == 1 || ierr == -1) return;
+    skip_byte_order_mark(config);
 
     int number = 0;
     auto unreadable = [&](const std::string& reason) {
