@@ -104,7 +104,7 @@ void skip_byte_order_mark(std::istream& in) {
         if (taken == 3) return;
         while (taken-- > 0) buf->sungetc();   // not a mark: its bytes are text
     } catch (const std::exception&) {
-        in.setstate(std::ios::badbit);   // a failed read: the next line reports it
+        // a failed read: the reading of the first line meets it again and reports why
     }
 }
 
