@@ -107,8 +107,12 @@ TEST(Unprintable, AValueNoFieldHoldsStopsTheRunBeforeAnyOutput) {
          "BETA OF REFLECTION 0 -1 0 CANNOT BE PRINTED IN THE PRINT FILE: 11684.55"},
         {"a 50 A wavelength", replaced(small, "WAVE   MO", "WAVEL 0 50"), Data::Small, 1,
          "BETA OF REFLECTION 0 -3 0 CANNOT BE PRINTED IN THE PRINT FILE: 18453.63"},
-        {"a wavelength that makes beta infinite", replaced(small, "WAVE   MO", "WAVEL 0 1e308"), Data::Small, 1,
-         "BETA OF REFLECTION 0 -3 0 CANNOT BE PRINTED IN THE PRINT FILE: INF"},
+        // one that would make beta infinite is refused where it is read: no message could print it
+        {"a wavelength wider than its fields", replaced(small, "WAVE   MO", "WAVEL 0 1e308"), Data::Small, 1,
+         "WAVELENGTH ON WAVEL CARD IS TOO LARGE: 1E+308 A (AT MOST 99.999)"},
+        {"the same without a crystal coefficient",
+         replaced(replaced(small, "WAVE   MO", "WAVEL 0 100"), "KOLVEX MU 4.2\n", ""), Data::Small, 2,
+         "WAVELENGTH ON WAVEL CARD IS TOO LARGE: 100 A (AT MOST 99.999)"},
         // the opaque gasket is a negative coefficient (third number), not a negative fraction
         {"a negative illuminated fraction", replaced(hp, gasket, "DAC GASKET 85 110 29.5 -1"), Data::Dac, 2,
          "NEGATIVE ILLUMINATED FRACTION ON DAC GASKET CARD: -1"},

@@ -130,6 +130,7 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
         ERROR(e, rec::format1("('WAVELENGTH MUST BE POSITIVE:  ',A80)", {card}));
         return;
     }
+    if (!input::printable(e, wavel, input::kWavelengthField, "WAVELENGTH ON WAVEL CARD", "A")) return;
     e.cell.WAVEL = wavel;
     // The last anode within reach wins (1.85 A is Co, 0.64 A is Ag).
     for (int i = 0; i < 6; ++i)
