@@ -282,8 +282,9 @@ const Program& cached_program(std::string_view text) { return *compiled(text); }
 }  // namespace detail
 
 namespace {
-std::string in_block(const Program& prog, Values values, std::size_t width) {
-    std::string record = detail::format1_program(prog, values);
+std::string in_block(const Program& prog, Values values, std::size_t width,
+                     std::optional<Unprintable>* note = nullptr) {
+    std::string record = detail::format1_program(prog, values, note);
     if (record.size() > width)
         throw std::invalid_argument("record layout \"" + prog.text + "\" writes " + std::to_string(record.size()) +
                                     " characters into a block of " + std::to_string(width));
@@ -310,12 +311,29 @@ std::string format1(std::string_view layout, Values values) {
 
 std::string format1(const Layout& layout, Values values) { return detail::format1_program(layout.program(), values); }
 
+std::vector<std::string> format(std::string_view layout, Values values, std::optional<Unprintable>& unprintable) {
+    return detail::format_program(detail::cached_program(layout), values, &unprintable);
+}
+
+std::string format1(std::string_view layout, Values values, std::optional<Unprintable>& unprintable) {
+    return detail::format1_program(detail::cached_program(layout), values, &unprintable);
+}
+
+std::string format1(const Layout& layout, Values values, std::optional<Unprintable>& unprintable) {
+    return detail::format1_program(layout.program(), values, &unprintable);
+}
+
 std::string format_block(std::string_view layout, Values values, std::size_t width) {
     return in_block(detail::cached_program(layout), values, width);
 }
 
 std::string format_block(const Layout& layout, Values values, std::size_t width) {
     return in_block(layout.program(), values, width);
+}
+
+std::string format_block(const Layout& layout, Values values, std::size_t width,
+                         std::optional<Unprintable>& unprintable) {
+    return in_block(layout.program(), values, width, &unprintable);
 }
 
 ReadResult read(std::string_view layout, std::string_view record) {

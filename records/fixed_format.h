@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,16 @@ private:
     std::shared_ptr<const detail::Program> program_;
 };
 
+// The first value of a write that a layout could not print in digits: it was
+// written as asterisks (it does not fit its field) or as NaN or an infinity.
+// A file that others read takes neither for a number, so the writers of such
+// files ask for this note and refuse the record.
+struct Unprintable {
+    std::size_t value = 0;    // its index among the values
+    std::size_t record = 0;   // the record it is in (0 for the first)
+    std::size_t column = 0;   // where its field starts in that record (0 for the first column)
+};
+
 // Writes the values through the layout and returns the records produced
 // (without line ends and without any carriage-control interpretation).
 // Output rules: right-aligned numbers; the 0 before the point of a value
@@ -77,12 +88,20 @@ std::vector<std::string> format(const Layout& layout, Values values);
 std::string format1(std::string_view layout, Values values);
 std::string format1(const Layout& layout, Values values);
 
+// The same writes, noting in `unprintable` the first value that is not
+// printed in digits (left empty when every value is).
+std::vector<std::string> format(std::string_view layout, Values values, std::optional<Unprintable>& unprintable);
+std::string format1(std::string_view layout, Values values, std::optional<Unprintable>& unprintable);
+std::string format1(const Layout& layout, Values values, std::optional<Unprintable>& unprintable);
+
 // One record written into a block of exactly `width` character positions, as
 // a write into a text variable of that length: the positions the layout does
 // not fill, those of a trailing nX included, are blanks. A record longer than
 // the block is a fault of the calling code (std::invalid_argument).
 std::string format_block(std::string_view layout, Values values, std::size_t width);
 std::string format_block(const Layout& layout, Values values, std::size_t width);
+std::string format_block(const Layout& layout, Values values, std::size_t width,
+                         std::optional<Unprintable>& unprintable);
 
 // Whether x written through Fw.d fills its field with digits rather than
 // asterisks: the same answer as formatting "(Fw.d)" and looking for a '*',

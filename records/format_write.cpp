@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "fixed_format.h"
@@ -33,36 +34,43 @@ double power_of_ten(int n) {
     return n < 23 ? kPowers[n] : std::pow(10.0, n);
 }
 
-void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+// Every writer of a field says whether the value came out in digits (or
+// text): false when it was written as asterisks, NaN or an infinity.
+bool stars(std::string& out, int w) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return false;
+}
 
-void right_aligned(std::string& out, int w, std::string_view sign, std::string_view body) {
+bool right_aligned(std::string& out, int w, std::string_view sign, std::string_view body) {
     out.append(static_cast<std::size_t>(w) - sign.size() - body.size(), ' ');
     out.append(sign);
     out.append(body);
+    return true;
 }
 
 // Places sign and digits in w columns; a leading "0" before the point is
 // dropped when only that makes the value fit, else the field is asterisks.
-void place_number(std::string& out, int w, bool negative, std::string_view body, bool zero_optional) {
+bool place_number(std::string& out, int w, bool negative, std::string_view body, bool zero_optional) {
     std::string_view sign = negative ? "-" : "";
     std::size_t need = sign.size() + body.size();
     if (need <= static_cast<std::size_t>(w)) return right_aligned(out, w, sign, body);
     if (zero_optional && need - 1 <= static_cast<std::size_t>(w)) return right_aligned(out, w, sign, body.substr(1));
-    stars(out, w);
+    return stars(out, w);
 }
 
 // NaN and infinities as gfortran writes them: "NaN", "Inf" or "Infinity"
 // with a minus for negative infinity, asterisks where even that does not fit.
-void put_special(std::string& out, int w, double x) {
+bool put_special(std::string& out, int w, double x) {
     std::string_view text;
     if (std::isnan(x)) text = "NaN";
     else if (x > 0) text = w >= 8 ? "Infinity" : "Inf";
     else text = w >= 9 ? "-Infinity" : "-Inf";
     if (text.size() > static_cast<std::size_t>(w)) return stars(out, w);
     right_aligned(out, w, "", text);
+    return false;
 }
 
-void put_integer(std::string& out, const Step& st, long long v) {
+bool put_integer(std::string& out, const Step& st, long long v) {
     char digits[24];
     unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
@@ -72,7 +80,7 @@ void put_integer(std::string& out, const Step& st, long long v) {
         if (v == 0 && st.min_digits == 0) body.clear();
         else if (static_cast<int>(body.size()) < st.min_digits) body.insert(0, st.min_digits - body.size(), '0');
     }
-    place_number(out, st.width, v < 0, body, false);
+    return place_number(out, st.width, v < 0, body, false);
 }
 
 // Short fixed-point digits in exact integer arithmetic: the value is
@@ -128,7 +136,7 @@ char* short_fixed(char* end, double magnitude, int decimals) {
 // Fw.d. The digits are the correctly rounded decimal expansion of the
 // binary value (ties of exact binary values go to even, as gfortran does),
 // and the sign is that of the value, so -0.001 in F5.2 is "-0.00".
-void put_fixed(std::string& out, const Step& st, double x) {
+bool put_fixed(std::string& out, const Step& st, double x) {
     if (!std::isfinite(x)) return put_special(out, st.width, x);
     double magnitude = std::fabs(x);
     // As many integer digits as the field has columns cannot fit beside
@@ -147,11 +155,11 @@ void put_fixed(std::string& out, const Step& st, double x) {
     std::string_view body(begin, static_cast<std::size_t>(end - begin));
     // The 0 before the point is optional only when digits follow the point.
     bool zero_optional = st.decimals > 0 && body[0] == '0';
-    place_number(out, st.width, std::signbit(x), body, zero_optional);
+    return place_number(out, st.width, std::signbit(x), body, zero_optional);
 }
 
 // Ew.d: 0.ddddE+xx, with the exponent as +xxx (no letter) beyond 99.
-void put_exponent(std::string& out, const Step& st, double x) {
+bool put_exponent(std::string& out, const Step& st, double x) {
     if (!std::isfinite(x)) return put_special(out, st.width, x);
     double magnitude = std::fabs(x);
     std::string digits;
@@ -173,12 +181,12 @@ void put_exponent(std::string& out, const Step& st, double x) {
     if (a <= 99) std::snprintf(expo, sizeof expo, "E%c%02d", exponent < 0 ? '-' : '+', a);
     else std::snprintf(expo, sizeof expo, "%c%03d", exponent < 0 ? '-' : '+', a);
     std::string body = "0." + digits + expo;
-    place_number(out, st.width, std::signbit(x), body, true);
+    return place_number(out, st.width, std::signbit(x), body, true);
 }
 
 // Aw: a shorter text is right-aligned, a longer one keeps its leftmost w
 // characters; A alone writes the text as it is.
-void put_text(std::string& out, const Step& st, const std::string& s) {
+bool put_text(std::string& out, const Step& st, const std::string& s) {
     if (st.width == 0) {
         out += s;
     } else if (s.size() >= static_cast<std::size_t>(st.width)) {
@@ -187,6 +195,7 @@ void put_text(std::string& out, const Step& st, const std::string& s) {
         out.append(st.width - s.size(), ' ');
         out += s;
     }
+    return true;
 }
 
 [[noreturn]] void wrong_type(const std::string& layout, std::size_t index, const char* what) {
@@ -194,7 +203,7 @@ void put_text(std::string& out, const Step& st, const std::string& s) {
                                 " is " + what);
 }
 
-void put_value(std::string& out, const Step& st, const Value& v, const std::string& layout, std::size_t index) {
+bool put_value(std::string& out, const Step& st, const Value& v, const std::string& layout, std::size_t index) {
     switch (st.op) {
         case Op::Integer:
             if (auto p = std::get_if<long long>(&v)) return put_integer(out, st, *p);
@@ -211,17 +220,19 @@ void put_value(std::string& out, const Step& st, const Value& v, const std::stri
             if (auto p = std::get_if<std::string>(&v)) return put_text(out, st, *p);
             wrong_type(layout, index, "a number for an A field");
         default:
-            return;
+            return true;
     }
 }
 
 // Writes the values through the program into `line`. At each record break
 // (a "/", or the values outlasting the layout) end_record() is called to take
 // the finished record and empty `line`; when it returns false writing stops
-// there. The last record is left in `line`.
+// there. The last record is left in `line`. The first value that is not
+// printed in digits is noted in `note`, when one is given.
 template <class EndRecord>
-void write_through(const detail::Program& prog, Values values, std::string& line,
+void write_through(const detail::Program& prog, Values values, std::string& line, std::optional<Unprintable>* note,
                    EndRecord end_record) {
+    std::size_t record = 0;
     std::size_t column = 0;  // where the next item starts; nX only moves it
     std::size_t next_value = 0;
     std::size_t i = 0;
@@ -236,6 +247,7 @@ void write_through(const detail::Program& prog, Values values, std::string& line
                 throw std::invalid_argument("record layout \"" + prog.text + "\" takes no further values");
             if (!end_record()) return;
             column = 0;
+            ++record;
             i = prog.reversion;
             continue;
         }
@@ -247,6 +259,7 @@ void write_through(const detail::Program& prog, Values values, std::string& line
             case Op::Slash:
                 if (!end_record()) return;
                 column = 0;
+                ++record;
                 break;
             case Op::Literal:
                 move_to_column();
@@ -256,7 +269,9 @@ void write_through(const detail::Program& prog, Values values, std::string& line
             default:
                 if (next_value == values.size()) return;  // out of values: the record ends here
                 move_to_column();
-                put_value(line, st, values[next_value], prog.text, next_value);
+                const std::size_t start = line.size();
+                if (!put_value(line, st, values[next_value], prog.text, next_value) && note && !*note)
+                    *note = Unprintable{next_value, record, start};
                 ++next_value;
                 column = line.size();
                 break;
@@ -277,15 +292,15 @@ bool fixed_fits(int width, int decimals, double x) {
     std::string text;
     text.reserve(static_cast<std::size_t>(width));
     put_fixed(text, field, x);
-    return text.find('*') == std::string::npos;
+    return text.find('*') == std::string::npos;   // NaN and infinities count as fitting here
 }
 
 namespace detail {
 
-std::vector<std::string> format_program(const Program& prog, Values values) {
+std::vector<std::string> format_program(const Program& prog, Values values, std::optional<Unprintable>* note) {
     std::vector<std::string> records;
     std::string line;
-    write_through(prog, values, line, [&] {
+    write_through(prog, values, line, note, [&] {
         records.push_back(std::move(line));
         line.clear();
         return true;
@@ -294,12 +309,12 @@ std::vector<std::string> format_program(const Program& prog, Values values) {
     return records;
 }
 
-std::string format1_program(const Program& prog, Values values) {
+std::string format1_program(const Program& prog, Values values, std::optional<Unprintable>* note) {
     // Straight into one text: no list of records for the common case.
     std::string line;
     line.reserve(kUsualRecordLength);
     bool more_records = false;
-    write_through(prog, values, line, [&] {
+    write_through(prog, values, line, note, [&] {
         more_records = true;
         return false;
     });

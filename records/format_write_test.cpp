@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -348,6 +349,53 @@ TEST(Format, FixedFitsAsTheWrittenFieldShows) {
         ASSERT_EQ(rec::fixed_fits(w, d, x), field.find('*') == std::string::npos) << x << " in F" << w << "." << d;
     }
     EXPECT_THROW(rec::fixed_fits(0, 0, 1.0), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// Which value a write notes as not printed in digits, and where its field starts.
+TEST(FormatUnprintable, NotesTheFirstValueWrittenAsAsterisksNanOrInfinity) {
+    struct Row {
+        const char* why;
+        std::string layout;
+        std::vector<Value> values;
+        std::optional<rec::Unprintable> expected;
+    };
+    const Row rows[] = {
+        {"every value printed", "(3I4,F10.5)", {1LL, -2LL, 3LL, 9999.99999}, std::nullopt},
+        {"F10.5 one step too large", "(3I3,F10.5)", {1LL, 2LL, 3LL, 10000.0}, rec::Unprintable{3, 0, 9}},
+        {"an infinity is printed as a word, not a number", "(F9.2,F10.5)", {1.0, kInf}, rec::Unprintable{1, 0, 9}},
+        {"NaN", "(F6.3)", {kNaN}, rec::Unprintable{0, 0, 0}},
+        {"an integer too wide for its field", "(I5,I3)", {99999LL, 1000LL}, rec::Unprintable{1, 0, 5}},
+        {"the first of two is the one noted", "(F4.2,1X,F4.2)", {-1.0, 12.0}, rec::Unprintable{0, 0, 0}},
+        {"in the second record, after a literal", "(' A',/,' RANGE',2F10.3)", {1.0e6, 0.001},
+         rec::Unprintable{0, 1, 6}},
+        {"Ew.d beyond its exponent", "(E10.3)", {1e300}, std::nullopt},
+        {"texts are always printed", "(A3,F5.1)", {std::string("long text"), 1.5}, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        std::optional<rec::Unprintable> noted;
+        rec::format(r.layout, r.values, noted);
+        ASSERT_EQ(noted.has_value(), r.expected.has_value()) << r.why;
+        if (!noted) continue;
+        EXPECT_EQ(noted->value, r.expected->value) << r.why;
+        EXPECT_EQ(noted->record, r.expected->record) << r.why;
+        EXPECT_EQ(noted->column, r.expected->column) << r.why;
+    }
+}
+
+TEST(FormatUnprintable, TheRecordIsTheSameAsWithoutTheNote) {
+    const std::vector<Value> values = {3LL, 123456.78, kNaN};
+    std::optional<rec::Unprintable> noted;
+    EXPECT_EQ(rec::format1("(I2,F8.2,F5.1)", values, noted), rec::format1("(I2,F8.2,F5.1)", values));
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->value, 1u);
+    const rec::Layout block("(F4.1,1X)");
+    std::optional<rec::Unprintable> in_block;
+    EXPECT_EQ(rec::format_block(block, {1.0e9}, 6, in_block), "****  ");
+    EXPECT_TRUE(in_block);
 }
 
 }  // namespace

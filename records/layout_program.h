@@ -47,8 +47,8 @@ const Program& cached_program(std::string_view text);
 
 // Writing and reading through a parsed program; the public functions, which
 // take a Layout or a layout text, come down to these.
-std::vector<std::string> format_program(const Program& prog, Values values);
-std::string format1_program(const Program& prog, Values values);
+std::vector<std::string> format_program(const Program& prog, Values values, std::optional<Unprintable>* note = nullptr);
+std::string format1_program(const Program& prog, Values values, std::optional<Unprintable>* note = nullptr);
 ReadResult read_program(const Program& prog, std::string_view record);
 
 }  // namespace rec::detail

@@ -27,6 +27,10 @@ inline constexpr PrintedField kGasketMuField{12, 2};    // CIF
 inline constexpr PrintedField kAnvilMuField{7, 4};      // echo and CIF, anvils and backing plates
 // The user's transmission curve parameter (sum of mu*t of an anvil), echo and CIF.
 inline constexpr PrintedField kCurveField{7, 3};
+// A wavelength in angstroms: the warning of an unknown anode (the echo has F8.5).
+inline constexpr PrintedField kWavelengthField{6, 3};
+// The illuminated fraction below which the gasket obscures a reflection: echo, summary and CIF.
+inline constexpr PrintedField kFractionField{4, 2};
 
 // `subject` names the value and its card ("ANVIL THICKNESS ON DAC ANVIL CARD");
 // `unit` follows the value ("MM", "MM-1", or empty).

@@ -130,6 +130,7 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
         ERROR(e, rec::format1("('WAVELENGTH MUST BE POSITIVE:  ',A80)", {card}));
         return;
     }
+    if (!input::printable(e, wavel, input::kWavelengthField, "WAVELENGTH ON WAVEL CARD", "A")) return;
     e.cell.WAVEL = wavel;
     // The last anode within reach wins (1.85 A is Co, 0.64 A is Ag).
     for (int i = 0; i < 6; ++i)
@@ -290,6 +291,7 @@ bool read_cards(Engine& e, ReaderState& r) {
     auto& in = e.io->exp;
     in.clear();
     in.seekg(0);
+    skip_byte_order_mark(in);
     std::string card;
     bool overlong = false;
     while (input::next_card(in, card, overlong)) {

@@ -155,6 +155,12 @@ void gasket_card(Engine& e, const std::string& card) {
     if (d.IOPAQUE == 0 && !input::printable(e, d.GASKET_MU * 1000.0, input::kGasketMuField,
                                             "ABSORPTION COEFFICIENT ON DAC GASKET CARD", "MM-1"))
         return;
+    // A fraction of the crystal's volume: a negative one (an opaque gasket
+    // is a negative coefficient, the third number) obscures nothing.
+    static constexpr const char* fraction = "ILLUMINATED FRACTION ON DAC GASKET CARD";
+    if (!input::not_negative(e, d.GASKET_FRACTION, fraction, "") ||
+        !input::printable(e, d.GASKET_FRACTION, input::kFractionField, fraction, ""))
+        return;
     e.model.IGASKET = 1;
 }
 

@@ -3,6 +3,8 @@
 // and psi, the intensity standards and the summary of the corrections.
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -10,17 +12,20 @@
 #include "include/codes.h"
 #include "include/degrees.h"
 #include "process/outputs.h"
+#include "process/printable.h"
 #include "services/streams.h"
 
 namespace kolvex {
 
 namespace {
 constexpr double kTotalScaleFloor = 0.0001;   // listed scale at most 10000
+constexpr double kNoTransmission = 0.001;     // below: the intensity is not corrected
 constexpr double kRangeFloor = 0.001;
 constexpr double kDacRangeTest = 0.0001;
 constexpr double kStdVarianceFloor = 1.0e-5;
 constexpr double kStdMeanFloor = 0.0001;
 const std::string kStars25(25, '*');
+const std::string kUnknown = "?";   // a range that took no value
 
 // Widths of the blocks of a listing line: each is as wide as its header text.
 constexpr std::size_t kIndicesBlock = 12;     // "   H   K   L" and "   M   N   O"
@@ -50,6 +55,8 @@ double reciprocal(double v) {
     return 1.0 / v;
 }
 }  // namespace
+
+bool any_accepted(const Totals& t) { return t.TOTMIN <= t.TOTMAX; }
 
 std::string with_blank_control(std::string record) {
     if (!record.empty() && record[0] != ' ') record.insert(record.begin(), ' ');
@@ -143,17 +150,49 @@ void Listing::line(Engine& e) const {
     static const rec::Layout kVolume("(F9.3)");
     static const rec::Layout kTail("(I6,A6)");   // NSEQ and the six flags
     Reflection& r = e.refl;
-    std::string out = rec::format_block(kIndices, {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock);
-    if (satellites_) out += rec::format_block(kIndices, {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock);
+    // A block whose value cannot be printed is refused by name. The listed
+    // intensities are not: they follow the output's rescaling, so a pass that
+    // is abandoned, or a rejected reflection, may list one beyond its field;
+    // nor is the scale of a reflection with no transmitted intensity, which
+    // is never written to the output: its total factor raised to the floor
+    // gives 10000, one digit wider than the column.
+    std::string refused;
+    std::optional<rec::Unprintable> bad;
+    auto block = [&](const rec::Layout& layout, rec::Values values, std::size_t width,
+                     std::initializer_list<const char*> names) {
+        std::string text = rec::format_block(layout, values, width, bad);
+        if (bad && refused.empty()) {
+            const std::string_view name = names.begin()[bad->value];
+            const bool not_corrected = name == "SCALE" && r.TOTAL_SCALE < kNoTransmission;
+            if (!name.empty() && !not_corrected) {
+                refused = name;
+                refuse_unprintable(e, of_reflection(r, name), "PRINT FILE", values[bad->value]);
+            }
+        }
+        bad.reset();
+        return text;
+    };
+    std::string out = block(kIndices, {I(r.IH[0]), I(r.IH[1]), I(r.IH[2])}, kIndicesBlock, {"H", "K", "L"});
+    if (satellites_)
+        out += block(kIndices, {I(r.IHQ[0]), I(r.IHQ[1]), I(r.IHQ[2])}, kIndicesBlock, {"M", "N", "O"});
     if (r.TOTAL_SCALE < kTotalScaleFloor) r.TOTAL_SCALE = kTotalScaleFloor;
-    out += rec::format_block(kIntensities, {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL}, kIntensityBlock);
-    if (two_theta_) out += rec::format_block(kTwoTheta, {r.ANGL[0]}, kTwoThetaBlock);
-    if (four_angles_) out += rec::format_block(kAngles, {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]}, kAnglesBlock);
+    out += block(kIntensities, {r.FSQ, r.SIGFSQ, r.BETA, 1.0 / r.TOTAL_SCALE, r.TXTL}, kIntensityBlock,
+                 {"", "", "BETA", "SCALE", "T(XTL)"});
+    if (two_theta_) out += block(kTwoTheta, {r.ANGL[0]}, kTwoThetaBlock, {"2THETA"});
+    if (four_angles_)
+        out += block(kAngles, {r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3]}, kAnglesBlock,
+                     {"2THETA", "OMEGA", "CHI", "PHI"});
     if (anvils_)
-        out += rec::format_block(kAnvils, {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED},
-                                 kAnvilBlock);
-    if (volume_) out += rec::format_block(kVolume, {r.VFACTOR}, kVolumeBlock);
-    out += rec::format1(kTail, {I(r.NSEQ), std::string(r.F.begin(), r.F.end())});
+        out += block(kAnvils, {r.PSII, I(r.IANVILI), r.PSID, I(r.IANVILD), r.TDAC, r.TGAS, r.TMED}, kAnvilBlock,
+                     {"PSII", "ANVIL", "PSID", "ANVIL", "T(DAC)", "T(GAS)", "T(MED)"});
+    if (volume_) out += block(kVolume, {r.VFACTOR}, kVolumeBlock, {"VFACTOR"});
+    std::optional<rec::Unprintable> tail_bad;
+    out += rec::format1(kTail, {I(r.NSEQ), std::string(r.F.begin(), r.F.end())}, tail_bad);
+    if (tail_bad && refused.empty()) {
+        refuse_unprintable(e, of_reflection(r, "SEQUENCE NUMBER"), "PRINT FILE", I(r.NSEQ));
+        refused = "NSEQ";
+    }
+    if (!refused.empty()) return;
     print_record(e, with_blank_control(std::move(out)));
 }
 
@@ -161,6 +200,18 @@ void Listing::line(Engine& e) const {
 
 namespace {
 const char* const kSeparator = "(/,/,100('*'))";
+
+// A record of the summary; a value it cannot print is a fatal error that
+// names the text before it, and the record is not written.
+void summary_print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values = {}) {
+    std::optional<rec::Unprintable> bad;
+    const std::vector<std::string> records = rec::format(layout, values, bad);
+    if (bad) {
+        refuse_unprintable(e, text_before(records[bad->record], bad->column), "PRINT FILE", values[bad->value]);
+        return;
+    }
+    for (const std::string& record : records) print_record(e, record);
+}
 
 // One table of accepted reflections: rows by F^2/sigma class, columns by class
 // of the second quantity, then the column totals and their running sums.
@@ -179,17 +230,17 @@ void print_table(Engine& e, int n, int classes, const char* row_layout, CountFn 
             totals[t] += c;
         }
         row[1] = sum;
-        print(e, row_layout, row);
+        summary_print(e, row_layout, row);
     }
     std::vector<rec::Value> tot;
     tot.emplace_back(std::in_place_type<long long>, n);
     for (long long t : totals) tot.emplace_back(std::in_place_type<long long>, t);
-    print(e, "(/,11X,'TOTALS: ',11I6)", tot);
+    summary_print(e, "(/,11X,'TOTALS: ',11I6)", tot);
     std::vector<rec::Value> cum;
     long long running = 0;
     for (long long t : totals) cum.emplace_back(std::in_place_type<long long>, running += t);
-    print(e, "(/,6X,'CUMULATIVE TOTALS: ',10I6)", cum);
-    print(e, kSeparator);
+    summary_print(e, "(/,6X,'CUMULATIVE TOTALS: ',10I6)", cum);
+    summary_print(e, kSeparator);
 }
 
 void print_standards(Engine& e, Statistics& s) {
@@ -204,7 +255,7 @@ void print_standards(Engine& e, Statistics& s) {
         s.STDSSS[i] = s.STDSSS[i] / n;
     }
     if (!any_repeated) return;
-    print(e, "(/,/,5X,'STANDARDS:',/,'  STD. NO.  NUMBER   AVG. F      SIGMA','     MIN. F     MAX. F        P',/)");
+    summary_print(e, "(/,/,5X,'STANDARDS:',/,'  STD. NO.  NUMBER   AVG. F      SIGMA','     MIN. F     MAX. F        P',/)");
     for (int i = 0; i < Statistics::kStandards; ++i) {
         if (s.NUM[i] == 0) continue;
         double sigma = 0.0, p = 0.0;   // a single measurement has no scatter
@@ -213,35 +264,45 @@ void print_standards(Engine& e, Statistics& s) {
             if (s.STDAV[i] >= kStdMeanFloor)
                 p = std::sqrt(std::fabs(s.STDSS[i] * s.STDSS[i] - s.STDSSS[i] * s.STDSSS[i])) / s.STDAV[i];
         }
-        print(e, "(I7,I9,5F11.3)", {I(i + 1), I(s.NUM[i]), s.STDAV[i], sigma, s.STDMN[i], s.STDMX[i], p});
+        summary_print(e, "(I7,I9,5F11.3)", {I(i + 1), I(s.NUM[i]), s.STDAV[i], sigma, s.STDMN[i], s.STDMX[i], p});
     }
 }
 
-void print_range(Engine& e, const std::string& layout, double lo, double hi) {
-    print(e, layout, {lo, hi, reciprocal(hi), reciprocal(lo)});
+// One range of the corrections: minimum, maximum and their reciprocals, or
+// "?" in every column when no reflection was accepted (the range took no value).
+void print_range(Engine& e, const char* label, double lo, double hi, bool taken) {
+    if (taken)
+        summary_print(e, "(8X,A34,4F10.3)", {std::string(label), lo, hi, reciprocal(hi), reciprocal(lo)});
+    else
+        summary_print(e, "(8X,A34,4A10)", {std::string(label), kUnknown, kUnknown, kUnknown, kUnknown});
 }
 
 void print_ranges(Engine& e, PassCounts c) {
     Totals& t = e.totals;
-    print(e, "(/,/,5X,'SUMMARY OF DATA CORRECTIONS: ',/,43X,'TRANSMISSION FACTORS    SCALE FACTORS',/,43X,'    MIN       MAX       MIN       MAX')");
+    const bool taken = any_accepted(t);
+    summary_print(e, "(/,/,5X,'SUMMARY OF DATA CORRECTIONS: ',/,43X,'TRANSMISSION FACTORS    SCALE FACTORS',/,43X,'    MIN       MAX       MIN       MAX')");
     if (c.TXTLMIN < kRangeFloor) c.TXTLMIN = kRangeFloor;
     if (t.TDACMIN < kDacRangeTest) t.TDACMIN = kRangeFloor;
     if (t.TGASMIN < kRangeFloor) t.TGASMIN = kRangeFloor;
     if (t.TMEDMIN < kRangeFloor) t.TMEDMIN = kRangeFloor;
     if (e.model.IMU == 1)
-        print_range(e, "(8X,'RANGE OF CRYSTAL TRANSMISSION:    ',4F10.3)", c.TXTLMIN, c.TXTLMAX);
+        print_range(e, "RANGE OF CRYSTAL TRANSMISSION:    ", c.TXTLMIN, c.TXTLMAX, taken);
     else
-        print(e, "(8X,'NO CRYSTAL TRANSMISSION CALCULATED')");
+        summary_print(e, "(8X,'NO CRYSTAL TRANSMISSION CALCULATED')");
     if (e.dac.DAC_TYPE != DacType::None) {
-        print_range(e, "(8X,'RANGE OF DAC TRANSMISSION:        ',4F10.3)", t.TDACMIN, t.TDACMAX);
+        print_range(e, "RANGE OF DAC TRANSMISSION:        ", t.TDACMIN, t.TDACMAX, taken);
         if (e.model.IGASKET == 1) {
-            print_range(e, "(8X,'RANGE OF GASKET TRANSMISSION:     ',4F10.3)", t.TGASMIN, t.TGASMAX);
-            print_range(e, "(8X,'RANGE OF MEDIA TRANSMISSION:      ',4F10.3)", t.TMEDMIN, t.TMEDMAX);
+            print_range(e, "RANGE OF GASKET TRANSMISSION:     ", t.TGASMIN, t.TGASMAX, taken);
+            print_range(e, "RANGE OF MEDIA TRANSMISSION:      ", t.TMEDMIN, t.TMEDMAX, taken);
         }
-        if (e.dac.SMALLBEAM == 1)
-            print(e, "(8X,'RANGE OF ILLUMINATED VOLUME:      ',20X,F10.3,5X,'1.000')", {c.VFACMIN});
+        if (e.dac.SMALLBEAM == 1) {
+            if (taken)
+                summary_print(e, "(8X,'RANGE OF ILLUMINATED VOLUME:      ',20X,F10.3,5X,'1.000')", {c.VFACMIN});
+            else
+                summary_print(e, "(8X,'RANGE OF ILLUMINATED VOLUME:      ',20X,2A10)", {kUnknown, kUnknown});
+        }
     }
-    print_range(e, "(8X,'RANGE OF TOTAL CORRECTIONS:       ',4F10.3)", t.TOTMIN, t.TOTMAX);
+    print_range(e, "RANGE OF TOTAL CORRECTIONS:       ", t.TOTMIN, t.TOTMAX, taken);
 }
 
 std::string treatment(int option) {
@@ -253,34 +314,34 @@ std::string treatment(int option) {
 
 void print_summary(Engine& e, const PassCounts& c, Statistics& s) {
     const Crystalmodel& m = e.model;
-    print(e, "(/,A25,'*** SUMMARY OF RESULTS ***',A25,/,'    FOR ',A80,/)", {kStars25, kStars25, padded(m.TITLE, 80)});
+    summary_print(e, "(/,A25,'*** SUMMARY OF RESULTS ***',A25,/,'    FOR ',A80,/)", {kStars25, kStars25, padded(m.TITLE, 80)});
     int observed = c.NWRITTEN - c.NLESS;
     int standards = std::accumulate(s.NUM.begin(), s.NUM.end(), 0);
-    print(e,
+    summary_print(e,
           "(I7,' REFLECTIONS READ IN FROM FILE -',/,/,I7,' REFLECTIONS FLAGGED REJECTED IN INPUT FILE',A13,/,I7,"
           "' REFLECTIONS REJECTED WITH 2THETA OUTSIDE LIMITS',/,I7,' STANDARD REFLECTIONS')",
           {I(c.NREAD), I(c.NFLAGGED), treatment(m.INTREJ == 0 ? 1 : -1), I(c.NTHREJ), I(standards)});
-    print(e, "(I7,' REFLECTIONS HAVE NEGATIVE SIGMAS IN INPUT FILE',A13)",
+    summary_print(e, "(I7,' REFLECTIONS HAVE NEGATIVE SIGMAS IN INPUT FILE',A13)",
           {I(c.NNEGSIG), treatment(m.NEGSIG == 1 ? 1 : -1)});
-    print(e, "(I7,' REFLECTIONS HAVE NEGATIVE',' INTENSITIES IN INPUT FILE',A13)", {I(c.NNEGINT), treatment(m.NEGINT)});
+    summary_print(e, "(I7,' REFLECTIONS HAVE NEGATIVE',' INTENSITIES IN INPUT FILE',A13)", {I(c.NNEGINT), treatment(m.NEGINT)});
     if (c.NNOTRANS > 0)
-        print(e, "(I7,' REFLECTIONS REJECTED WITH TOTAL TRANSMISSION BELOW 0.001')", {I(c.NNOTRANS)});
+        summary_print(e, "(I7,' REFLECTIONS REJECTED WITH TOTAL TRANSMISSION BELOW 0.001')", {I(c.NNOTRANS)});
     if (e.dac.DAC_TYPE != DacType::None)
-        print(e,
+        summary_print(e,
               "(I7,' REFLECTIONS OBSCURED BY GASKET (FN.ILLUM.VOL. < ',F4.2,')',/,I7,"
               "' REFLECTIONS REJECTED WITH PSI OUTSIDE LIMITS')",
               {I(e.dac.NOBSCURED), e.dac.GASKET_FRACTION, I(e.dac.NPSIREJ)});
-    print(e,
+    summary_print(e,
           "(/,I7,' REFLECTIONS ARE OBSERVED AT ',F4.1,' I/SIGI',/,I7,' REFLECTIONS ARE UNOBSERVED AT ',F4.1,' I/SIGI')",
           {I(observed), m.LESSTHAN, I(c.NLESS), m.LESSTHAN});
-    print(e, kSeparator);
+    summary_print(e, kSeparator);
 
     int n = observed + c.NLESS;
-    print(e,
+    summary_print(e,
           "(/,15X,'THE ',I6,' INPUT REFLECTIONS GROUPED',' BY F^2/SIGMA(F^2) AND 2THETA',/,15X,"
           "'      (STANDARDS AND REJECTED REFLECTIONS EXCLUDED)',/)",
           {I(n)});
-    print(e, "(40X,'2THETA RANGE',/,18X,'  TOTAL  0-20  20-30 30-40',' 40-50 50-60 60-70 70-80 80-90 90-100 >100')");
+    summary_print(e, "(40X,'2THETA RANGE',/,18X,'  TOTAL  0-20  20-30 30-40',' 40-50 50-60 60-70 70-80 80-90 90-100 >100')");
     print_table(e, n, Statistics::kThetaClasses, "(5X,A6,' SIGMA: ',11I6)",
                 [&](int si, int t) { return (long long)s.ISIGSUM[si][t]; });
     if (e.dac.DAC_TYPE != DacType::None) {
@@ -290,8 +351,8 @@ void print_summary(Engine& e, const PassCounts& c, Statistics& s) {
             "(/,15X,'THE ',I6,' INPUT REFLECTIONS GROUPED',' BY F^2/SIGMA(F^2) AND PSI IN D-BEAM ANVIL',/,15X,"
             "'      (STANDARDS AND REJECTED REFLECTIONS EXCLUDED)',/)"};
         for (int table = 0; table < 2; ++table) {
-            print(e, titles[table], {I(n)});
-            print(e, "(40X,'PSI RANGE',/,18X,'  TOTAL  0-10  10-20 20-25',' 25-30 30-35 35-40  >40')");
+            summary_print(e, titles[table], {I(n)});
+            summary_print(e, "(40X,'PSI RANGE',/,18X,'  TOTAL  0-10  10-20 20-25',' 25-30 30-35 35-40  >40')");
             print_table(e, n, Statistics::kPsiClasses, "(5X,A6,' SIGMA: ',8I6)",
                         [&](int si, int p) { return (long long)s.IPSISUM[si][p][table]; });
         }

@@ -11,6 +11,7 @@
 #include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
+#include "process/printable.h"
 #include "services/streams.h"
 
 namespace kolvex {
@@ -23,6 +24,20 @@ constexpr double kCapF7 = 999999.0;
 constexpr double kPhiZeroNegligible = 0.1;
 
 std::string d_str(int d) { return std::to_string(d); }
+
+constexpr const char* kOutputFile = "OUTPUT DATA FILE";
+
+// The record, or an empty one after the fatal error for a value it cannot
+// print; `name_of` names the value at an index of `values`.
+template <class NameOf>
+std::string printable_record(Engine& e, std::string_view layout, const std::vector<rec::Value>& values,
+                             NameOf name_of) {
+    std::optional<rec::Unprintable> bad;
+    std::string record = rec::format1(layout, values, bad);
+    if (!bad) return record;
+    refuse_unprintable(e, of_reflection(e.refl, name_of(bad->value)), kOutputFile, values[bad->value]);
+    return std::string();
+}
 
 // Format 1: amplitudes with the angles and the reflection number.
 std::optional<std::string> ormel_record(Engine& e, const Amplitude& a) {
@@ -41,9 +56,12 @@ std::optional<std::string> ormel_record(Engine& e, const Amplitude& a) {
     for (int h : r.IH)
         if (h < -99 || h > 999) return std::string();
     std::string layout = "(3I3,1X,F9." + d_str(idec1) + ",1X,F5." + d_str(idec2) + ",F10.5,I5,5X,4F7.2,I5)";
-    return rec::format1(layout, {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2], a.FO, fosig,
-                                 r.BETA, (long long)a.IOBS, r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3],
-                                 (long long)r.NSEQ});
+    static const char* const kNames[] = {"H", "K", "L", "F", "SIGMA(F)", "BETA", "OBSERVED CODE",
+                                         "2THETA", "OMEGA", "CHI", "PHI", "SEQUENCE NUMBER"};
+    return printable_record(e, layout,
+                            {(long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2], a.FO, fosig, r.BETA,
+                             (long long)a.IOBS, r.ANGL[0], r.ANGL[1], r.ANGL[2], r.ANGL[3], (long long)r.NSEQ},
+                            [](std::size_t i) { return kNames[i]; });
 }
 
 // Takes the PHIZERO rotation off the beam vectors again, back to the phi-axis
@@ -95,7 +113,15 @@ std::optional<std::string> hkl_record(Engine& e) {
     for (double c : dc) v.emplace_back(std::in_place_type<double>, c);
     if (e.files.OFORM == OutputFormat::HklWithFactors)
         for (double t : {r.TXTL, r.TDAC, r.TGAS, r.TMED}) v.emplace_back(std::in_place_type<double>, t);
-    return rec::format1(layout, v);
+    return printable_record(e, layout, v, [n](std::size_t i) -> std::string {
+        static const char* const kIndices[] = {"H", "K", "L", "M", "N", "O"};
+        static const char* const kAfter[] = {"F^2", "SIGMA(F^2)", "BATCH NUMBER", "DIRECTION COSINE 1",
+                                             "DIRECTION COSINE 2", "DIRECTION COSINE 3", "DIRECTION COSINE 4",
+                                             "DIRECTION COSINE 5", "DIRECTION COSINE 6", "T(XTL)", "T(DAC)",
+                                             "T(GAS)", "T(MED)"};
+        const std::size_t indices = 3 + std::size_t(n);
+        return i < indices ? kIndices[i] : kAfter[i - indices];
+    });
 }
 }  // namespace
 

@@ -60,6 +60,11 @@ private:
     std::string header_;
 };
 
+// Whether the last pass accepted any reflection: every accepted reflection
+// widens the range of the total factors, which starts with its minimum (1.0)
+// above its maximum (0.001). Without one, every range is undefined ("?").
+bool any_accepted(const Totals& t);
+
 // Summary of results at the end of the data (without the completion line).
 void print_summary(Engine& e, const PassCounts& c, Statistics& s);
 // The completion line, written once every output of the run has been stored.
@@ -72,7 +77,8 @@ std::string with_blank_control(std::string record);
 // Output reflection file.
 // The record of an accepted reflection; nullopt when the first intensity field
 // cannot hold its value (the loop then rescales); empty when the layout cannot
-// hold the reflection at all (indices beyond the Ormel layout's three columns).
+// hold the reflection at all (indices beyond the Ormel layout's three columns),
+// or, after a fatal error, when a value cannot be printed in its field.
 std::optional<std::string> output_record(Engine& e, const Amplitude& a);
 // The record that closes formats 2-4 (resets IHQ as it goes).
 std::string closing_record(Engine& e);

@@ -124,6 +124,38 @@ TEST(OutputRecords, OrmelLayoutCapsSigmaAndKeepsAngles) {
     EXPECT_FALSE(output_record(t.e, a));
 }
 
+// A value that no field of the record holds is a fatal error naming it, not
+// a record of asterisks, NaN or an infinity that a refinement would read.
+TEST(OutputRecords, UnprintableValuesAreFatalErrorsNamingThem) {
+    struct Row {
+        const char* why;
+        int oform;
+        void (*set)(Reflection&);
+        const char* error;
+    };
+    const Row rows[] = {
+        {"beta beyond F10.5", 1, [](Reflection& r) { r.BETA = 10000.0; },
+         "BETA OF REFLECTION 1 -2 3 CANNOT BE PRINTED IN THE OUTPUT DATA FILE: 10000"},
+        {"an infinite beta", 1, [](Reflection& r) { r.BETA = HUGE_VAL; },
+         "BETA OF REFLECTION 1 -2 3 CANNOT BE PRINTED IN THE OUTPUT DATA FILE: INF"},
+        {"a sequence number beyond I5", 1, [](Reflection& r) { r.NSEQ = 100000; },
+         "SEQUENCE NUMBER OF REFLECTION 1 -2 3 CANNOT BE PRINTED IN THE OUTPUT DATA FILE: 100000"},
+        {"a transmission that is not a number", 4, [](Reflection& r) { r.TGAS = std::nan(""); },
+         "T(GAS) OF REFLECTION 1 -2 3 CANNOT BE PRINTED IN THE OUTPUT DATA FILE: NAN"},
+    };
+    for (const Row& row : rows) {
+        LoopEngine t(row.oform);
+        Reflection& r = t.e.refl;
+        t.reflection(1, -2, 3, 10.0, 1.0);
+        r.FSQ = 10.0, r.SIGFSQ = 1.0, r.BETA = 0.25;
+        r.TXTL = r.TDAC = r.TGAS = r.TMED = 1.0;
+        row.set(r);
+        EXPECT_EQ(output_record(t.e, {3.0, 0.5, 1}), std::string()) << row.why;
+        EXPECT_EQ(t.e.flags.IABORT, 1) << row.why;
+        EXPECT_EQ(t.errors, std::vector<std::string>{row.error}) << row.why;
+    }
+}
+
 TEST(OutputRecords, HklLayoutWithSatellitesAndTransmissions) {
     LoopEngine t(4);
     Reflection& r = t.e.refl;
@@ -438,6 +470,31 @@ TEST(ReflectionLoop, EmptyPassKeepsTheStartValues) {
                               "NO REFLECTION WAS READ FROM THE INPUT DATA FILE: THE OUTPUT DATA FILE HOLDS NONE"});
 }
 
+// With no accepted reflection the ranges took no value: "?" in every column,
+// not the start values (a minimum above its maximum, or asterisks).
+TEST(Summary, RangesWithoutAnAcceptedReflectionAreUnknown) {
+    LoopEngine t;
+    t.e.model.IMU = 1;
+    t.e.model.IGASKET = 1;
+    t.e.dac.DAC_TYPE = DacType::FlatPlate;
+    t.e.dac.SMALLBEAM = 1;
+    ReflectionLoop loop(t.e);
+    loop.start_pass();
+    Statistics s;
+    s.clear();
+    print_summary(t.e, loop.counts(), s);
+    auto prt = t.print_file();
+    const std::string unknown = "         ?         ?         ?         ?";
+    for (const char* label : {"RANGE OF CRYSTAL TRANSMISSION:    ", "RANGE OF DAC TRANSMISSION:        ",
+                              "RANGE OF GASKET TRANSMISSION:     ", "RANGE OF MEDIA TRANSMISSION:      ",
+                              "RANGE OF TOTAL CORRECTIONS:       "})
+        EXPECT_NE(std::find(prt.begin(), prt.end(), "       " + std::string(label) + unknown), prt.end()) << label;
+    EXPECT_NE(std::find(prt.begin(), prt.end(),
+                        "       RANGE OF ILLUMINATED VOLUME:      " + std::string(20, ' ') + "         ?         ?"),
+              prt.end());
+    EXPECT_TRUE(t.errors.empty());
+}
+
 }  // namespace
 }  // namespace kolvex
 
@@ -565,6 +622,8 @@ TEST(Summary, SmallAnvilMinimumKeepsItsReciprocal) {
     loop.start_pass();
     t.e.totals.TDACMIN = 0.0004;
     t.e.totals.TDACMAX = 0.5;
+    t.e.totals.TOTMIN = 0.0004;   // as an accepted reflection leaves them: the ranges are defined
+    t.e.totals.TOTMAX = 0.5;
     Statistics s;
     s.clear();
     print_summary(t.e, loop.counts(), s);

@@ -97,7 +97,7 @@ void ReflectionLoop::run() {
         correct();
         if (e_.flags.IABORT == 1) return;
         Outcome o = classify_and_write();
-        if (o == Outcome::Rescale && !rescale()) return;
+        if (o == Outcome::Stop || (o == Outcome::Rescale && !rescale())) return;
     }
 }
 
@@ -221,12 +221,15 @@ ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
     r.PSII = r.PSII / kRadPerDeg6;
     r.PSID = r.PSID / kRadPerDeg6;
     listing_.line(e_);
+    if (e_.flags.IABORT == 1) return Outcome::Stop;
     scales_.WRITE_REFLECTION_SCALES(e_, IOUTPUT);
+    if (e_.flags.IABORT == 1) return Outcome::Stop;
 
     // Output record.
     if (IOUTPUT == 1) {
         c.NWRITTEN += 1;
         std::optional<std::string> record = output_record(e_, a);
+        if (e_.flags.IABORT == 1) return Outcome::Stop;
         if (!record) return Outcome::Rescale;
         bool written = !record->empty() && write_output(e_, *record);
         if (!written && c.write_errors++ == 0)
@@ -415,7 +418,9 @@ void ReflectionLoop::run_ahead(FactorPool& pool, int threads) {
         PROCESS_INDICATOR(e_, e_.refl.NSEQ);
         correct(a.job ? std::optional<FactorResult>(pool.take(*a.job)) : std::nullopt);
         if (e_.flags.IABORT == 1) return;
-        if (classify_and_write() == Outcome::Rescale) {
+        const Outcome o = classify_and_write();
+        if (o == Outcome::Stop) return;
+        if (o == Outcome::Rescale) {
             pool.drop_all();
             window.clear();
             if (!rescale()) return;   // a new pass

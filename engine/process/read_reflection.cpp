@@ -34,6 +34,7 @@ double arccos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
 // (a file whose lines end in a carriage return alone reads as one long line).
 std::optional<std::string> next_line(Engine& e, std::size_t width, bool& failed) {
     Streams& io = *e.io;
+    if (io.inp_lines == 0) skip_byte_order_mark(io.inp);   // the first line of a pass
     BoundedLine line = read_bounded_line(io.inp, width);
     if (line.status == BoundedLine::Status::End) return std::nullopt;
     const std::string n = std::to_string(io.inp_lines + 1);

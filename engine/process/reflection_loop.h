@@ -30,9 +30,10 @@ public:
     // After a reflection has been read: listing columns, counts and the rule
     // for reflections flagged rejected in the input. False when it is dropped.
     bool take_read_reflection();
-    enum class Outcome { Next, Rescale };
+    enum class Outcome { Next, Rescale, Stop };
     // With the reflection's factors in place: corrected intensity,
-    // classification, statistics, listing line, scale-factor line, output record.
+    // classification, statistics, listing line, scale-factor line, output
+    // record. Stop after a fatal error (a value that cannot be printed).
     Outcome classify_and_write();
     // Closing record, summary and completion line.
     void end_of_data();

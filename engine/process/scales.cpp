@@ -2,12 +2,14 @@
 // the total factor applied and the factors of crystal, anvils, gasket, medium
 // and beam that make it up, so that each part of the model can be inspected.
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixed_format.h"
 #include "include/routines.h"
 #include "process/outputs.h"
+#include "process/printable.h"
 #include "services/message_text.h"
 #include "services/messages.h"
 #include "services/staged_files.h"
@@ -92,7 +94,20 @@ void ScaleFactorFile::WRITE_REFLECTION_SCALES(Engine& e, int IOUTPUT) {
                      reciprocal(r.IFACTOR), 1.0, r.VFACTOR})
         v.emplace_back(std::in_place_type<double>, x);
     v.emplace_back(std::in_place_type<std::string>, r.F.begin(), r.F.end());   // the six flags
-    if (!file_.write(with_blank_control(rec::format1(layout, v)))) warn_write(e);
+    std::optional<rec::Unprintable> bad;
+    std::string record = rec::format1(layout, v, bad);
+    if (bad) {
+        static const char* const kIndices[] = {"H", "K", "L", "M", "N", "O"};
+        static const char* const kAfter[] = {"F^2", "SIGMA(F^2)", "BATCH NUMBER", "TOTAL FACTOR", "CRYSTAL FACTOR",
+                                             "ANVIL FACTOR", "GASKET FACTOR", "MEDIUM FACTOR", "BEAM FACTOR", "",
+                                             "ILLUMINATED VOLUME"};
+        const std::size_t indices = satellites ? 6 : 3;
+        const std::size_t i = bad->value;
+        refuse_unprintable(e, of_reflection(r, i < indices ? kIndices[i] : kAfter[i - indices]), "ABS_SCALES FILE",
+                           v[i]);
+        return;
+    }
+    if (!file_.write(with_blank_control(record))) warn_write(e);
 }
 
 void ScaleFactorFile::finish(Engine& e) {

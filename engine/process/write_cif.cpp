@@ -3,7 +3,9 @@
 // Burnham 1966; crystal frame of Busing & Levy 1967).
 #include <cmath>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "asa_file.h"
@@ -11,6 +13,7 @@
 #include "include/codes.h"
 #include "include/routines.h"
 #include "process/outputs.h"
+#include "process/printable.h"
 #include "services/message_text.h"
 #include "services/messages.h"
 #include "services/staged_files.h"
@@ -31,19 +34,28 @@ using rec::Value;
 Value I(long long v) { return v; }
 
 // Writes the records and remembers whether any write failed, so that the
-// failure is reported once, when the file is complete.
+// failure is reported once, when the file is complete. A value that a record
+// cannot print is remembered too (the first one, with the text before it),
+// and the file is then refused as a whole.
 class CifWriter {
 public:
     explicit CifWriter(rec::AsaFile& f) : file_(f) {}
     void record(const std::string& record) { ok_ = file_.write(record) && ok_; }
     void put(std::string_view layout, const std::vector<Value>& values = {}) {
-        ok_ = file_.write(rec::format(layout, values)) && ok_;
+        std::optional<rec::Unprintable> bad;
+        const std::vector<std::string> records = rec::format(layout, values, bad);
+        if (bad && !unprintable_)
+            unprintable_ = {text_before(records[bad->record], bad->column), values[bad->value]};
+        ok_ = file_.write(records) && ok_;
     }
     bool ok() const { return ok_; }
+    // The first value not printed in digits: what it is, and the value.
+    const std::optional<std::pair<std::string, Value>>& unprintable() const { return unprintable_; }
 
 private:
     rec::AsaFile& file_;
     bool ok_ = true;
+    std::optional<std::pair<std::string, Value>> unprintable_;
 };
 
 // The descriptor for a value with three decimals: F6.3 when it fits, else
@@ -76,7 +88,7 @@ void coefficient_and_range(Engine& e, CifWriter& w) {
     double mu = e.model.MU * 1000.0;
     // Start values still in place (minimum above maximum): no reflection was
     // accepted, and the range is unknown.
-    bool no_accepted = t.TOTMIN > t.TOTMAX;
+    bool no_accepted = !any_accepted(t);
     std::string tmax = no_accepted ? "A6" : f3_descriptor(t.TOTMAX);
     std::string tmin = no_accepted ? "A6" : f3_descriptor(t.TOTMIN);
     std::vector<Value> v = {mu};
@@ -103,11 +115,18 @@ void grid(Engine& e, CifWriter& w) {
 void dac_details(Engine& e, CifWriter& w) {
     const Dac& d = e.dac;
     const Totals& t = e.totals;
-    w.put("('  Data corrected for diamond-anvil cell absorption',/,'  Note that exptl_absorpt_correction_tmin and _tmax',/,'  the total correction factors applied to the intensities',/,'  The individual factors are: ',/,8X,'  range of dac transmission factors (min-max) ',2F10.3)",
-          {t.TDACMIN, t.TDACMAX});
+    // Without an accepted reflection the ranges took no value: "?" for each.
+    const bool taken = any_accepted(t);
+    const std::string range = taken ? "2F10.3" : "2A10";
+    auto both = [taken](double lo, double hi) -> std::vector<Value> {
+        if (taken) return {lo, hi};
+        return {std::string("?"), std::string("?")};
+    };
+    w.put("('  Data corrected for diamond-anvil cell absorption',/,'  Note that exptl_absorpt_correction_tmin and _tmax',/,'  the total correction factors applied to the intensities',/,'  The individual factors are: ',/,8X,'  range of dac transmission factors (min-max) '," + range + ")",
+          both(t.TDACMIN, t.TDACMAX));
     if (e.model.IGASKET == 1) {
-        w.put("(8X,'  range of gasket transmission (min-max)      ',2F10.3)", {t.TGASMIN, t.TGASMAX});
-        w.put("(8X,'  range of P media transmission (min-max)     ',2F10.3)", {t.TMEDMIN, t.TMEDMAX});
+        w.put("(8X,'  range of gasket transmission (min-max)      '," + range + ")", both(t.TGASMIN, t.TGASMAX));
+        w.put("(8X,'  range of P media transmission (min-max)     '," + range + ")", both(t.TMEDMIN, t.TMEDMAX));
     }
     if (d.DAC_TYPE >= DacType::FlatPlate && d.DAC_TYPE <= DacType::PlateWithOpening) {
         for (int i = 0; i < 2; ++i) {
@@ -221,7 +240,9 @@ void WRITE_CIF_KOLVEX(Engine& e) {
     }
     bool flushed = file.flush();
     bool closed = file.close();
-    if (!w.ok() || !flushed || !closed)
+    if (const auto& bad = w.unprintable())
+        refuse_unprintable(e, bad->first.empty() ? "A VALUE" : bad->first, "CIF FILE", bad->second);
+    else if (!w.ok() || !flushed || !closed)
         WARNING(e, naming("ERROR WRITING CIF FILE ", name, ": " + system_reason(file.error())));
     else output_whole(e, name);
 }

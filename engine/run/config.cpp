@@ -161,6 +161,7 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     std::ifstream config;
     OPEN_DEFAULT(e, config, ierr, why);
     if (ierr == 1 || ierr == -1) return;
+    skip_byte_order_mark(config);
 
     int number = 0;
     auto unreadable = [&](const std::string& reason) {
@@ -196,6 +197,11 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
         return;
     }
     if (f.IRUN != 0 && f.IRUN != 1) f.IRUN = 0;
+    // An unreadable line is the error to report: a format code that it left
+    // out of range (an unreadable INFORM or OFORM keeps the value before it)
+    // is not to be repaired in its place, which would run with a format the
+    // user did not write.
+    if (ierr == 2) return;
     if (f.INFORM < InputFormat::IntegrationListing || f.INFORM > InputFormat::Raw) ierr = 3;
     if (f.OFORM < OutputFormat::Ormel || f.OFORM > OutputFormat::HklWithFactors) ierr = 4;
 }

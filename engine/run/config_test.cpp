@@ -118,8 +118,16 @@ TEST_F(ConfigReader, ErrorCodes) {
     EXPECT_EQ(read(good_names + "INFORM 3\nOFORM 4\n"), 0);
     EXPECT_EQ(read(good_names + "INFORM 4\nOFORM 1\n"), 3);
     EXPECT_EQ(read(good_names + "INFORM 1\nOFORM 5\n"), 4);
-    EXPECT_EQ(read(good_names + "INFORM 0\nOFORM 0\nRUN x\n"), 4);   // 4 over 3 over 2
-    EXPECT_EQ(read(good_names + "INFORM 0\nRUN x\nOFORM 1\n"), 3);
+    EXPECT_EQ(read(good_names + "INFORM 0\nOFORM 0\n"), 4);   // 4 over 3
+    // an unreadable line over both: no repair takes the place of the value that was not read
+    EXPECT_EQ(read(good_names + "INFORM 0\nOFORM 0\nRUN    x\n"), 2);
+    EXPECT_EQ(read(good_names + "INFORM 0\nRUN    x\nOFORM 1\n"), 2);
+    for (const char* value : {"1.0", "x", "99999999999"}) {
+        e.files.OFORM = 0;
+        EXPECT_EQ(read(good_names + "INFORM 1\nOFORM " + value + "\n"), 2) << value;
+        e.files.INFORM = 0;
+        EXPECT_EQ(read(good_names + "INFORM " + value + "\nOFORM 1\n"), 2) << value;
+    }
 }
 
 TEST_F(ConfigReader, OverlongLineIsAReadErrorNotACutName) {

@@ -91,6 +91,23 @@ bool rewind_output(Engine& e) {
     return true;
 }
 
+void skip_byte_order_mark(std::istream& in) {
+    static constexpr int kMark[] = {0xEF, 0xBB, 0xBF};
+    std::streambuf* buf = in.rdbuf();
+    if (!buf || !in.good()) return;
+    try {
+        int taken = 0;
+        while (taken < 3 && buf->sgetc() == kMark[taken]) {
+            buf->sbumpc();
+            ++taken;
+        }
+        if (taken == 3) return;
+        while (taken-- > 0) buf->sungetc();   // not a mark: its bytes are text
+    } catch (const std::exception&) {
+        // a failed read: the reading of the first line meets it again and reports why
+    }
+}
+
 bool rewind_input(Engine& e) {
     if (!e.io->inp.is_open()) return false;
     e.io->inp.clear();

@@ -84,6 +84,12 @@ struct BoundedLine {
 // failure of the stream (an I/O error, no memory) is Failed, never End.
 BoundedLine read_bounded_line(std::istream& in, std::size_t width, std::string_view blanks = " \r");
 
+// Skips a UTF-8 byte-order mark (the bytes EF BB BF) at the reading position:
+// some editors put one at the start of a text file, and read as text it would
+// spoil the keyword or the first field of the first line. Any other bytes are
+// left to be read.
+void skip_byte_order_mark(std::istream& in);
+
 // Writes one record (a line end is added) to the output reflection file.
 // False when the file is not open or the write failed.
 bool write_output(Engine& e, std::string_view record);
