@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,23 @@ constexpr std::array<const char*, 4> kRoles = {"exp file", "print file", "input 
 bool is_directory(const std::string& name) {
     std::error_code ec;
     return fs::is_directory(name, ec);
+}
+
+// An output opened for writing only (emptied, created when absent), so that
+// a pipe whose reader goes away fails the write (EPIPE) instead of filling
+// up for ever; a FIFO that no program reads fails at once (ENXIO) instead
+// of waiting for a reader. Null on failure, with errno set.
+std::FILE* open_for_writing(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    const int status = ::fcntl(fd, F_GETFL);
+    std::FILE* f = status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
 }
 
 // The running program file, as the operating system tells it; empty when it does not.
@@ -220,7 +238,7 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why) {
     // The output is written under a temporary name and takes its own name
     // only when the run ends well: the previous output stays until then.
     const std::string temp = stage_output(e, f.FNAME[3]);
-    io.out = temp.empty() ? nullptr : std::fopen(temp.c_str(), "w");
+    io.out = temp.empty() ? nullptr : open_for_writing(temp);
     opened(3, io.out != nullptr);
 }
 

@@ -206,6 +206,7 @@ int run_engine(Engine& e) {
 int run_engine() {
     Engine e;
     e.engine_dir = engine_directory();
+    ignore_write_signals();
     const StopSignals stop(e);   // before the boxes and the reflection loop start threads
     e.boxes = make_message_boxes();
     return run_engine(e);
