@@ -261,10 +261,21 @@ void OPEN_GRID(Engine& e) {
 
 bool lock_held(const Engine& e) { return lock_is_ours(e.io->lock_path); }
 
-void sweep_orphaned_outputs(const Engine& e) {
+std::string output_set_anchor(const Engine& e) {
     const std::string& out = e.files.FNAME[3];
-    if (out.empty()) return;
+    return resolve_links(names_a_device(out) ? scale_file_name(out) : out);
+}
+
+bool sweep_orphaned_outputs(Engine& e) {
+    const std::string& out = e.files.FNAME[3];
+    if (out.empty()) return true;
+    {
+        const std::string anchor = output_set_anchor(e);
+        CommitLock lock(anchor, CommitLock::Wait::No);
+        if (!put_back_interrupted_commit(e, lock, anchor)) return false;
+    }
     for (const std::string& name : {out, scale_file_name(out), cif_file_name(out)}) remove_orphaned_outputs(name);
+    return true;
 }
 
 bool close_output(Engine& e) {

@@ -51,9 +51,18 @@ void OPEN_GRID(Engine& e);
 // The lock file taken by this run is still there and still this run's.
 bool lock_held(const Engine& e);
 
-// Removes the staged outputs beside the output, scale-factor and CIF files
-// of the run that earlier runs, killed before they could, left behind.
-void sweep_orphaned_outputs(const Engine& e);
+// The file that names the run's output set, beside which its commit lock
+// lies: the output reflection file, or, when that is a device, the
+// scale-factor file in the working directory.
+std::string output_set_anchor(const Engine& e);
+
+// Puts back the previous output set when a run killed between two renames
+// left a mixed one (unless another engine commits the set right now), then
+// removes the staged outputs beside the output, scale-factor, CIF and grid
+// listing files of the run that earlier runs, killed before they could,
+// left behind. False after a fatal error (the previous set could not be
+// put back; nothing is removed then).
+bool sweep_orphaned_outputs(Engine& e);
 
 // The print file's records have reached it and every message has reached the
 // error log; else a fatal error. Asked before the outputs are renamed into

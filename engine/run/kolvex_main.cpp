@@ -63,7 +63,7 @@ std::string open_error(const Engine& e, int k, const std::string& why) {
 bool open_data_files(Engine& e) {
     CHECK_DATA_FILES(e);
     if (e.flags.IABORT == 1) return false;
-    sweep_orphaned_outputs(e);
+    if (!sweep_orphaned_outputs(e)) return false;
     int ierr = 0;
     std::string why;
     OPEN_KOLVEX_FILES(e, ierr, &why);
@@ -141,10 +141,16 @@ void finish_outputs(Engine& e) {
         const std::string& out = e.files.FNAME[3];
         // Complete only when every output holds all its records, the CIF block included.
         const bool complete = outputs_whole(e, cif_file_name(out));
-        if (!commit_outputs(e, {scale_file_name(out), cif_file_name(out)}, why))
+        // Engines in other directories that write the same outputs commit one at a time.
+        const std::string anchor = output_set_anchor(e);
+        CommitLock lock(anchor, CommitLock::Wait::Yes);
+        if (!put_back_interrupted_commit(e, lock, anchor)) {
+            // reported; the outputs of this run are not committed
+        } else if (!commit_outputs(e, lock, {scale_file_name(out), cif_file_name(out)}, why)) {
             ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
-        else if (complete)
+        } else if (complete) {
             print_completion(e);
+        }
     }
     discard_outputs(e);
 }
