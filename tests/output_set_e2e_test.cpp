@@ -219,5 +219,31 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
     }
 }
 
+// The grid listing is one of the outputs: written under a temporary name,
+// it replaces the previous listing only when the run ends without a fatal
+// error, and a failed run leaves the previous one whole.
+TEST(OutputSet, TheGridListingIsReplacedWithTheOtherOutputs) {
+    const std::string reflection = "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n";
+    struct Case { const char* why; std::string input; int status; bool replaced; };
+    const Case cases[] = {
+        {"a fatal error after the listing", "  1  0  0  x.5034\n", 1, false},
+        {"a run that ends well", reflection, 0, true},
+    };
+    for (const Case& c : cases) {
+        EngineDir dir;
+        dir.copy_fixture("model/box_hkl.exp", "box.exp");   // lists the grid limits and coordinates
+        dir.write("in.int", c.input);
+        dir.write_config({.exp = "box.exp", .print = "box.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                          .oform = 1});
+        dir.write("KOLVEX_GRID.LST", "previous listing\n");
+        const EngineRun r = dir.run();
+        EXPECT_EQ(r.status, c.status) << c.why << '\n' << r.stderr_text;
+        const std::string listing = dir.read("KOLVEX_GRID.LST");
+        if (c.replaced) EXPECT_TRUE(contains(listing, "GAUSSSIAN GRID LIMITS FOR")) << c.why << '\n' << listing;
+        else EXPECT_EQ(listing, "previous listing\n") << c.why;
+        EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
+    }
+}
+
 }  // namespace
 }  // namespace kolvex::test

@@ -242,21 +242,51 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why) {
     opened(3, io.out != nullptr);
 }
 
-void OPEN_GRID(Engine& e) {
-    // Beside the print file, or in the working directory when that is a device.
+namespace {
+
+// Beside the print file, or in the working directory when that is a device.
+std::string grid_listing_name(const Engine& e) {
     const std::string dir = names_a_device(e.files.FNAME[1]) ? std::string() : e.files.DIR[1];
-    const std::string path = dir + kGridListingName;
+    return dir + kGridListingName;
+}
+
+}  // namespace
+
+void OPEN_GRID(Engine& e) {
+    const std::string path = grid_listing_name(e);
     bool clash = false;
     const FileKey grid = file_key(path);
     for (const RunFile& f : run_files(e))
         if (!f.name.empty() && file_key(f.name) == grid) clash = true;
-    if (clash || is_directory(path) || !e.io->grid.open(path, rec::AsaFile::Mode::Replace)) {
-        const std::string reason = clash ? "it is another file of the run" : open_reason(path, e.io->grid.error());
+    bool opened = false;
+    int err = 0;
+    if (!clash && !is_directory(path)) {
+        // Written under a temporary name and renamed with the other outputs:
+        // a run that fails or is stopped leaves the previous listing whole.
+        errno = 0;
+        const std::string temp = stage_output(e, path);
+        err = errno;
+        if (!temp.empty()) {
+            opened = e.io->grid.open(temp, rec::AsaFile::Mode::Replace);
+            err = e.io->grid.error();
+            if (!opened) unstage_output(e, temp);
+        }
+    }
+    if (!opened) {
+        const std::string reason = clash ? "it is another file of the run" : open_reason(path, err);
         WARNING(e, naming(std::string(" KOLVEX_GRID.LST file cannot be opened,") +
                               "no grid listing will be written to this file: ",
                           path, ": " + reason));
         e.files.IGRID = 0;
     }
+}
+
+void close_grid_listing(Engine& e) {
+    rec::AsaFile& grid = e.io->grid;
+    if (!grid.is_open()) return;
+    const bool stored = grid.flush();
+    if (grid.close() && stored) output_whole(e, grid_listing_name(e));
+    else WARNING(e, naming("ERROR WRITING KOLVEX_GRID.LST FILE ", grid_listing_name(e), ": " + system_reason(grid.error())));
 }
 
 bool lock_held(const Engine& e) { return lock_is_ours(e.io->lock_path); }
@@ -274,7 +304,8 @@ bool sweep_orphaned_outputs(Engine& e) {
         CommitLock lock(anchor, CommitLock::Wait::No);
         if (!put_back_interrupted_commit(e, lock, anchor)) return false;
     }
-    for (const std::string& name : {out, scale_file_name(out), cif_file_name(out)}) remove_orphaned_outputs(name);
+    for (const std::string& name : {out, scale_file_name(out), cif_file_name(out), grid_listing_name(e)})
+        remove_orphaned_outputs(name);
     return true;
 }
 

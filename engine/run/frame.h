@@ -45,8 +45,16 @@ void CHECK_DATA_FILES(Engine& e);
 // system's reason in `why` (when given).
 void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why = nullptr);
 
-// Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets IGRID 0.
+// Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets
+// IGRID 0. The listing is written under a temporary name and takes its own
+// name with the run's other outputs.
 void OPEN_GRID(Engine& e);
+
+// Closes the grid listing at the end of a run without a fatal error: whole,
+// it is renamed into place with the other outputs; a listing that could not
+// be stored whole is a warning, and the old one goes (as for the
+// scale-factor and CIF files).
+void close_grid_listing(Engine& e);
 
 // The lock file taken by this run is still there and still this run's.
 bool lock_held(const Engine& e);

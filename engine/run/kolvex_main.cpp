@@ -136,7 +136,12 @@ void run_steps(Engine& e) {
 // only then does the print file say that the run completed. After a fatal
 // error the outputs of the previous run stay.
 void finish_outputs(Engine& e) {
-    if (e.flags.IABORT != 1 && lock_held(e) && close_output(e) && records_stored(e)) {
+    if (e.flags.IABORT == 1) {
+        discard_outputs(e);
+        return;
+    }
+    close_grid_listing(e);
+    if (lock_held(e) && close_output(e) && records_stored(e)) {
         std::string why;
         const std::string& out = e.files.FNAME[3];
         // Complete only when every output holds all its records, the CIF block included.

@@ -245,6 +245,17 @@ std::string stage_output(Engine& e, const std::string& target) {
     return temp;
 }
 
+void unstage_output(Engine& e, const std::string& temp) {
+    const std::lock_guard<std::mutex> guard(e.io->frame_guard);
+    auto& staged = e.io->staged;
+    for (auto s = staged.begin(); s != staged.end(); ++s) {
+        if (s->temp != temp) continue;
+        if (!s->direct) ::unlink(s->temp.c_str());
+        staged.erase(s);
+        return;
+    }
+}
+
 void remove_orphaned_outputs(const std::string& target) {
     if (target.empty() || names_a_device(target)) return;
     rec::remove_orphans(resolve_links(target));

@@ -40,6 +40,10 @@ bool names_a_device(const std::string& output);
 // its own name is returned and it is written directly.
 std::string stage_output(Engine& e, const std::string& target);
 
+// Forgets the output staged under `temp` (it could not be opened after all)
+// and removes its temporary file: the old file stays as it is.
+void unstage_output(Engine& e, const std::string& temp);
+
 // Removes the staged files beside `target` left by runs that no longer run
 // (killed before they could remove them).
 void remove_orphaned_outputs(const std::string& target);
