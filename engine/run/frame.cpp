@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -77,12 +78,23 @@ std::string engine_directory() {
 
 namespace {
 
-// The process id the lock file holds; 0 when there is none to read.
+// The process id the lock file holds; 0 when there is none to read: a file
+// that holds anything but one whole number ("12abc") is no engine's lock.
 long long lock_owner(const std::string& path) {
     if (path.empty()) return 0;
-    std::ifstream lock(path);
+    constexpr std::size_t kLongest = 64;   // far more than any process id with its line end
+    std::ifstream lock(path, std::ios::binary);
+    std::string text(kLongest + 1, '\0');
+    lock.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(lock.gcount()));
+    if (text.size() > kLongest) return 0;
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) return 0;
     long long pid = 0;
-    return lock >> pid ? pid : 0;
+    const char* end = text.data() + last + 1;
+    const auto [stop, ec] = std::from_chars(text.data() + first, end, pid);
+    return ec == std::errc() && stop == end && pid > 0 ? pid : 0;
 }
 
 // The lock file holds this process's id: the lock is this run's own, not

@@ -3,6 +3,7 @@
 #include "run/kolvex_main.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 
@@ -22,6 +23,8 @@ namespace kolvex {
 namespace {
 
 const std::string kStars(25, '*');
+// Room for the working directory in the message of an experiment file not found.
+constexpr std::size_t kWorkingDirRoom = 80;
 
 // Reads the configuration; false when the run cannot go on (reported).
 bool configure(Engine& e) {
@@ -57,7 +60,14 @@ std::string open_error(const Engine& e, int k, const std::string& why) {
     const std::string& name = e.files.FNAME[k];
     if (name.empty())
         return kOpenErrors[k] + std::string(": no file is named on the ") + kKeywords[k] + " line of " + kConfigName;
-    return naming(kOpenErrors[k] + std::string(" "), name, ": " + why);
+    std::string where;
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    // A relative experiment file is looked for in the working directory,
+    // which is not always the one the user had in mind.
+    if (k == 0 && std::filesystem::path(name).is_relative() && !ec)
+        where = " (looked for in the working directory " + shortened_name(cwd.string(), kWorkingDirRoom) + ")";
+    return naming(kOpenErrors[k] + std::string(" "), name, ": " + why + where);
 }
 
 bool open_data_files(Engine& e) {
