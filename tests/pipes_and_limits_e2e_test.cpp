@@ -43,6 +43,15 @@ struct Launch {
     rlim_t file_size_limit = RLIM_INFINITY;
 };
 
+// Lowers the limit on the size of the files this process writes, as
+// `ulimit -f` does; false when it cannot.
+bool limit_file_size(rlim_t bytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_max < bytes) return false;
+    limit.rlim_cur = bytes;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 // The engine's exit status, or -1 when a signal ended it, -2 when it did
 // not end at all (the limit only keeps a hanging engine from hanging the test).
 int run_engine_as(const EngineDir& dir, const Launch& how) {
@@ -64,8 +73,7 @@ int run_engine_as(const EngineDir& dir, const Launch& how) {
         if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(how.stdout_fd >= 0 ? how.stdout_fd : in, 1) < 0 ||
             ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
             ::_exit(126);
-        const rlimit limit{how.file_size_limit, how.file_size_limit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        if (how.file_size_limit != RLIM_INFINITY && !limit_file_size(how.file_size_limit)) ::_exit(126);
         // Every signal at its default action, as a shell would start the engine.
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
@@ -150,7 +158,13 @@ TEST_F(WriteFailure, APrintPipeWhoseReaderStopsEarly) {
             ASSERT_GE(pipe_fds[0], 0);
             ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, 0), 0);
         }
-        ASSERT_EQ(::fcntl(pipe_fds[0], F_SETPIPE_SZ, kSmallestPipe), kSmallestPipe);
+        const int pipe_size = ::fcntl(pipe_fds[0], F_SETPIPE_SZ, kSmallestPipe);
+        ASSERT_GE(pipe_size, kSmallestPipe);
+        if (pipe_size > kSmallestPipe) {   // pages of more than 4 KiB: the whole listing would fit
+            ::close(pipe_fds[0]);
+            if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+            GTEST_SKIP() << "the smallest pipe here holds " << pipe_size << " bytes";
+        }
         // The reader: the first 100 bytes, then it stops, as `head -c 100`
         // does. It waits in poll, which (unlike a read) does not take a FIFO
         // that no writer has opened yet for one whose writers have gone.
