@@ -28,6 +28,22 @@ bool write_all(int fd, const char* data, std::size_t n, long long offset, bool p
     return true;
 }
 
+// The last byte of the regular file `st` describes, read through a
+// descriptor of its own; 0, or the error number of the failure. A file
+// replaced or emptied meanwhile has no line of ours to end: "\n".
+int last_byte(const std::string& path, const struct stat& st, char& last) {
+    last = '\n';
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat now {};
+    int err = 0;
+    if (::fstat(fd, &now) != 0) err = errno;
+    else if (now.st_dev == st.st_dev && now.st_ino == st.st_ino && ::pread(fd, &last, 1, st.st_size - 1) < 0)
+        err = errno;
+    ::close(fd);
+    return err;
+}
+
 }  // namespace
 
 AsaFile::~AsaFile() { close(); }
@@ -41,16 +57,22 @@ bool AsaFile::open(const std::string& path, Mode mode) {
     failed_ = false;
     error_ = 0;
     appending_ = mode == Mode::Append;
-    // Appending goes through O_APPEND: every block lands at the end of the
-    // file as it is then, also when another program appends to it meanwhile.
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (appending_ ? O_APPEND : O_TRUNC);
+    // Written only, never read: a pipe whose reader goes away then fails the
+    // write (EPIPE) where a descriptor of our own on its reading end would
+    // keep it open and let it fill up. O_NONBLOCK only for the open: a FIFO
+    // that no program reads fails at once (ENXIO) instead of waiting for a
+    // reader; the writes block as usual. Appending goes through O_APPEND:
+    // every block lands at the end of the file as it is then, also when
+    // another program appends to it meanwhile.
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (appending_ ? O_APPEND : O_TRUNC);
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) {
         error_ = errno;
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    const int status = ::fcntl(fd_, F_GETFL);
+    if (status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0 || ::fstat(fd_, &st) != 0) {
         error_ = errno;
         close();
         return false;
@@ -61,8 +83,9 @@ bool AsaFile::open(const std::string& path, Mode mode) {
     // Append: carry on after what earlier runs wrote, on a line of our own.
     if (st.st_size > 0) {
         char last = 0;
-        if (::pread(fd_, &last, 1, st.st_size - 1) != 1) {
-            error_ = errno;
+        const int err = last_byte(path, st, last);
+        if (err != 0) {
+            error_ = err;
             close();
             return false;
         }

@@ -23,7 +23,10 @@ public:
     // Replace empties the file; Append keeps what it holds (and ends it
     // with a newline first if a writer before us did not) and writes every
     // block at the end of the file as it then is (O_APPEND), so that two
-    // programs appending to one file never overwrite each other.
+    // programs appending to one file never overwrite each other. The file
+    // is opened for writing only: a pipe whose reader has gone fails the
+    // next write with EPIPE, and a FIFO that no program reads fails the open
+    // with ENXIO, where either would otherwise wait for ever.
     bool open(const std::string& path, Mode mode);
     bool is_open() const { return fd_ >= 0; }
     // Writes one record (control character first; an empty record is a blank line).

@@ -2,6 +2,12 @@
 // rewinding, and failures that must not pass for success.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,6 +156,36 @@ TEST_F(AsaFileTest, FailuresAreReported) {
         EXPECT_FALSE(f.write(" after a failure"));
         EXPECT_FALSE(f.good());
     }
+}
+
+// A FIFO is written, never read: one that no program reads fails the open
+// at once, and one whose reader goes away fails the next write, where a
+// reading end of the file's own would have kept the pipe open until its
+// buffer filled and the write waited for ever.
+TEST_F(AsaFileTest, APipeWithoutAReaderFailsInsteadOfWaiting) {
+    const std::string fifo = (dir_ / "print.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (AsaFile::Mode mode : {AsaFile::Mode::Append, AsaFile::Mode::Replace}) {
+        AsaFile f;
+        EXPECT_FALSE(f.open(fifo, mode));
+        EXPECT_EQ(f.error(), ENXIO);
+    }
+
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);   // as the engine has it
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    AsaFile f;
+    ASSERT_TRUE(f.open(fifo, AsaFile::Mode::Append));
+    ASSERT_TRUE(f.write(" read"));
+    ASSERT_TRUE(f.flush());
+    char got[5] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), ssize_t(sizeof got));
+    EXPECT_EQ(std::string(got, sizeof got), "read\n");
+    ::close(reader);
+    f.write(" nobody reads this");
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(f.error(), EPIPE);
+    ::signal(SIGPIPE, previous);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "include/codes.h"
 #include "run/config.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
@@ -206,8 +207,33 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     if (f.OFORM < OutputFormat::Ormel || f.OFORM > OutputFormat::HklWithFactors) ierr = 4;
 }
 
+namespace {
+
+// A file beside the program whose name is the configuration's in another
+// case ("Kolvex_config.dat"): on a file system that tells the cases apart,
+// it is another file. Empty when there is none.
+std::string config_in_another_case(const Engine& e) {
+    const std::string_view wanted = kConfigName;
+    std::error_code ec;
+    for (fs::directory_iterator it(e.engine_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != wanted.size() || name == wanted) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(name[i])) == wanted[i];
+        if (same) return name;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string config_not_found(const Engine& e) {
     const std::string text = "Kolvex_config.dat file not found in ";
+    const std::string other_case = config_in_another_case(e);
+    if (!other_case.empty())
+        return naming(text, e.engine_dir, ": the file there is named " + other_case + ", and the name must be " +
+                                              std::string(kConfigName) + ", in lower case");
     const std::string rule = ": the file " + std::string(kConfigName) + " must lie beside the program";
     // The likeliest slip: the file written into the working directory.
     std::string elsewhere;

@@ -37,8 +37,9 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr, std::string
 void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why = nullptr);
 
 // The fatal message when there is no configuration file: where it was
-// looked for, and a file of that name in the working directory, which is
-// not read, when there is one.
+// looked for, and a file of that name in another case beside the program
+// (the name must be in lower case), or else one in the working directory,
+// which is not read, when there is one.
 std::string config_not_found(const Engine& e);
 
 // Repairs format codes out of range when the file's name shows an hkl file

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,23 @@ bool is_directory(const std::string& name) {
     return fs::is_directory(name, ec);
 }
 
+// An output opened for writing only (emptied, created when absent), so that
+// a pipe whose reader goes away fails the write (EPIPE) instead of filling
+// up for ever; a FIFO that no program reads fails at once (ENXIO) instead
+// of waiting for a reader. Null on failure, with errno set.
+std::FILE* open_for_writing(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    const int status = ::fcntl(fd, F_GETFL);
+    std::FILE* f = status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 // The running program file, as the operating system tells it; empty when it does not.
 std::string program_file() {
     std::error_code ec;
@@ -59,12 +78,23 @@ std::string engine_directory() {
 
 namespace {
 
-// The process id the lock file holds; 0 when there is none to read.
+// The process id the lock file holds; 0 when there is none to read: a file
+// that holds anything but one whole number ("12abc") is no engine's lock.
 long long lock_owner(const std::string& path) {
     if (path.empty()) return 0;
-    std::ifstream lock(path);
+    constexpr std::size_t kLongest = 64;   // far more than any process id with its line end
+    std::ifstream lock(path, std::ios::binary);
+    std::string text(kLongest + 1, '\0');
+    lock.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(lock.gcount()));
+    if (text.size() > kLongest) return 0;
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos) return 0;
     long long pid = 0;
-    return lock >> pid ? pid : 0;
+    const char* end = text.data() + last + 1;
+    const auto [stop, ec] = std::from_chars(text.data() + first, end, pid);
+    return ec == std::errc() && stop == end && pid > 0 ? pid : 0;
 }
 
 // The lock file holds this process's id: the lock is this run's own, not
@@ -220,20 +250,42 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why) {
     // The output is written under a temporary name and takes its own name
     // only when the run ends well: the previous output stays until then.
     const std::string temp = stage_output(e, f.FNAME[3]);
-    io.out = temp.empty() ? nullptr : std::fopen(temp.c_str(), "w");
+    io.out = temp.empty() ? nullptr : open_for_writing(temp);
     opened(3, io.out != nullptr);
 }
 
-void OPEN_GRID(Engine& e) {
-    // Beside the print file, or in the working directory when that is a device.
+namespace {
+
+// Beside the print file, or in the working directory when that is a device.
+std::string grid_listing_name(const Engine& e) {
     const std::string dir = names_a_device(e.files.FNAME[1]) ? std::string() : e.files.DIR[1];
-    const std::string path = dir + kGridListingName;
+    return dir + kGridListingName;
+}
+
+}  // namespace
+
+void OPEN_GRID(Engine& e) {
+    const std::string path = grid_listing_name(e);
     bool clash = false;
     const FileKey grid = file_key(path);
     for (const RunFile& f : run_files(e))
         if (!f.name.empty() && file_key(f.name) == grid) clash = true;
-    if (clash || is_directory(path) || !e.io->grid.open(path, rec::AsaFile::Mode::Replace)) {
-        const std::string reason = clash ? "it is another file of the run" : open_reason(path, e.io->grid.error());
+    bool opened = false;
+    int err = 0;
+    if (!clash && !is_directory(path)) {
+        // Written under a temporary name and renamed with the other outputs:
+        // a run that fails or is stopped leaves the previous listing whole.
+        errno = 0;
+        const std::string temp = stage_output(e, path);
+        err = errno;
+        if (!temp.empty()) {
+            opened = e.io->grid.open(temp, rec::AsaFile::Mode::Replace);
+            err = e.io->grid.error();
+            if (!opened) unstage_output(e, temp);
+        }
+    }
+    if (!opened) {
+        const std::string reason = clash ? "it is another file of the run" : open_reason(path, err);
         WARNING(e, naming(std::string(" KOLVEX_GRID.LST file cannot be opened,") +
                               "no grid listing will be written to this file: ",
                           path, ": " + reason));
@@ -241,12 +293,32 @@ void OPEN_GRID(Engine& e) {
     }
 }
 
+void close_grid_listing(Engine& e) {
+    rec::AsaFile& grid = e.io->grid;
+    if (!grid.is_open()) return;
+    const bool stored = grid.flush();
+    if (grid.close() && stored) output_whole(e, grid_listing_name(e));
+    else WARNING(e, naming("ERROR WRITING KOLVEX_GRID.LST FILE ", grid_listing_name(e), ": " + system_reason(grid.error())));
+}
+
 bool lock_held(const Engine& e) { return lock_is_ours(e.io->lock_path); }
 
-void sweep_orphaned_outputs(const Engine& e) {
+std::string output_set_anchor(const Engine& e) {
     const std::string& out = e.files.FNAME[3];
-    if (out.empty()) return;
-    for (const std::string& name : {out, scale_file_name(out), cif_file_name(out)}) remove_orphaned_outputs(name);
+    return resolve_links(names_a_device(out) ? scale_file_name(out) : out);
+}
+
+bool sweep_orphaned_outputs(Engine& e) {
+    const std::string& out = e.files.FNAME[3];
+    if (out.empty()) return true;
+    {
+        const std::string anchor = output_set_anchor(e);
+        CommitLock lock(anchor, CommitLock::Wait::No);
+        if (!put_back_interrupted_commit(e, lock, anchor)) return false;
+    }
+    for (const std::string& name : {out, scale_file_name(out), cif_file_name(out), grid_listing_name(e)})
+        remove_orphaned_outputs(name);
+    return true;
 }
 
 bool close_output(Engine& e) {

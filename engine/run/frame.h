@@ -45,15 +45,32 @@ void CHECK_DATA_FILES(Engine& e);
 // system's reason in `why` (when given).
 void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why = nullptr);
 
-// Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets IGRID 0.
+// Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets
+// IGRID 0. The listing is written under a temporary name and takes its own
+// name with the run's other outputs.
 void OPEN_GRID(Engine& e);
+
+// Closes the grid listing at the end of a run without a fatal error: whole,
+// it is renamed into place with the other outputs; a listing that could not
+// be stored whole is a warning, and the old one goes (as for the
+// scale-factor and CIF files).
+void close_grid_listing(Engine& e);
 
 // The lock file taken by this run is still there and still this run's.
 bool lock_held(const Engine& e);
 
-// Removes the staged outputs beside the output, scale-factor and CIF files
-// of the run that earlier runs, killed before they could, left behind.
-void sweep_orphaned_outputs(const Engine& e);
+// The file that names the run's output set, beside which its commit lock
+// lies: the output reflection file, or, when that is a device, the
+// scale-factor file in the working directory.
+std::string output_set_anchor(const Engine& e);
+
+// Puts back the previous output set when a run killed between two renames
+// left a mixed one (unless another engine commits the set right now), then
+// removes the staged outputs beside the output, scale-factor, CIF and grid
+// listing files of the run that earlier runs, killed before they could,
+// left behind. False after a fatal error (the previous set could not be
+// put back; nothing is removed then).
+bool sweep_orphaned_outputs(Engine& e);
 
 // The print file's records have reached it and every message has reached the
 // error log; else a fatal error. Asked before the outputs are renamed into

@@ -7,6 +7,7 @@
 
 #include "run/config.h"
 #include "run/kolvex_main.h"
+#include "services/staged_files.h"
 #include "services/streams.h"
 #include "support/engine_dir.h"
 #include "support/recording_boxes.h"
@@ -177,12 +178,20 @@ TEST_F(Frame, ReaderDropsTheCarriageReturnOfWindowsLines) {
 TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     e.files.IGRID = 3;
     e.files.DIR[1] = dir.path().string() + "/";
+    e.files.FNAME[3] = path("out.hkl");
+    dir.write("KOLVEX_GRID.LST", "previous listing\n");
     OPEN_GRID(e);
     EXPECT_TRUE(e.io->grid.is_open());
-    EXPECT_TRUE(dir.exists("KOLVEX_GRID.LST"));
     EXPECT_EQ(e.files.IGRID, 3);
+    // Written under a temporary name; the previous listing stays until the commit.
+    e.io->grid.write(" new listing");
+    close_grid_listing(e);
+    EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "previous listing\n");
+    std::string why;
+    CommitLock lock(path("out.hkl"), CommitLock::Wait::Yes);
+    ASSERT_TRUE(commit_outputs(e, lock, {}, why)) << why;
+    EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "new listing\n");
 
-    e.io->grid.close();
     e.files.DIR[1] = dir.path().string() + "/missing/";
     OPEN_GRID(e);
     EXPECT_EQ(e.files.IGRID, 0);
@@ -190,6 +199,20 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     EXPECT_EQ(boxes.shown[0].text,
               " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file: " +
                   dir.path().string() + "/missing/KOLVEX_GRID.LST: No such file or directory");
+    EXPECT_EQ(e.flags.IABORT, 0);
+
+    // A listing that cannot be stored whole is a warning.
+    if (!std::filesystem::exists("/dev/full")) return;
+    dir.remove("KOLVEX_GRID.LST");
+    std::filesystem::create_symlink("/dev/full", path("KOLVEX_GRID.LST"));
+    e.files.IGRID = 3;
+    e.files.DIR[1] = dir.path().string() + "/";
+    OPEN_GRID(e);
+    e.io->grid.write(" lost");
+    close_grid_listing(e);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "ERROR WRITING KOLVEX_GRID.LST FILE " + dir.path().string() +
+                                       "/KOLVEX_GRID.LST: No space left on device");
     EXPECT_EQ(e.flags.IABORT, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "run/kolvex_main.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 
@@ -22,6 +23,8 @@ namespace kolvex {
 namespace {
 
 const std::string kStars(25, '*');
+// Room for the working directory in the message of an experiment file not found.
+constexpr std::size_t kWorkingDirRoom = 80;
 
 // Reads the configuration; false when the run cannot go on (reported).
 bool configure(Engine& e) {
@@ -57,13 +60,20 @@ std::string open_error(const Engine& e, int k, const std::string& why) {
     const std::string& name = e.files.FNAME[k];
     if (name.empty())
         return kOpenErrors[k] + std::string(": no file is named on the ") + kKeywords[k] + " line of " + kConfigName;
-    return naming(kOpenErrors[k] + std::string(" "), name, ": " + why);
+    std::string where;
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    // A relative experiment file is looked for in the working directory,
+    // which is not always the one the user had in mind.
+    if (k == 0 && std::filesystem::path(name).is_relative() && !ec)
+        where = " (looked for in the working directory " + shortened_name(cwd.string(), kWorkingDirRoom) + ")";
+    return naming(kOpenErrors[k] + std::string(" "), name, ": " + why + where);
 }
 
 bool open_data_files(Engine& e) {
     CHECK_DATA_FILES(e);
     if (e.flags.IABORT == 1) return false;
-    sweep_orphaned_outputs(e);
+    if (!sweep_orphaned_outputs(e)) return false;
     int ierr = 0;
     std::string why;
     OPEN_KOLVEX_FILES(e, ierr, &why);
@@ -136,15 +146,26 @@ void run_steps(Engine& e) {
 // only then does the print file say that the run completed. After a fatal
 // error the outputs of the previous run stay.
 void finish_outputs(Engine& e) {
-    if (e.flags.IABORT != 1 && lock_held(e) && close_output(e) && records_stored(e)) {
+    if (e.flags.IABORT == 1) {
+        discard_outputs(e);
+        return;
+    }
+    close_grid_listing(e);
+    if (lock_held(e) && close_output(e) && records_stored(e)) {
         std::string why;
         const std::string& out = e.files.FNAME[3];
         // Complete only when every output holds all its records, the CIF block included.
         const bool complete = outputs_whole(e, cif_file_name(out));
-        if (!commit_outputs(e, {scale_file_name(out), cif_file_name(out)}, why))
+        // Engines in other directories that write the same outputs commit one at a time.
+        const std::string anchor = output_set_anchor(e);
+        CommitLock lock(anchor, CommitLock::Wait::Yes);
+        if (!put_back_interrupted_commit(e, lock, anchor)) {
+            // reported; the outputs of this run are not committed
+        } else if (!commit_outputs(e, lock, {scale_file_name(out), cif_file_name(out)}, why)) {
             ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
-        else if (complete)
+        } else if (complete) {
             print_completion(e);
+        }
     }
     discard_outputs(e);
 }
@@ -206,6 +227,7 @@ int run_engine(Engine& e) {
 int run_engine() {
     Engine e;
     e.engine_dir = engine_directory();
+    ignore_write_signals();
     const StopSignals stop(e);   // before the boxes and the reflection loop start threads
     e.boxes = make_message_boxes();
     return run_engine(e);

@@ -1,4 +1,5 @@
-// The thread that waits for the signals that stop a run.
+// The thread that waits for the signals that stop a run, and the signals of
+// failed writes set aside.
 #include "run/stop_signals.h"
 
 #include <poll.h>
@@ -13,6 +14,13 @@
 #include "run/frame.h"
 
 namespace kolvex {
+
+void ignore_write_signals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signo : {SIGPIPE, SIGXFSZ}) ::sigaction(signo, &ignore, nullptr);
+}
 
 StopSignals::StopSignals(Engine& e) : e_(e) {
     sigemptyset(&stopping_);

@@ -1,5 +1,6 @@
 // The signals that ask a run to stop: SIGTERM (a batch system's time limit,
-// kill), SIGINT (Ctrl-C) and SIGHUP (the terminal closed).
+// kill), SIGINT (Ctrl-C) and SIGHUP (the terminal closed); and the two that a
+// failed write raises, SIGPIPE and SIGXFSZ, which must not stop it.
 #pragma once
 
 #include <signal.h>
@@ -16,6 +17,14 @@ namespace kolvex {
 // released, status 128 + the signal's number. Made before any other thread
 // starts, since threads inherit the blocked signals; without the means to
 // wait for them (no signalfd) the signals keep their usual effect.
+// SIGPIPE (the program reading a pipe the run writes has ended) and SIGXFSZ
+// (a file grew beyond the size limit, ulimit -f) would end the process by
+// their default action, leaving its lock and staged outputs behind.
+// Ignored, the write that meets either fails with EPIPE or EFBIG and the run
+// ends through its usual error path: the file and the reason named, status
+// 1, the old outputs kept. Stays so until the process ends.
+void ignore_write_signals();
+
 class StopSignals {
 public:
     explicit StopSignals(Engine& e);

@@ -15,12 +15,14 @@ constexpr std::string_view kEllipsis = "...";
 
 std::string system_reason(int err, std::string_view otherwise) {
     if (err == 0) return std::string(otherwise);
+    if (err == EPIPE) return std::string(std::strerror(err)) + ": the program reading it has stopped";
     return std::strerror(err);
 }
 
 std::string open_reason(const std::string& name, int err) {
     std::error_code ec;
     if (!name.empty() && std::filesystem::is_directory(name, ec)) return system_reason(EISDIR);
+    if (err == ENXIO && std::filesystem::is_fifo(name, ec)) return "it is a pipe that no program reads";
     return system_reason(err, "it cannot be opened");
 }
 

@@ -13,12 +13,13 @@ namespace kolvex {
 inline constexpr std::size_t kMessageLength = 256;
 
 // The system's words for an error number ("No such file or directory");
-// `otherwise` when the number is 0 (the failure set none).
+// `otherwise` when the number is 0 (the failure set none). A broken pipe
+// says that the program reading it has stopped.
 std::string system_reason(int err, std::string_view otherwise = "reason unknown");
 
 // Why `name` could not be opened, `err` being the error number the failed
 // call left: a directory is named as such, since opening one may fail
-// without a number of its own.
+// without a number of its own, and so is a FIFO that no program reads.
 std::string open_reason(const std::string& name, int err);
 
 // `name` shortened in its middle with "..." to at most `room` characters,

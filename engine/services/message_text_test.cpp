@@ -2,10 +2,13 @@
 // message keeps to 256 characters, and the parts that tell most stay.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 
 #include "services/message_text.h"
+#include "support/temp_dir.h"
 
 namespace kolvex {
 namespace {
@@ -31,6 +34,11 @@ TEST(MessageText, ReasonOfAFailedOpen) {
     EXPECT_EQ(open_reason("/", ENOENT), "Is a directory");   // a directory, whatever the call left
     EXPECT_EQ(open_reason("/no/such/file", ENOENT), "No such file or directory");
     EXPECT_EQ(open_reason("/no/such/file", 0), "it cannot be opened");
+    // a FIFO that no program reads, and a pipe whose reader has gone
+    test::TempDir dir("message_text");
+    ASSERT_EQ(::mkfifo(dir.file("print.fifo").c_str(), 0600), 0);
+    EXPECT_EQ(open_reason(dir.file("print.fifo").string(), ENXIO), "it is a pipe that no program reads");
+    EXPECT_EQ(system_reason(EPIPE), "Broken pipe: the program reading it has stopped");
 }
 
 }  // namespace

@@ -114,7 +114,10 @@ void SUMMARISE_WARNINGS(Engine& e) {
     const int n = e.io->warnings;
     if (n == 0 || (e.files.IRUN == 1 && display_available())) return;
     const std::string log = e.io->errlog_path.empty() ? std::string(kErrorLogName) : e.io->errlog_path;
-    std::cerr << "kolvex: " << n << (n == 1 ? " warning" : " warnings") << ", see " << log << '\n';
+    std::cerr << "kolvex: " << n << (n == 1 ? " warning" : " warnings");
+    // A log that could not be written holds nothing to see.
+    if (e.io->errlog_failed) std::cerr << "; the error log " << log << " could not be written\n";
+    else std::cerr << ", see " << log << '\n';
     std::cerr.flush();
 }
 

@@ -45,7 +45,8 @@ void give_held(Engine& e, const std::vector<HeldMessage>& held);
 // Without a message box in a window (RUN 0, or no display) a terminal user
 // still learns why a run failed: the fatal error's text goes to standard error
 // as it is raised, and this writes one closing line there counting the warnings
-// and naming the error log. Nothing when there were no warnings.
+// and naming the error log (or saying that it could not be written). Nothing
+// when there were no warnings.
 void SUMMARISE_WARNINGS(Engine& e);
 
 // A message without its trailing blanks, as the boxes show it.

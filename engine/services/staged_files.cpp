@@ -15,6 +15,8 @@
 #include <mutex>
 
 #include "owned_temp.h"
+#include "services/message_text.h"
+#include "services/messages.h"
 #include "services/streams.h"
 
 namespace kolvex {
@@ -52,15 +54,18 @@ bool directory_synced(const std::string& dir) {
     return ok;
 }
 
-// One output renamed into place, with its old file kept until the whole set stands.
-struct Placed {
-    std::string target;
-    std::string previous;   // the old file meanwhile; empty when there was none
+// One step of a commit: a new file put in place (`temp`), or an old file
+// taken away (`temp` empty: an output not written whole, a companion this
+// run did not write). Either way the old file is kept under
+// `names.previous` until the whole set stands.
+struct Step {
+    JournalEntry names;
+    std::string temp;
 };
 
 // The old file back under its name (or no file, when there was none).
 // False, with the reason added to `why`, when it cannot be put back.
-bool put_back(const Placed& p, std::string& why) {
+bool put_back(const JournalEntry& p, std::string& why) {
     if (p.previous.empty()) {
         if (::unlink(p.target.c_str()) == 0 || errno == ENOENT) return true;
     } else if (::rename(p.previous.c_str(), p.target.c_str()) == 0) {
@@ -72,46 +77,62 @@ bool put_back(const Placed& p, std::string& why) {
     return false;
 }
 
+bool is_directory(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0;
+}
+
 // Gives the temporary file its real name. The old file is kept under a
 // second name: a hard link, so that the real name never goes missing, or on
 // a file system without links the old file itself. False, with the reason
 // in `why`, when it fails; the old file is then back under its name unless
 // `old_back` says otherwise.
-bool place(const StagedOutput& s, Placed& p, std::string& why, bool& old_back) {
-    p.target = s.target;
+bool place(const Step& s, std::string& why, bool& old_back) {
+    const JournalEntry& p = s.names;
     old_back = true;
-    struct stat st {};
-    if (::lstat(s.target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            why = failure(s.target);
-            return false;
-        }
-        p.previous = rec::previous_name(s.target);
+    if (is_directory(p.target)) {
+        errno = EISDIR;
+        why = failure(p.target);
+        return false;
+    }
+    if (!p.previous.empty()) {
         ::unlink(p.previous.c_str());   // left by an earlier process of the same id
-        if (::link(s.target.c_str(), p.previous.c_str()) != 0 &&
-            ::rename(s.target.c_str(), p.previous.c_str()) != 0) {
-            why = failure(s.target);
+        if (::link(p.target.c_str(), p.previous.c_str()) != 0 &&
+            ::rename(p.target.c_str(), p.previous.c_str()) != 0) {
+            why = failure(p.target);
             return false;
         }
     }
-    if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
-        why = failure(s.target);
+    if (::rename(s.temp.c_str(), p.target.c_str()) != 0) {
+        why = failure(p.target);
         if (!p.previous.empty()) old_back = put_back(p, why);
         return false;
     }
     return true;
 }
 
-// Undoes the renames done so far, the last first.
-void roll_back(const std::vector<Placed>& placed, std::string& why, bool whole) {
-    for (auto p = placed.rbegin(); p != placed.rend(); ++p) whole = put_back(*p, why) && whole;
-    if (whole) why += "; the previous output files are kept";
+// Takes an old file away, keeping it under its previous name. A file that
+// cannot be moved stays, as it would have when it could not be deleted.
+bool retire(const JournalEntry& p) {
+    ::unlink(p.previous.c_str());
+    return ::rename(p.target.c_str(), p.previous.c_str()) == 0;
 }
 
-bool targets_synced(const std::vector<Placed>& placed, std::string& why) {
+// Undoes the steps done so far, the last first; true when every old file is back.
+bool roll_back(const std::vector<JournalEntry>& done, std::string& why, bool whole) {
+    for (auto p = done.rbegin(); p != done.rend(); ++p) whole = put_back(*p, why) && whole;
+    if (whole) why += "; the previous output files are kept";
+    return whole;
+}
+
+bool targets_synced(const std::vector<JournalEntry>& done, std::string& why) {
     std::vector<std::string> dirs;
-    for (const Placed& p : placed) {
+    for (const JournalEntry& p : done) {
         const std::string dir = fs::path(p.target).parent_path().string();
         if (std::find(dirs.begin(), dirs.end(), dir) != dirs.end()) continue;
         dirs.push_back(dir);
@@ -123,24 +144,40 @@ bool targets_synced(const std::vector<Placed>& placed, std::string& why) {
     return true;
 }
 
-// After the set stands: the old files go, and with them the old file of an
-// output not written whole and every companion this run did not write.
-void clear_old(Engine& e, const std::vector<Placed>& placed, const std::vector<std::string>& companions) {
-    for (const Placed& p : placed)
-        if (!p.previous.empty()) ::unlink(p.previous.c_str());
-    for (StagedOutput& s : e.io->staged) {
-        if (s.temp.empty() || s.direct) continue;
-        if (!s.whole) {
-            ::unlink(s.temp.c_str());
-            ::unlink(s.target.c_str());
-        }
-        s.temp.clear();
+// The steps of the commit, in order: every whole output put in place, then
+// the old file of an output not written whole and of each of `companions`
+// that this run did not write taken away, so that no new output stands
+// beside an old companion.
+std::vector<Step> commit_steps(const Engine& e, const std::vector<std::string>& companions) {
+    std::vector<Step> steps;
+    for (const StagedOutput& s : e.io->staged) {
+        if (s.temp.empty() || s.direct || !s.whole) continue;
+        const bool old = exists(s.target) && !is_directory(s.target);
+        steps.push_back({{s.target, old ? rec::previous_name(s.target) : std::string()}, s.temp});
     }
+    auto take_away = [&](const std::string& target) {
+        if (exists(target) && !is_directory(target)) steps.push_back({{target, rec::previous_name(target)}, {}});
+    };
+    for (const StagedOutput& s : e.io->staged)
+        if (!s.temp.empty() && !s.direct && !s.whole) take_away(s.target);
     for (const std::string& name : companions) {
         const std::string real = resolve_links(name);
         bool written = false;
         for (const StagedOutput& s : e.io->staged) written = written || s.target == real;
-        if (!written) ::unlink(real.c_str());
+        if (!written) take_away(real);
+    }
+    return steps;
+}
+
+// After the set stands: the old files go, and so do the temporary files of
+// the outputs not written whole.
+void clear_old(Engine& e, const std::vector<JournalEntry>& done) {
+    for (const JournalEntry& p : done)
+        if (!p.previous.empty()) ::unlink(p.previous.c_str());
+    for (StagedOutput& s : e.io->staged) {
+        if (s.temp.empty() || s.direct) continue;
+        if (!s.whole) ::unlink(s.temp.c_str());
+        s.temp.clear();
     }
 }
 
@@ -208,6 +245,17 @@ std::string stage_output(Engine& e, const std::string& target) {
     return temp;
 }
 
+void unstage_output(Engine& e, const std::string& temp) {
+    const std::lock_guard<std::mutex> guard(e.io->frame_guard);
+    auto& staged = e.io->staged;
+    for (auto s = staged.begin(); s != staged.end(); ++s) {
+        if (s->temp != temp) continue;
+        if (!s->direct) ::unlink(s->temp.c_str());
+        staged.erase(s);
+        return;
+    }
+}
+
 void remove_orphaned_outputs(const std::string& target) {
     if (target.empty() || names_a_device(target)) return;
     rec::remove_orphans(resolve_links(target));
@@ -229,7 +277,8 @@ bool outputs_whole(const Engine& e, const std::string& target) {
     return found;
 }
 
-bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::string& why) {
+bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>& companions, std::string& why,
+                    const std::function<void(const std::string&)>& after_rename) {
     const std::lock_guard<std::mutex> guard(e.io->frame_guard);
     // Every file is on the disk before the first takes its name: the first
     // sync commits the journal with the data of all of them, and the others
@@ -243,23 +292,77 @@ bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::
             return false;
         }
     }
-    std::vector<Placed> placed;
-    for (const StagedOutput& s : e.io->staged) {
-        if (s.temp.empty() || s.direct || !s.whole) continue;
-        Placed p;
-        bool old_back = true;
-        if (!place(s, p, why, old_back)) {
-            roll_back(placed, why, old_back);
-            return false;
-        }
-        placed.push_back(p);
-    }
-    if (!targets_synced(placed, why)) {
-        roll_back(placed, why, true);
+    const std::vector<Step> steps = commit_steps(e, companions);
+    std::vector<JournalEntry> journal;
+    for (const Step& s : steps) journal.push_back(s.names);
+    if (!lock.write_journal(journal, why)) {
+        why += "; the previous output files are kept";
         return false;
     }
-    e.io->committed = !placed.empty();
-    clear_old(e, placed, companions);
+    // A commit that cannot be finished is undone; when even that fails, the
+    // journal stays, and the next run puts back what is left.
+    auto undo = [&](const std::vector<JournalEntry>& done, bool whole) {
+        if (roll_back(done, why, whole)) lock.clear_journal();
+        return false;
+    };
+    std::vector<JournalEntry> done;
+    for (const Step& s : steps) {
+        if (s.temp.empty()) continue;
+        bool old_back = true;
+        if (!place(s, why, old_back)) return undo(done, old_back);
+        done.push_back(s.names);
+        if (after_rename) after_rename(s.names.target);
+    }
+    bool placed_any = !done.empty();
+    for (const Step& s : steps)
+        if (s.temp.empty() && retire(s.names)) done.push_back(s.names);
+    if (!targets_synced(done, why)) return undo(done, true);
+    if (!lock.clear_journal()) {
+        why = failure(lock.path());
+        return undo(done, true);
+    }
+    e.io->committed = placed_any;
+    clear_old(e, done);
+    return true;
+}
+
+namespace {
+
+// An old file of an interrupted commit back in place; `changed` counts the
+// files that moved. A previous file that is not there was never kept, or is
+// back already (a put-back that was itself cut short).
+bool restore(const JournalEntry& p, std::string& why, int& changed) {
+    if (!p.previous.empty() && !exists(p.previous)) return true;
+    if (p.previous.empty() && (!exists(p.target) || is_directory(p.target))) return true;
+    if (!put_back(p, why)) return false;
+    ++changed;
+    return true;
+}
+
+}  // namespace
+
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor) {
+    const std::optional<LeftJournal> left = lock.left_journal();
+    if (!left) return true;
+    // A journal cut short was being written when its process was killed:
+    // nothing had been renamed yet.
+    int changed = 0;
+    std::string why;
+    bool whole = true;
+    if (left->whole)
+        for (auto p = left->entries.rbegin(); p != left->entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
+    if (whole && changed > 0 && !targets_synced(left->entries, why)) whole = false;
+    const std::string process = "process " + std::to_string(left->owner);
+    if (!whole || !lock.clear_journal()) {
+        if (why.empty()) why = "; " + failure(lock.path());
+        ERROR(e, naming("Cannot put back the previous output files that " + process + " left while it replaced ",
+                        anchor, why));
+        return false;
+    }
+    if (changed > 0)
+        WARNING(e, naming("The previous output files are put back: " + process +
+                              " was stopped while it replaced them, ",
+                          anchor));
     return true;
 }
 

@@ -2,10 +2,12 @@
 // written whole under a temporary name and then renamed into place as one set.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "include/state.h"
+#include "services/commit_lock.h"
 
 namespace kolvex {
 
@@ -38,6 +40,10 @@ bool names_a_device(const std::string& output);
 // its own name is returned and it is written directly.
 std::string stage_output(Engine& e, const std::string& target);
 
+// Forgets the output staged under `temp` (it could not be opened after all)
+// and removes its temporary file: the old file stays as it is.
+void unstage_output(Engine& e, const std::string& temp);
+
 // Removes the staged files beside `target` left by runs that no longer run
 // (killed before they could remove them).
 void remove_orphaned_outputs(const std::string& target);
@@ -49,16 +55,32 @@ void output_whole(Engine& e, const std::string& target);
 // directly), and `target` is among them: the run's outputs are complete.
 bool outputs_whole(const Engine& e, const std::string& target);
 
-// Puts the whole outputs in place as one set. Every whole output is synced
-// to the disk first; then each is renamed over its real name while the old
-// file is kept under a hidden name, and the directories are synced. Only
-// when all are in place are the kept old files removed, together with the
-// old file of an output that was not written whole and of each of
-// `companions` (files that belong to the output) that this run did not
-// write: no new output stands beside an old companion. When a sync or a
-// rename fails, the outputs renamed so far are put back, so that the old
-// set stays whole; false, with the reason in `why`.
-bool commit_outputs(Engine& e, const std::vector<std::string>& companions, std::string& why);
+// Puts the whole outputs in place as one set, while the caller holds the
+// set's `lock` (Wait::Yes), so that engines writing the same outputs from
+// other directories commit one after the other and the set of the last one
+// stands whole. Every whole output is synced to the disk first; the journal
+// of the renames is written into the lock's file; then each output is
+// renamed over its real name while the old file is kept under a hidden
+// name, the old file of an output that was not written whole and of each
+// of `companions` (files that belong to the output) that this run did not
+// write is taken away the same way (no new output stands beside an old
+// companion), and the directories are synced. Only then is the journal
+// cleared and are the kept old files removed. When a sync or a rename
+// fails, what was done is undone, so that the old set stays whole; false,
+// with the reason in `why`. `after_rename` (tests) is called after each
+// output has taken its name.
+bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>& companions, std::string& why,
+                    const std::function<void(const std::string& target)>& after_rename = {});
+
+// When the lock's file holds the journal of a commit that did not end (its
+// process was killed between two renames), puts the previous file of every
+// output back under its name, and removes the new file of an output that
+// had none, so that the previous set is whole again; a warning says so. A
+// fatal error when that cannot be done; the journal and the kept files then
+// stay for a later run. `anchor` is the set's output file, for messages.
+// False after a fatal error. Called before the staged files of killed runs
+// are swept away, and before a commit.
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor);
 
 // Removes the temporary files that were not renamed (the run failed).
 void discard_outputs(Engine& e);

@@ -1,0 +1,249 @@
+// The output set of a run stays whole across processes: engines started in
+// two directories that write the same output commit one after the other, and
+// a commit cut short by a kill between two renames is put back by the next
+// run. The test holds the set's commit lock itself, or kills a commit at a
+// rename of its choosing, so that nothing depends on timing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/commit_lock.h"
+#include "services/staged_files.h"
+#include "services/streams.h"
+#include "support/engine_dir.h"
+#include "support/process_run.h"
+
+namespace kolvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The contents of the three outputs in `dir` (empty for one that is absent).
+std::vector<std::string> output_set(const fs::path& dir) {
+    std::vector<std::string> set;
+    for (const auto& name : kOutputs) set.push_back(fs::exists(dir / name) ? read_file(dir / name) : std::string());
+    return set;
+}
+
+std::vector<std::string> hidden_files(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (contains(entry.path().filename().string(), ".kolvex-")) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// An engine directory whose run reads the first `n` reflections of the
+// output fixture (all of them with n 0) and writes `output`.
+void prepare(const EngineDir& dir, std::size_t n, const std::string& output) {
+    dir.copy_fixture("outputs/nomodel.exp", "run.exp");
+    dir.copy_fixture("outputs/refl.hkl", "in.hkl");
+    if (n > 0) {
+        std::vector<std::string> lines = dir.lines("in.hkl");
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += lines[i] + "\n";
+        dir.write("in.hkl", text + lines.back() + "\n");
+    }
+    dir.write_config({.exp = "run.exp", .print = "run.prt", .input = "in.hkl", .output = output, .inform = 2,
+                      .oform = 2});
+}
+
+// The engine's process id, from its lock file.
+pid_t engine_pid(const EngineDir& dir) {
+    pid_t pid = 0;
+    eventually([&] {
+        pid = pid_t(std::atol(dir.read("kolvex.lck").c_str()));
+        return pid > 0;
+    });
+    return pid;
+}
+
+// Process `pid` waits for the flock on the file with inode `ino`.
+// Its line in /proc/locks: "2: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+bool waits_for_lock(pid_t pid, ino_t ino) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, advisory, mode, owner, file;
+        words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
+        const std::size_t colon = file.rfind(':');
+        if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(pid) && colon != std::string::npos &&
+            file.substr(colon + 1) == std::to_string(ino))
+            return true;
+    }
+    return false;
+}
+
+// Two engines in two directories write the same output while the test holds
+// the set's commit lock: each gets as far as its commit and waits there,
+// having renamed nothing; once the lock is free they commit in turn, both
+// end well, and the set that stands is the whole set of one of them.
+TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
+    if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a process wait for a lock";
+    TempDir shared("kolvex_shared");
+    const std::string output = shared.file("out.hkl").string();
+    EngineDir a, b;
+    prepare(a, 5, output);
+    prepare(b, 0, output);
+    // Each set alone, for the comparison; the second stays in place.
+    ASSERT_EQ(a.run().status, 0);
+    const std::vector<std::string> set_a = output_set(shared.path());
+    ASSERT_EQ(b.run().status, 0);
+    const std::vector<std::string> set_b = output_set(shared.path());
+    ASSERT_NE(set_a, set_b);
+
+    const std::string lock_name = shared.file(".out.hkl.kolvex-commit").string();
+    const int held = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(held, &st), 0);
+
+    ProcessOptions options;
+    options.drop_display = true;
+    options.cwd = a.path();
+    BackgroundProcess run_a({a.engine().string()}, options);
+    options.cwd = b.path();
+    BackgroundProcess run_b({b.engine().string()}, options);
+    const pid_t pid_a = engine_pid(a), pid_b = engine_pid(b);
+    ASSERT_GT(pid_a, 0);
+    ASSERT_GT(pid_b, 0);
+    EXPECT_TRUE(eventually([&] { return waits_for_lock(pid_a, st.st_ino) && waits_for_lock(pid_b, st.st_ino); }));
+    EXPECT_EQ(output_set(shared.path()), set_b);   // nothing renamed while the lock is held
+
+    ::close(held);
+    const int status_a = run_a.wait(), status_b = run_b.wait();
+    EXPECT_TRUE(WIFEXITED(status_a) && WEXITSTATUS(status_a) == 0) << status_a << '\n' << a.read("kolvex_error.log");
+    EXPECT_TRUE(WIFEXITED(status_b) && WEXITSTATUS(status_b) == 0) << status_b << '\n' << b.read("kolvex_error.log");
+    const std::vector<std::string> stands = output_set(shared.path());
+    EXPECT_TRUE(stands == set_a || stands == set_b) << "a mixed set";
+    EXPECT_TRUE(hidden_files(shared.path()).empty());
+}
+
+// A commit of new versions of `names` in `dir` (contents `contents`), made by
+// a child process that is killed (SIGKILL) right after the first rename.
+// The wait status of the child.
+int commit_killed_after_first_rename(const EngineDir& dir, const std::vector<std::string>& names,
+                                     const std::vector<std::string>& contents, pid_t& child) {
+    child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        Engine e;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string target = dir.file(names[i]).string();
+            std::ofstream(stage_output(e, target), std::ios::binary) << contents[i];
+            output_whole(e, target);
+        }
+        CommitLock lock(dir.file("out.hkl").string(), CommitLock::Wait::Yes);   // the set's, as the engine takes it
+        std::string why;
+        commit_outputs(e, lock, {}, why, [](const std::string&) { ::raise(SIGKILL); });
+        ::_exit(1);   // not reached: the commit has been killed
+    }
+    int wstatus = 0;
+    while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
+    return wstatus;
+}
+
+// A run killed between two renames left a mixed set (the new reflections
+// beside the old scale factors); the next run puts the previous set back
+// whole before it sweeps the leftovers away, and says so in the error log.
+// The previous set comes back also where an output had no previous file:
+// the new one goes.
+TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
+    struct Case {
+        const char* why;
+        bool cif_before;       // the CIF file existed before the killed commit
+        bool run_fails;        // the next run ends with a fatal error, before its own commit
+    };
+    const Case cases[] = {
+        {"next run fails", true, true},
+        {"next run ends well", true, false},
+        {"no CIF file before", false, true},
+    };
+    for (const Case& c : cases) {
+        EngineDir dir;
+        prepare(dir, 5, "out.hkl");
+        ASSERT_EQ(dir.run().status, 0) << c.why;
+        if (!c.cif_before) dir.remove("out_kolvex.cif");
+        const std::vector<std::string> old = output_set(dir.path());
+        const std::vector<std::string> names = {"out_kolvex.cif", "out.hkl", "out.abs_scales"};
+        pid_t killed = 0;
+        const int wstatus = commit_killed_after_first_rename(dir, names, {"new cif\n", "new hkl\n", "new scales\n"}, killed);
+        ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << c.why << ": " << wstatus;
+        ASSERT_EQ(dir.read("out_kolvex.cif"), "new cif\n") << c.why;   // the set is mixed now
+        ASSERT_EQ(dir.read("out.hkl"), old[0]) << c.why;
+
+        if (c.run_fails) dir.write("in.hkl", "not a reflection\n");
+        else dir.copy_fixture("outputs/refl.hkl", "in.hkl");   // a set of its own, unlike the first
+        const EngineRun r = dir.run();
+        EXPECT_EQ(r.status, c.run_fails ? 1 : 0) << c.why << '\n' << r.stderr_text;
+        const std::string log = dir.read("kolvex_error.log");
+        EXPECT_TRUE(contains(log, "****WARNING:\n    The previous output files are put back: process " +
+                                      std::to_string(killed) + " was stopped while it replaced them"))
+            << c.why << '\n' << log;
+        if (c.run_fails) {
+            EXPECT_EQ(output_set(dir.path()), old) << c.why;
+            EXPECT_EQ(dir.exists("out_kolvex.cif"), c.cif_before) << c.why;
+        } else {
+            EXPECT_NE(dir.read("out.hkl"), old[0]) << c.why;   // (the CIF of this experiment is the same)
+            EXPECT_NE(dir.read("out.abs_scales"), old[1]) << c.why;
+            const std::vector<std::string> after = output_set(dir.path());
+            ASSERT_EQ(dir.run().status, 0) << c.why;   // the same run once more, from a clean directory
+            EXPECT_EQ(output_set(dir.path()), after) << c.why;
+        }
+        EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.why;
+    }
+}
+
+// The grid listing is one of the outputs: written under a temporary name,
+// it replaces the previous listing only when the run ends without a fatal
+// error, and a failed run leaves the previous one whole.
+TEST(OutputSet, TheGridListingIsReplacedWithTheOtherOutputs) {
+    const std::string reflection = "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n";
+    struct Case { const char* why; std::string input; int status; bool replaced; };
+    const Case cases[] = {
+        {"a fatal error after the listing", "  1  0  0  x.5034\n", 1, false},
+        {"a run that ends well", reflection, 0, true},
+    };
+    for (const Case& c : cases) {
+        EngineDir dir;
+        dir.copy_fixture("model/box_hkl.exp", "box.exp");   // lists the grid limits and coordinates
+        dir.write("in.int", c.input);
+        dir.write_config({.exp = "box.exp", .print = "box.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                          .oform = 1});
+        dir.write("KOLVEX_GRID.LST", "previous listing\n");
+        const EngineRun r = dir.run();
+        EXPECT_EQ(r.status, c.status) << c.why << '\n' << r.stderr_text;
+        const std::string listing = dir.read("KOLVEX_GRID.LST");
+        if (c.replaced) EXPECT_TRUE(contains(listing, "GAUSSSIAN GRID LIMITS FOR")) << c.why << '\n' << listing;
+        else EXPECT_EQ(listing, "previous listing\n") << c.why;
+        EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
+    }
+}
+
+}  // namespace
+}  // namespace kolvex::test
