@@ -114,6 +114,11 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     r.MODEL_CHOICE = 0;
     clear_model(r);
 
+    // A model that the file gave without a coefficient stays: the engine
+    // corrects no absorption in the crystal, but the gasket still shadows it.
+    const ExperimentRecord& was = ed.EXPERIMENT_RECORD;
+    const bool model_without_mu = was.CRYSTAL_ACTIVE && was.MODEL_CHOICE != 0 && TRIM_BLANKS(was.CONTENTS).empty() &&
+                                  !(std::abs(was.MU) > no_mu);
     const bool accepted = [&] {
         if (!ed.kit.get_check(d, f::active)) return true;
         if (ed.kit.get_radio(d, f::formula_radio) == 1) {
@@ -127,7 +132,11 @@ void GET_CRYSTAL_TAB(Editor& ed) {
         if (TRIM_BLANKS(r.CONTENTS).empty() && std::abs(r.MU) <= no_mu) {
             MESSAGE_INFO(ed.kit,
                          "No crystal absorption will be perfomed because contents and Z or Mu are equal to zero!");
-            return true;
+            if (!model_without_mu) return true;
+            r.CONTENTS.clear();
+            r.CRYSTAL_ACTIVE = true;
+            r.MODEL_CHOICE = ed.kit.get_option(d, f::model);
+            return get_model_page(ed, r, dac);
         }
         if (r.MU_GIVEN && (r.MU < 0.0 || r.MU > largest_mu)) {
             refuse(ed, "Mu must lie between 0 and 9999.999 mm-1!!", edit_error::page_check);
