@@ -183,7 +183,9 @@ void SET_DAC_FIELD_STATES(Editor& ed, int state) {
 }
 
 // The page of the empty experiment: no cell, every box cleared, every value
-// 0, the general type, all fields disabled.
+// 0 but the opening angles, which start at the engine's own default (an
+// opening of 0 would reject every reflection), the general type, all fields
+// disabled.
 void RESET_DAC_TAB(Editor& ed) {
     remember_check(ed, CheckedPage::Dac, false);
     for (int id : {f::active, f::anvils_identical, f::plates_active, f::plates_identical, f::open_identical,
@@ -191,9 +193,10 @@ void RESET_DAC_TAB(Editor& ed) {
         ed.kit.put_check(d, id, false);
     ed.kit.put_option(d, f::type, general);
     for (int id : {f::phizero, f::anvil_in_t, f::anvil_in_mu, f::anvil_out_t, f::anvil_out_mu, f::plate_in_t,
-                   f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::open_in, f::open_out, f::gasket_t,
-                   f::gasket_radius, f::gasket_mu, f::gasket_fraction, f::medium_mu})
+                   f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::gasket_t, f::gasket_radius, f::gasket_mu,
+                   f::gasket_fraction, f::medium_mu})
         ed.kit.put_real(d, id, 0.0);
+    for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, engine_default_opening);
     SET_DAC_FIELD_STATES(ed, 0);
 }
 
