@@ -246,6 +246,12 @@ void GET_DAC_TAB(Editor& ed) {
     DacRecord r = ed.DAC_RECORD;
     r.DAC_ACTIVE = ticked(ed, f::active);
 
+    // A cell the user switches off takes its medium along, and its gasket
+    // unless the crystal sits on an anvil; a file's own DAC TYPE 0 keeps them.
+    if (!r.DAC_ACTIVE && ed.DAC_RECORD.DAC_ACTIVE) {
+        r.MEDIUM_ACTIVE = false;
+        if (!ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) r.GASKET_ACTIVE = false;
+    }
     bool accepted = true;
     if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::sphere) {
         // A sphere sits in no cell: the cell's correction stays off.

@@ -172,6 +172,8 @@ const Case cases[] = {
     {"two CELL cards", high_pressure, {{hp_cell, hp_cell + "\nCELL   7.3 8.5 10.2 90 105 90"}}},
     {"WAVEL then WAVE", high_pressure, {{"", "WAVE CU"}}},
     {"WAVE CU MO", small, {{small_wave, "WAVE CU MO"}}},
+    // the grid listing's limits alone
+    {"grid listing of the limits only", small, {{small_model, "KOLVEX MODEL HKL 3 3 3 1"}}},
     // grid sizes the engine refuses
     {"grid of 6", small, {{small_model, "KOLVEX MODEL HKL 6 6 6 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
