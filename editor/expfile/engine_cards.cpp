@@ -31,6 +31,11 @@ std::string card_columns_of(std::string_view line) {
     return s;
 }
 
+// Text beyond column 80, which the engine would not read.
+bool beyond_80(std::string_view line) {
+    return line.size() > card_columns && line.find_first_not_of(" \t\r", card_columns) != std::string_view::npos;
+}
+
 bool model_named(const std::string& card) {
     for (const char* kind : {"HKL", "XYZFACE", "XYZCORNER", "SPHERE", "FILLED GASKET"})
         if (has(card, kind)) return true;
@@ -107,7 +112,8 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
             continue;
         }
         card = capitals(card);
-        EngineCard c{kind_of(card), static_cast<int>(i) + 1, card, written, has(card, "CONTENTS"), {}, false};
+        EngineCard c{kind_of(card), static_cast<int>(i) + 1, card, written, has(card, "CONTENTS"), false, {}, false};
+        c.beyond_80 = (c.kind != CardKind::Other || c.contents) && beyond_80(line);
         // The rows of a psi table are read as written up to a line holding
         // END; they are no cards of their own.
         if (c.kind == CardKind::DacAbspsi && !has(card, "CURVE")) {
@@ -117,6 +123,7 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
                     c.table_closed = true;
                     break;
                 }
+                c.beyond_80 = c.beyond_80 || beyond_80(lines[i]);
                 c.table_rows.push_back(row);
             }
         }

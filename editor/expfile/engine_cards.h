@@ -26,6 +26,7 @@ struct EngineCard {
     std::string text;          // 80 columns, tabs as blanks, in capitals
     std::string as_written;    // the same columns with their letters as written
     bool contents = false;     // the line also holds the word CONTENTS
+    bool beyond_80 = false;    // text stands beyond column 80 (of the card, or of a table row)
     std::vector<std::string> table_rows;  // a DAC ABSPSI table card: its rows, as written
     bool table_closed = false;            // ... and a line holding END closed them
 };

@@ -581,9 +581,32 @@ void user_curve(const CardLines& c, DacRecord& d) {
         if (!two_given[i] || d.PSIABS[2][i] != d.PSIABS[1][i]) d.ABSPSI_IDENTICAL = false;
 }
 
+// Files that the engine refuses as a whole, for a reason the records cannot show.
+void refused_by_the_engine(const CardLines& c) {
+    for (const EngineCard& card : c.all())
+        if (card.beyond_80)
+            throw Stop{code::card_beyond_column_80,
+                       "Line " + std::to_string(card.line) +
+                           " holds a card that passes column 80, where the engine stops reading: the engine "
+                           "refuses this file!!"};
+}
+
+// A sphere sits in no cell: the editor holds one or the other.
+void sphere_in_no_cell(const CardLines& c, const ExperimentRecord& r) {
+    if (r.MODEL_CHOICE != 6) return;
+    const EngineCard* type = c.last(CardKind::DacType);
+    if (!type) return;
+    const Numbers n = c.numbers_without_comma_rule(after_word(type->text, "TYPE"));
+    if (n.count >= 1 && n.integer[0] >= 1 && n.integer[0] <= 5)
+        throw Stop{code::card_dac_type,
+                   "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the "
+                   "correction, and KolvexGUI holds no sphere in a cell!!"};
+}
+
 void read_cards(const CardLines& c, Experiment& x) {
     ExperimentRecord& r = x.record;
     DacRecord& d = x.dac;
+    refused_by_the_engine(c);
     title(c, x.title);
     wavelength(c, r);
     integers(c, CardKind::Parity, r.PARITY, code::card_parity, "Wrong numbers on PARITY Instruction!!");
@@ -602,6 +625,7 @@ void read_cards(const CardLines& c, Experiment& x) {
                        r.MODEL_CHOICE != 0 || c.last(CardKind::DacSmallBeam) != nullptr;
     if (r.MODEL_CHOICE == 2 || r.MODEL_CHOICE == 3 || r.MODEL_CHOICE == 4) point_cards(c, r);
     // The spherical model takes no diamond-anvil cell.
+    sphere_in_no_cell(c, r);
     if (r.MODEL_CHOICE == 6) {
         d.DAC_ACTIVE = false;
         return;
