@@ -132,6 +132,7 @@ void title(const CardLines& c, std::string& title) {
 }
 
 // ---- the general cards ----------------------------------------------------------
+// A card takes the numbers it needs from the left; the engine reads no further.
 
 // The engine's wavelength of each anode, and how close a wavelength must lie
 // to one to name that anode.
@@ -181,7 +182,7 @@ void integers(const CardLines& c, CardKind kind, std::array<int, N>& out, int fa
     const EngineCard* card = c.last(kind);
     if (!card) return;
     const Numbers n = c.numbers(from_column_7(*card));
-    if (n.count != static_cast<int>(N)) throw Stop{failure, message};
+    if (n.count < static_cast<int>(N)) throw Stop{failure, message};
     for (std::size_t i = 0; i < N; ++i) out[i] = n.integer[i];
 }
 
@@ -252,7 +253,7 @@ void orientation(const CardLines& c, ExperimentRecord& r) {
         if (row >= rows.size()) throw failures[row];
         from_4 = from_4 || rows[row]->kind == CardKind::Ubl;
         const Numbers n = c.numbers(rows[row]->text.substr(from_4 ? 3 : 2));
-        if (n.count != 3) throw failures[row];
+        if (n.count < 3) throw failures[row];
         for (int k = 0; k < 3; ++k) ub[row][k] = n.real[k];
     }
     if (rows.size() > 3) throw failures[2];
@@ -265,7 +266,7 @@ void scale(const CardLines& c, ExperimentRecord& r) {
     const EngineCard* card = c.last(CardKind::Scale);
     if (!card) return;
     const Numbers n = c.numbers_without_comma_rule(from_column_7(*card));
-    if (n.count != 1) throw Stop{code::card_scale, "Wrong numbers on SCALE Instruction!!"};
+    if (n.count < 1) throw Stop{code::card_scale, "Wrong numbers on SCALE Instruction!!"};
     r.SCALE = n.real[0];
     r.SCALE_CARD = true;
 }
@@ -349,7 +350,7 @@ void origin(const CardLines& c, ExperimentRecord& r) {
     const EngineCard* card = c.last(CardKind::Origin);
     if (!card) return;
     const Numbers n = c.numbers(after_word(card->text, "ORIGIN"));
-    if (n.count != 3) throw Stop{code::card_origin, "Wrong numbers on KOLVEX ORIGIN Instruction!!"};
+    if (n.count < 3) throw Stop{code::card_origin, "Wrong numbers on KOLVEX ORIGIN Instruction!!"};
     for (int i = 0; i < 3; ++i) r.MODEL_ORIGIN[i] = n.real[i];
 }
 
@@ -384,7 +385,7 @@ void model(const CardLines& c, ExperimentRecord& r) {
     r.CRYSTAL_ACTIVE = true;
     const Numbers n = c.numbers(after_word(card->text, kind->word, kind->skip));
     if (kind->choice == 6) {
-        if (n.count != 3)
+        if (n.count < 3)
             throw Stop{code::card_model_grid, "Wrong numbers for Radius of Cristal and grid points in Gaussian Integrations!!"};
         r.SPHERE_RADIUS = n.real[0];
         const int power = grid_power(n, 1);
@@ -392,7 +393,7 @@ void model(const CardLines& c, ExperimentRecord& r) {
         r.IGRID = n.integer[2];
         return;
     }
-    if (n.count != 4) throw Stop{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
+    if (n.count < 4) throw Stop{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
     r.NGRID = {grid_power(n, 0), grid_power(n, 1), grid_power(n, 2)};
     r.IGRID = n.integer[3];
 }
@@ -446,7 +447,7 @@ void dac_type(const CardLines& c, DacRecord& d) {
     const EngineCard* card = c.last(CardKind::DacType);
     if (!card) return;
     const Numbers n = c.numbers_without_comma_rule(after_word(card->text, "TYPE"));
-    if (n.count != 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
+    if (n.count < 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
     // the engine's type 5 (the user's curve or table) is the editor's choice 2
     const int type = n.integer[0];
     if (type != 0 && type != 1 && type != 5) throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
@@ -461,7 +462,7 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double defau
     const EngineCard* card = c.last(kind);
     if (!card) return false;
     const Numbers n = c.numbers(after_word(card->text, word));
-    switch (n.count) {
+    switch (std::min(n.count, 4)) {
     case 1: pair = {{{n.real[0], n.real[0]}, {default_mu, default_mu}}}; identical = true; break;
     case 2: pair = {{{n.real[0], n.real[0]}, {n.real[1], n.real[1]}}}; identical = true; break;
     case 4: pair = {{{n.real[0], n.real[2]}, {n.real[1], n.real[3]}}}; identical = false; break;
@@ -486,13 +487,13 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     d.OPEN_IDENTICAL = true;
     if (const EngineCard* card = c.last(CardKind::DacOpen)) {
         const Numbers n = c.numbers(after_word(card->text, "OPEN"));
-        if (n.count != 1 && n.count != 2) throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
+        if (n.count < 1) throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
         d.OPEN_ANGLE = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
         d.OPEN_IDENTICAL = n.count == 1;
     }
     if (const EngineCard* card = c.last(CardKind::DacGasket)) {
         const Numbers n = c.numbers(after_word(card->text, "GASKET"));
-        if (n.count != 4) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        if (n.count < 4) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
         d.GASKET_THICKNESS = n.real[0];
         d.GASKET_RADIUS = n.real[1];
         d.GASKET_MU = n.real[2];
@@ -508,7 +509,7 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     }
     if (const EngineCard* card = c.last(CardKind::DacCrystal)) {
         const Numbers n = c.numbers(after_word(card->text, "CRYSTAL"));
-        if (n.count != 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
+        if (n.count < 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
         r.DAC_CRYSTAL_ANVIL = n.integer[0];
         r.DAC_CRYSTAL_THICKNESS = n.real[1];
         r.DAC_CRYSTAL_ACTIVE = true;
@@ -569,7 +570,7 @@ void user_curve(const CardLines& c, DacRecord& d) {
             continue;
         }
         const Numbers n = c.numbers(after_word(card->text, "CURVE"));
-        if (n.count != 1 && n.count != 2)
+        if (n.count < 1)
             throw Stop{code::card_abspsi_curve, "Wrong number for relative absorption on PSI CURVE!!"};
         d.ABSPSI_PAR = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
         d.EPSILON_IDENTICAL = n.count == 1;

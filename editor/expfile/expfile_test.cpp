@@ -435,7 +435,7 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"DAC MUMEDIA lots", 1031, "Wrong value for Absorption coeff. for Medium!!"},
         {"KOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC MUMEDIA 0.1", 1032,
          "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"},
-        {"DAC TYPE 5\nDAC ABSPSI CURVE 1 2 3", 1033, "Wrong number for relative absorption on PSI CURVE!!"},
+        {"DAC TYPE 5\nDAC ABSPSI CURVE half", 1033, "Wrong number for relative absorption on PSI CURVE!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9", 1035, "Not found the DAC Abspsi End line!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9\n# a comment\nDAC ABSPSI END", 1036, "Problems reading values on PSI Table!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\nDAC ABSPSI END", 1037, "No PSI points were found!!"},

@@ -146,6 +146,7 @@ const Case cases[] = {
      {{small_cell, "CELL   5.4310 6.1020 7.8870 90.000 90.000 90.000 261.4 300.0"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
     {"SCALE within a ten-thousandth of 1", high_pressure, {{"", "SCALE 1.00009"}}},
     {"DAC PHIZERO 0.01", high_pressure, {{"", "DAC PHIZERO 0.01"}}},
+    {"numbers beyond those a card takes", high_pressure, {{hp_gasket, hp_gasket + " 7"}, {hp_open, hp_open + " 38 2"}}},
     // the user's psi table and curve
     {"psi table of two- and three-number rows", high_pressure,
      {{hp_anvil, ""},
