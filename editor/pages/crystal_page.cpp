@@ -116,7 +116,7 @@ void GET_CRYSTAL_TAB(Editor& ed) {
 
     // A model that the file gave without a coefficient stays: the engine
     // corrects no absorption in the crystal, but the gasket still shadows it.
-    const ExperimentRecord& was = ed.EXPERIMENT_RECORD;
+    const ExperimentRecord was = ed.EXPERIMENT_RECORD;
     const bool model_without_mu = was.CRYSTAL_ACTIVE && was.MODEL_CHOICE != 0 && TRIM_BLANKS(was.CONTENTS).empty() &&
                                   !(std::abs(was.MU) > no_mu);
     const bool accepted = [&] {
@@ -150,6 +150,14 @@ void GET_CRYSTAL_TAB(Editor& ed) {
 
     remember_check(ed, CheckedPage::CrystalModel, !accepted);
     if (!accepted) return;
+    // Faces by three points have no page for a crystal on an anvil: a DAC
+    // CRYSTAL card that the file gave with them stays (the engine warns
+    // that it ignores it).
+    if (r.MODEL_CHOICE == model::three_points && was.MODEL_CHOICE == model::three_points && was.DAC_CRYSTAL_ACTIVE) {
+        r.DAC_CRYSTAL_ACTIVE = true;
+        r.DAC_CRYSTAL_ANVIL = was.DAC_CRYSTAL_ANVIL;
+        r.DAC_CRYSTAL_THICKNESS = was.DAC_CRYSTAL_THICKNESS;
+    }
     forget_crystal_on_anvil(r, dac);
     ed.EXPERIMENT_RECORD = r;
     ed.DAC_RECORD.SMALLBEAM = dac.SMALLBEAM;

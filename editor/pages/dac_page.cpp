@@ -259,8 +259,10 @@ void GET_DAC_TAB(Editor& ed) {
     } else if (r.DAC_ACTIVE) {
         accepted = read_active_cell(ed, r);
     } else if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
-        // A crystal on an anvil without the cell's correction still needs the gasket.
+        // A crystal on an anvil without the cell's correction still needs the
+        // gasket: the file's own, or one the user has given a size.
         accepted = read_gasket(ed, r);
+        if (accepted) r.GASKET_ACTIVE = r.GASKET_ACTIVE || (r.GASKET_THICKNESS > 0.0 && r.GASKET_RADIUS > 0.0);
     }
     remember_check(ed, CheckedPage::Dac, !accepted);
     if (accepted) ed.DAC_RECORD = r;
@@ -288,8 +290,12 @@ void PUT_DAC_TAB(Editor& ed) {
 
     if (!r.DAC_ACTIVE) {
         if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
+            // The page shows the gasket that a crystal on an anvil needs; the
+            // record keeps whether the file gave one.
+            const bool given = r.GASKET_ACTIVE;
             r.GASKET_ACTIVE = true;
             put_gasket();
+            r.GASKET_ACTIVE = given;
         }
         return;
     }

@@ -157,6 +157,15 @@ const Case cases[] = {
      {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI CURVE 0.5\nDAC ABSPSI\n0.0 1.0\n90.0 0.8\nEND"}}},
     {"table, then a curve that wins", high_pressure,
      {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI\n0.0 1.0\n90.0 0.8\nEND\nDAC ABSPSI CURVE 0.5"}}},
+    {"faces by three points with a DAC CRYSTAL card", small,
+     {{small_model, "KOLVEX MODEL XYZFACE 3 3 3 0\n"
+                    "KOLVEX FACE 30 0 0 30 10 0 30 0 10\nKOLVEX FACE -30 0 0 -30 10 0 -30 0 10\n"
+                    "KOLVEX FACE 0 20 0 10 20 0 0 20 10\nKOLVEX FACE 0 -20 0 10 -20 0 0 -20 10\n"
+                    "KOLVEX FACE 0 0 15 10 0 15 0 10 15\nKOLVEX FACE 0 0 -15 10 0 -15 0 10 -15\nDAC CRYSTAL 1 30"},
+      {"KOLVEX FACE  1  0  0  60.0", ""}, {"KOLVEX FACE -1  0  0  60.0", ""}, {"KOLVEX FACE  0  1  0  35.0", ""},
+      {"KOLVEX FACE  0 -1  0  35.0", ""}, {"KOLVEX FACE  0  0  1  20.0", ""}, {"KOLVEX FACE  0  0 -1  20.0", ""},
+      {"KOLVEX FACE  1  1  1  70.0", ""}}},
+    {"crystal on an anvil without a cell or gasket", small, {{"", "DAC CRYSTAL 1 30"}}},
     // the instrument's name against the file's own axes and senses
     {"Bruker line with the file's own BLAXES", small, {{small_wave, "#! Diffractometer: Bruker\n" + small_wave + "\nBLAXES 1 2 3"}}},
     {"Varn line with the file's own PARITY", small, {{small_wave, "#! Diffractometer: Varn\n" + small_wave + "\nPARITY -1 1 1 -1"}}},
