@@ -246,10 +246,13 @@ void options(FileLines& f, const ExperimentRecord& r) {
 }
 
 void absorption(FileLines& f, const ExperimentRecord& r) {
-    if (r.MU_GIVEN && (std::fabs(r.MU) > option_tolerance || (r.MU_CARD && r.MU > 0.0))) {
-        f.card(Card("KOLVEX MU ").skip(3).real(r.MU, 8, 3));
-        return;
-    }
+    const bool mu_card = r.MU_GIVEN && (std::fabs(r.MU) > option_tolerance || (r.MU_CARD && r.MU > 0.0));
+    // The file's CONTENTS card beside its coefficient goes back where it stood.
+    const bool beside = r.MU_GIVEN && r.MU_CARD && !r.CONTENTS_BESIDE_MU.empty();
+    if (beside && r.CONTENTS_BEFORE_MU) f.checked("CONTENTS" + r.CONTENTS_BESIDE_MU);
+    if (mu_card || (beside && r.CONTENTS_BEFORE_MU)) f.card(Card("KOLVEX MU ").skip(3).real(r.MU, 8, 3));
+    if (beside && !r.CONTENTS_BEFORE_MU && mu_card) f.checked("CONTENTS" + r.CONTENTS_BESIDE_MU);
+    if (mu_card || beside) return;
     const std::string formula = trimmed_right(r.CONTENTS);
     if (r.MU_GIVEN || formula.find_first_not_of(' ') == std::string::npos) return;
     const std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);

@@ -326,10 +326,17 @@ void contents_text(const EngineCard& card, ExperimentRecord& r) {
 void contents_and_mu(const CardLines& c, ExperimentRecord& r) {
     const EngineCard* contents = nullptr;
     bool positive_mu = false;
+    auto beside = [&r](const EngineCard& card, bool before) {
+        const std::string& t = card.as_written;
+        r.CONTENTS_BESIDE_MU = trimmed_right(t.substr(card.text.find("CONTENTS") + 8));
+        r.CONTENTS_BEFORE_MU = before;
+    };
     for (const EngineCard& card : c.all()) {
         if (card.kind == CardKind::Mu) {
             const auto v = value_after(c, card, "MU");
             if (!v) throw Stop{code::card_mu, "Wrong numbers on KOLVEX MU Instruction!!"};
+            // a coefficient replaces the contents before it
+            if (contents) beside(*contents, true);
             contents = nullptr;
             // a coefficient that is not positive is none at all
             r.MU = *v > 0.0 ? *v : 0.0;
@@ -337,13 +344,18 @@ void contents_and_mu(const CardLines& c, ExperimentRecord& r) {
             r.MU_CARD = true;
             positive_mu = *v > 0.0;
         }
-        if (card.contents && !positive_mu) contents = &card;
+        if (!card.contents) continue;
+        if (positive_mu)
+            beside(card, false);   // contents after a positive coefficient are ignored
+        else
+            contents = &card;
     }
     if (!contents) return;
     contents_text(*contents, r);
     r.MU_GIVEN = false;
     r.MU = 0.0;
     r.MU_CARD = false;
+    r.CONTENTS_BESIDE_MU.clear();
 }
 
 void origin(const CardLines& c, ExperimentRecord& r) {

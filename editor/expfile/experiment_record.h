@@ -79,6 +79,11 @@ struct ExperimentRecord {
     // The file had a KOLVEX MU card: a positive coefficient below the
     // editor's own tolerance still goes back.
     bool MU_CARD = false;
+    // A CONTENTS card that the file gave beside its KOLVEX MU card, as
+    // written after the word: the engine uses the coefficient and warns of
+    // the two, in words that tell which card came first.
+    std::string CONTENTS_BESIDE_MU;
+    bool CONTENTS_BEFORE_MU = false;
     double SPHERE_RADIUS = 0.0;
     std::array<double, 3> MODEL_ORIGIN{};
     double DAC_CRYSTAL_THICKNESS = 0.0;
