@@ -604,6 +604,35 @@ void refused_by_the_engine(const CardLines& c) {
                            "refuses this file!!"};
 }
 
+// FACE and CORNER cards against the model declared before them, as the
+// engine tests them while it reads: faces after a model of corners, a sphere
+// or the filled gasket, corners after a model of faces, and faces beside
+// corners stop the engine.
+void points_fit_the_model(const CardLines& c) {
+    enum { none, faces, corners, other } declared = none;
+    bool any_face = false, any_corner = false;
+    for (const EngineCard& card : c.all()) {
+        if (card.kind == CardKind::Model) {
+            const std::string& t = card.text;
+            declared = t.find("HKL") != std::string::npos || t.find("XYZFACE") != std::string::npos ? faces
+                       : t.find("XYZCORNER") != std::string::npos                                  ? corners
+                                                                                                    : other;
+        } else if (card.kind == CardKind::Face) {
+            if (declared == corners || declared == other || any_corner)
+                throw Stop{code::card_face, "Line " + std::to_string(card.line) +
+                                                ": a KOLVEX FACE card where the crystal model takes no faces: the "
+                                                "engine refuses this file!!"};
+            any_face = true;
+        } else if (card.kind == CardKind::Corner) {
+            if (declared == faces || declared == other || any_face)
+                throw Stop{code::card_corner, "Line " + std::to_string(card.line) +
+                                                  ": a KOLVEX CORNER card where the crystal model takes no corners: "
+                                                  "the engine refuses this file!!"};
+            any_corner = true;
+        }
+    }
+}
+
 // A sphere sits in no cell: the editor holds one or the other.
 void sphere_in_no_cell(const CardLines& c, const ExperimentRecord& r) {
     if (r.MODEL_CHOICE != 6) return;
@@ -620,6 +649,7 @@ void read_cards(const CardLines& c, Experiment& x) {
     ExperimentRecord& r = x.record;
     DacRecord& d = x.dac;
     refused_by_the_engine(c);
+    points_fit_the_model(c);
     title(c, x.title);
     wavelength(c, r);
     integers(c, CardKind::Parity, r.PARITY, code::card_parity, "Wrong numbers on PARITY Instruction!!");

@@ -202,9 +202,11 @@ const Case cases[] = {
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
     {"card beyond column 80", small, {{small_model, small_model + std::string(60, ' ') + "0"}},
      "Line 8 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!"},
-    {"sphere in a cell", high_pressure, {{"KOLVEX MODEL HKL 3 3 3 0", "KOLVEX MODEL SPHERE 40 3 0"}},
+    {"sphere in a cell", high_pressure, {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"", "KOLVEX MODEL SPHERE 40 3 0"}},
      "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the correction, and "
      "KolvexGUI holds no sphere in a cell!!"},
+    {"sphere with faces after it", small, {{small_model, "KOLVEX MODEL SPHERE 40 3 0"}},
+     "Line 9: a KOLVEX FACE card where the crystal model takes no faces: the engine refuses this file!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
 };
