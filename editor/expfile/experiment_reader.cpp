@@ -525,6 +525,7 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         r.DAC_CRYSTAL_ANVIL = n.integer[0];
         r.DAC_CRYSTAL_THICKNESS = n.real[1];
         r.DAC_CRYSTAL_ACTIVE = true;
+        if (r.MODEL_CHOICE == 4 || r.MODEL_CHOICE == 5) r.DAC_CRYSTAL_WITH_MODEL = r.MODEL_CHOICE;
     }
     if (const EngineCard* card = c.last(CardKind::DacMumedia)) {
         const auto v = value_after(c, *card, "MUMEDIA");

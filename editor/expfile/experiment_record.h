@@ -75,6 +75,10 @@ struct ExperimentRecord {
     int Z_UNITS = 0;
     int MODEL_CHOICE = 0;                      // 1 small beam, 2 corners, 3 hkl, 4 points, 5 gasket, 6 sphere
     int DAC_CRYSTAL_ANVIL = 0;
+    // The model (faces by three points, or the filled gasket, which have no
+    // page for a crystal on an anvil) with which the file gave its DAC
+    // CRYSTAL card: the card stays as long as that model does.
+    int DAC_CRYSTAL_WITH_MODEL = 0;
     double MU = 0.0;
     // The file had a KOLVEX MU card: a positive coefficient below the
     // editor's own tolerance still goes back.

@@ -150,10 +150,10 @@ void GET_CRYSTAL_TAB(Editor& ed) {
 
     remember_check(ed, CheckedPage::CrystalModel, !accepted);
     if (!accepted) return;
-    // Faces by three points have no page for a crystal on an anvil: a DAC
-    // CRYSTAL card that the file gave with them stays (the engine warns
-    // that it ignores it).
-    if (r.MODEL_CHOICE == model::three_points && was.MODEL_CHOICE == model::three_points && was.DAC_CRYSTAL_ACTIVE) {
+    // Faces by three points and the filled gasket have no page for a crystal
+    // on an anvil: a DAC CRYSTAL card that the file gave with them stays (the
+    // engine prints it, or warns that it ignores it).
+    if (r.MODEL_CHOICE != 0 && r.MODEL_CHOICE == was.DAC_CRYSTAL_WITH_MODEL && was.DAC_CRYSTAL_ACTIVE) {
         r.DAC_CRYSTAL_ACTIVE = true;
         r.DAC_CRYSTAL_ANVIL = was.DAC_CRYSTAL_ANVIL;
         r.DAC_CRYSTAL_THICKNESS = was.DAC_CRYSTAL_THICKNESS;

@@ -160,6 +160,19 @@ const Case cases[] = {
      {{"UB      0.13242923 -0.04473667  0.03245137", "UBL     0.09412 -0.03180  0.02306"},
       {"UB      0.05562651  0.10727337 -0.00637881", "UBL     0.03953  0.07624 -0.00453"},
       {"UB     -0.00193640  0.02210307  0.09664010", "UBL    -0.00138  0.01571  0.06868"}}},
+    {"corners", small,
+     {{small_model, "KOLVEX MODEL XYZCORNER 3 3 3 0\nKOLVEX CORNER 30 20 15\nKOLVEX CORNER -30 20 15\n"
+                    "KOLVEX CORNER 30 -20 15\nKOLVEX CORNER -30 -20 15\nKOLVEX CORNER 30 20 -15\n"
+                    "KOLVEX CORNER -30 20 -15\nKOLVEX CORNER 30 -20 -15\nKOLVEX CORNER -30 -20 -15"},
+      {"KOLVEX FACE  1  0  0  60.0", ""}, {"KOLVEX FACE -1  0  0  60.0", ""}, {"KOLVEX FACE  0  1  0  35.0", ""},
+      {"KOLVEX FACE  0 -1  0  35.0", ""}, {"KOLVEX FACE  0  0  1  20.0", ""}, {"KOLVEX FACE  0  0 -1  20.0", ""},
+      {"KOLVEX FACE  1  1  1  70.0", ""}}},
+    {"silver anode, 2theta limits with a comma", small, {{small_wave, "WAVE AG"}, {"", "2THETA MIN 3.0, MAX 60.0"}}},
+    {"a wavelength of no anode", small, {{small_wave, "WAVEL 0 1.0"}}},
+    {"rotation the faces by hkl cannot take", high_pressure, {{"", "DAC PHIZERO 30"}}},
+    {"crystal filling the gasket hole", high_pressure,
+     {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"DAC MUMEDIA 0.12", ""}, {"", "KOLVEX MODEL FILLED GASKET 3 3 3 0"}}},
+    {"scale, title in lower case", small, {{"", "SCALE 2\ntitle  another title"}}},
     // the user's psi table and curve
     {"psi table of two- and three-number rows", high_pressure,
      {{hp_anvil, ""},
