@@ -173,6 +173,10 @@ const Case cases[] = {
     {"crystal filling the gasket hole", high_pressure,
      {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"DAC MUMEDIA 0.12", ""}, {"", "KOLVEX MODEL FILLED GASKET 3 3 3 0"}}},
     {"scale, title in lower case", small, {{"", "SCALE 2\ntitle  another title"}}},
+    {"small beam", high_pressure,
+     {{"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
+      {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
+      {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}}},
     // the user's psi table and curve
     {"psi table of two- and three-number rows", high_pressure,
      {{hp_anvil, ""},
@@ -220,6 +224,8 @@ const Case cases[] = {
      "KolvexGUI holds no sphere in a cell!!"},
     {"sphere with faces after it", small, {{small_model, "KOLVEX MODEL SPHERE 40 3 0"}},
      "Line 9: a KOLVEX FACE card where the crystal model takes no faces: the engine refuses this file!!"},
+    {"small beam beside a model", high_pressure, {{"", "DAC SMALLBEAM"}},
+     "Incompatible command DAC SMALLBEAM with actual crystal descriptions!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
 };
