@@ -401,6 +401,8 @@ void gasket_card(FileLines& f, const DacRecord& d) {
                .real(d.GASKET_FRACTION, 6, 2));
 }
 
+void phizero_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2)); }
+
 void medium_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2)); }
 
 // An anvil or plate pair: one thickness and coefficient for both sides, or
@@ -462,6 +464,8 @@ void dac_inactive(FileLines& f, const Experiment& x) {
     }
     // ... and the medium in its hole still absorbs.
     if (d.MEDIUM_ACTIVE) medium_card(f, d);
+    // The file's rotation of a cell it does not correct for, which the engine names in a warning.
+    if (d.PHIZERO_CARD && d.PHIZERO != 0.0) phizero_card(f, d);
 }
 
 void dac_active(FileLines& f, const Experiment& x) {
@@ -483,7 +487,7 @@ void dac_active(FileLines& f, const Experiment& x) {
     if (d.GASKET_ACTIVE) gasket_card(f, d);
     if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
     if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
-    if (std::fabs(d.PHIZERO) > phizero_tolerance || (d.PHIZERO_CARD && d.PHIZERO != 0.0)) f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2));
+    if (std::fabs(d.PHIZERO) > phizero_tolerance || (d.PHIZERO_CARD && d.PHIZERO != 0.0)) phizero_card(f, d);
     if (d.MEDIUM_ACTIVE) medium_card(f, d);
     if (d.DAC_TYPE_CHOICE == 2) user_curve(f, d);
 }

@@ -597,12 +597,17 @@ void user_curve(const CardLines& c, DacRecord& d) {
 
 // Files that the engine refuses as a whole, for a reason the records cannot show.
 void refused_by_the_engine(const CardLines& c) {
-    for (const EngineCard& card : c.all())
+    for (const EngineCard& card : c.all()) {
         if (card.beyond_80)
             throw Stop{code::card_beyond_column_80,
                        "Line " + std::to_string(card.line) +
                            " holds a card that passes column 80, where the engine stops reading: the engine "
                            "refuses this file!!"};
+        if (card.kind == CardKind::OtherDac)
+            throw Stop{code::card_dac_type, "Line " + std::to_string(card.line) +
+                                                ": a DAC card with none of the engine's labels: the engine refuses "
+                                                "this file!!"};
+    }
 }
 
 // FACE and CORNER cards against the model declared before them, as the

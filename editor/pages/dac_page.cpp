@@ -250,6 +250,7 @@ void GET_DAC_TAB(Editor& ed) {
     // unless the crystal sits on an anvil; a file's own DAC TYPE 0 keeps them.
     if (!r.DAC_ACTIVE && ed.DAC_RECORD.DAC_ACTIVE) {
         r.MEDIUM_ACTIVE = false;
+        r.PHIZERO_CARD = false;
         if (!ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) r.GASKET_ACTIVE = false;
     }
     bool accepted = true;

@@ -177,6 +177,7 @@ const Case cases[] = {
      {{"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
       {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
       {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}}},
+    {"rotation without a cell", small, {{"", "DAC PHIZERO 5"}}},
     // the user's psi table and curve
     {"psi table of two- and three-number rows", high_pressure,
      {{hp_anvil, ""},
@@ -226,6 +227,8 @@ const Case cases[] = {
      "Line 9: a KOLVEX FACE card where the crystal model takes no faces: the engine refuses this file!!"},
     {"small beam beside a model", high_pressure, {{"", "DAC SMALLBEAM"}},
      "Incompatible command DAC SMALLBEAM with actual crystal descriptions!!"},
+    {"DAC card with no label the engine knows", high_pressure, {{"DAC MUMEDIA 0.12", "DAC MEDIUM 0.12"}},
+     "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
 };
