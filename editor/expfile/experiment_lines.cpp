@@ -3,6 +3,7 @@
 // correction options, the crystal model and the diamond-anvil cell. Records
 // that would give a file the engine refuses, or one the editor cannot read
 // back, are refused here with the reason.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -168,10 +169,24 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
 
 void cell_and_matrix(FileLines& f, const ExperimentRecord& r) {
     if (r.CELL[0] * r.CELL[1] * r.CELL[2] > 0.1) {
-        Card cell("CELL");
-        cell.skip(3);
-        for (int i = 0; i < 6; ++i) cell.real(r.CELL[i], 10, i < 3 ? 5 : 3);
-        f.card(cell);
+        const int volumes = r.CELL == r.CELL_AS_READ ? std::clamp(r.CELL_VOLUMES_GIVEN, 0, 2) : 0;
+        if (volumes > 0) {
+            // The file's own volumes: every number in its shortest exact form,
+            // so that the eight fit the card's columns.
+            std::string line = "CELL  ";
+            auto number = [&line](double v) {
+                line += ' ';
+                line += compact_number(v);
+            };
+            for (double v : r.CELL) number(v);
+            for (int i = 0; i < volumes; ++i) number(r.CELL_VOLUMES[i]);
+            f.checked(line);
+        } else {
+            Card cell("CELL");
+            cell.skip(3);
+            for (int i = 0; i < 6; ++i) cell.real(r.CELL[i], 10, i < 3 ? 5 : 3);
+            f.card(cell);
+        }
     }
     if (!r.UB_GIVEN) return;
     f.pair();
@@ -218,7 +233,7 @@ void twotheta(FileLines& f, const ExperimentRecord& r) {
 void options(FileLines& f, const ExperimentRecord& r) {
     // A scale of zero would zero every intensity of the run.
     if (!(r.SCALE > 0.0)) throw Refused{"The scale factor must be greater than zero!!"};
-    if (std::fabs(r.SCALE - 1.0) > scale_tolerance) f.card(Card("SCALE").skip(3).real(r.SCALE, 8, 3));
+    if (std::fabs(r.SCALE - 1.0) > scale_tolerance || (r.SCALE_CARD && r.SCALE != 1.0)) f.card(Card("SCALE").skip(3).real(r.SCALE, 8, 3));
     twotheta(f, r);
     if (std::fabs(r.LESSTHAN) > option_tolerance) {
         f.card(Card("KOLVEX LESSTHAN ").skip(3).real(r.LESSTHAN, 8, 3));
@@ -231,10 +246,13 @@ void options(FileLines& f, const ExperimentRecord& r) {
 }
 
 void absorption(FileLines& f, const ExperimentRecord& r) {
-    if (r.MU_GIVEN && std::fabs(r.MU) > option_tolerance) {
-        f.card(Card("KOLVEX MU ").skip(3).real(r.MU, 8, 3));
-        return;
-    }
+    const bool mu_card = r.MU_GIVEN && (std::fabs(r.MU) > option_tolerance || (r.MU_CARD && r.MU > 0.0));
+    // The file's CONTENTS card beside its coefficient goes back where it stood.
+    const bool beside = r.MU_GIVEN && r.MU_CARD && !r.CONTENTS_BESIDE_MU.empty();
+    if (beside && r.CONTENTS_BEFORE_MU) f.checked("CONTENTS" + r.CONTENTS_BESIDE_MU);
+    if (mu_card || (beside && r.CONTENTS_BEFORE_MU)) f.card(Card("KOLVEX MU ").skip(3).real(r.MU, 8, 3));
+    if (beside && !r.CONTENTS_BEFORE_MU && mu_card) f.checked("CONTENTS" + r.CONTENTS_BESIDE_MU);
+    if (mu_card || beside) return;
     const std::string formula = trimmed_right(r.CONTENTS);
     if (r.MU_GIVEN || formula.find_first_not_of(' ') == std::string::npos) return;
     const std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);
@@ -383,6 +401,10 @@ void gasket_card(FileLines& f, const DacRecord& d) {
                .real(d.GASKET_FRACTION, 6, 2));
 }
 
+void phizero_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2)); }
+
+void medium_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2)); }
+
 // An anvil or plate pair: one thickness and coefficient for both sides, or
 // both; the thickness alone when the card gave no more and the coefficient
 // is still the one the editor put in its place.
@@ -429,13 +451,21 @@ void dac_inactive(FileLines& f, const Experiment& x) {
     const DacRecord& d = x.dac;
     f.text("# No DAC absorption will be performed!!!");
     f.pair();
-    if (!r.DAC_CRYSTAL_ACTIVE) return;
-    f.text("# Crystal definitions using DAC directives");
-    dac_crystal_card(f, r);
-    // An inactive gasket is left out: its zeros would be a gasket without size.
-    if (d.GASKET_ACTIVE) gasket_card(f, d);
-    f.pair();
-    if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
+    if (r.DAC_CRYSTAL_ACTIVE) {
+        f.text("# Crystal definitions using DAC directives");
+        dac_crystal_card(f, r);
+        // An inactive gasket is left out: its zeros would be a gasket without size.
+        if (d.GASKET_ACTIVE) gasket_card(f, d);
+        f.pair();
+        if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
+    } else if (d.GASKET_ACTIVE) {
+        // Without a cell the gasket still shadows the crystal model.
+        gasket_card(f, d);
+    }
+    // ... and the medium in its hole still absorbs.
+    if (d.MEDIUM_ACTIVE) medium_card(f, d);
+    // The file's rotation of a cell it does not correct for, which the engine names in a warning.
+    if (d.PHIZERO_CARD && d.PHIZERO != 0.0) phizero_card(f, d);
 }
 
 void dac_active(FileLines& f, const Experiment& x) {
@@ -457,8 +487,8 @@ void dac_active(FileLines& f, const Experiment& x) {
     if (d.GASKET_ACTIVE) gasket_card(f, d);
     if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
     if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
-    if (std::fabs(d.PHIZERO) > phizero_tolerance) f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2));
-    if (d.MEDIUM_ACTIVE) f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2));
+    if (std::fabs(d.PHIZERO) > phizero_tolerance || (d.PHIZERO_CARD && d.PHIZERO != 0.0)) phizero_card(f, d);
+    if (d.MEDIUM_ACTIVE) medium_card(f, d);
     if (d.DAC_TYPE_CHOICE == 2) user_curve(f, d);
 }
 

@@ -1,8 +1,10 @@
 // The editor's reading of an experiment file's lines into the title and the
-// two records. Each card is the first line that begins with its keyword, in
-// any letter case; the title line is read first and is no card of any other
-// kind, whatever words it holds. The first card that cannot be used ends the
-// reading with its code and message.
+// two records. The lines are the engine's cards (engine_cards.h), and each
+// card is read as the engine reads it: a card given twice is the last one,
+// cards read in turn (WAVEL and WAVE, KOLVEX MU and CONTENTS, CELL, 2THETA,
+// DAC ABSPSI) are applied in file order, and an absent card leaves the
+// engine's own default. The first card that the records cannot hold, or that
+// the engine would refuse, ends the reading with its code and message.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "expfile/card_fields.h"
+#include "expfile/engine_cards.h"
 #include "expfile/experiment_text.h"
 #include "fixed_format.h"
 #include "shell/program_state.h"
@@ -31,13 +34,6 @@ struct Stop {
 
 // Below these magnitudes a coefficient counts as none.
 constexpr double no_coefficient = 0.001;
-// The model words of a MODEL card and the editor's model choices.
-constexpr std::array<std::pair<const char*, int>, 5> model_words = {
-    {{"XYZCORNER", 2}, {"HKL", 3}, {"XYZFACE", 4}, {"FILLED", 5}, {"SPHERE", 6}}};
-// Texts that follow a keyword are cut to the engine's card width.
-constexpr std::size_t text_buffer = card_columns;
-// A card indented by this many blanks is no card.
-constexpr std::size_t indent_limit = 6;
 
 std::string moved_left(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -60,16 +56,6 @@ std::string lower(std::string_view text) {
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// The whole text (blanks round it aside) as one real number.
-std::optional<double> to_real(std::string_view text) {
-    std::string t = trimmed(text);
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    double v = 0.0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 std::optional<int> to_integer(std::string_view text) {
     std::string t = trimmed(text);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
@@ -79,44 +65,25 @@ std::optional<int> to_integer(std::string_view text) {
     return v;
 }
 
-// The file's lines with comments and indented lines blanked, and the card
-// searches over them.
+// The file's cards as the engine sees them, and the searches over them.
 class CardLines {
 public:
-    CardLines(TextRoutines& text, std::vector<std::string> lines) : text_(text), lines_(std::move(lines)) {}
+    CardLines(TextRoutines& text, const std::vector<std::string>& lines) : text_(text), cards_(engine_cards(lines)) {}
 
-    int size() const { return static_cast<int>(lines_.size()); }
-    const std::string& line(int i) const { return lines_[i - 1]; }
-    void blank(int i) { lines_[i - 1].clear(); }
+    const std::vector<EngineCard>& all() const { return cards_.cards; }
+    const std::optional<std::string>& title() const { return cards_.title; }
 
-    // Line i begins with the key (in any letter case, the key's blanks as they are).
-    bool begins(int i, std::string_view key) const {
-        const std::string l = moved_left(line(i));
-        return !l.empty() && l[0] != '!' && lower(l).compare(0, key.size(), lower(key)) == 0;
+    // Every card of the kind, in file order.
+    std::vector<const EngineCard*> every(CardKind kind) const {
+        std::vector<const EngineCard*> found;
+        for (const EngineCard& c : cards_.cards)
+            if (c.kind == kind) found.push_back(&c);
+        return found;
     }
-
-    // The first line from `first` on that begins with the key, and the text
-    // after the key's first word. A line holding only the keyword gives an
-    // empty text.
-    std::optional<int> find(std::string_view key, std::string& after, int first = 1) const {
-        for (int i = std::max(first, 1); i <= size(); ++i) {
-            if (!begins(i, key)) continue;
-            after = moved_left(line(i));
-            CUT_FIRST_WORD(after);
-            if (after.size() > text_buffer) after.resize(text_buffer);
-            return i;
-        }
-        after.clear();
-        return std::nullopt;
-    }
-
-    // The text after the key, when a line holds the card with something after it.
-    std::optional<std::string> card(std::string_view key, int* at = nullptr, int first = 1) const {
-        std::string after;
-        const auto i = find(key, after, first);
-        if (!i || is_blank(after)) return std::nullopt;
-        if (at) *at = *i;
-        return after;
+    // The card of the kind that the engine applies last, which is the one it keeps.
+    const EngineCard* last(CardKind kind) const {
+        const auto found = every(kind);
+        return found.empty() ? nullptr : found.back();
     }
 
     Numbers numbers(const std::string& card_text) const { return card_numbers(text_, card_text); }
@@ -125,249 +92,325 @@ public:
         text_.GETNUM(card_text, n);
         return n;
     }
+    // Whether the last reading of numbers stopped at a word that is no number.
+    bool stopped_at_word() const { return text_.STRING_ERROR; }
 
 private:
     TextRoutines& text_;
-    std::vector<std::string> lines_;
+    EngineCards cards_;
 };
 
-std::string after_word(std::string text) {
-    CUT_FIRST_WORD(text);
-    return text;
+// The values of a six-letter card start in column 7.
+std::string from_column_7(const EngineCard& c) { return c.text.substr(6); }
+
+// The first number after the word, as the engine reads a single value.
+std::optional<double> value_after(const CardLines& c, const EngineCard& card, std::string_view word) {
+    const Numbers n = c.numbers(after_word(card.text, word));
+    if (n.count < 1) return std::nullopt;
+    return n.real[0];
 }
 
 // ---- the lines before the cards ---------------------------------------------
 
-void prepare_lines(std::vector<std::string>& lines, ExperimentRecord& r) {
-    for (auto& line : lines) {
-        if (is_blank(std::string_view(line).substr(0, std::min(line.size(), indent_limit)))) {
-            line.clear();
-            continue;
-        }
+// The "#! Diffractometer:" comment names the instrument; a later one wins.
+void diffractometer_line(const std::vector<std::string>& lines, ExperimentRecord& r) {
+    for (const auto& line : lines) {
         std::string left = moved_left(line);
         if (left.size() > card_columns) left.resize(card_columns);
-        if (left.compare(0, 7, "#! Diff") == 0) {
-            const auto colon = left.find(':');
-            const std::string maker = lower(moved_left(colon == std::string::npos ? left : left.substr(colon + 1)).substr(0, 3));
-            r.DIFFRACTOMETER_CHOICE = maker == "agi" ? 1 : maker == "bru" ? 2 : maker == "var" ? 3 : 4;
-        }
-        if (!left.empty() && left[0] == '#') line.clear();
+        if (left.compare(0, 7, "#! Diff") != 0) continue;
+        const auto colon = left.find(':');
+        const std::string maker = lower(moved_left(colon == std::string::npos ? left : left.substr(colon + 1)).substr(0, 3));
+        r.DIFFRACTOMETER_CHOICE = maker == "agi" ? 1 : maker == "bru" ? 2 : maker == "var" ? 3 : 4;
     }
 }
 
-// The title line is read first and then taken out of every later search.
-// The title is what follows the keyword and its one blank, leading blanks
-// and all, as the engine takes the columns after "TITLE ".
-void title(CardLines& c, std::string& title) {
-    std::string after;
-    const auto i = c.find("Title", after);
-    if (!i) return;
-    const std::string left = moved_left(c.line(*i));
-    const auto blank = left.find(' ');
-    const std::string text = blank == std::string::npos ? std::string() : trimmed_right(left.substr(blank + 1));
+// The title is columns 7-80 of the last TITLE line, leading blanks and all.
+void title(const CardLines& c, std::string& title) {
+    if (!c.title()) return;
+    const std::string text = trimmed_right(*c.title());
     title = text.substr(0, std::min(text.size(), loaded_line_length - 6));
-    c.blank(*i);
 }
 
 // ---- the general cards ----------------------------------------------------------
+// A card takes the numbers it needs from the left; the engine reads no further.
 
+// The engine's wavelength of each anode, and how close a wavelength must lie
+// to one to name that anode.
+constexpr std::array<double, 6> engine_anode_wavelengths = {2.29, 1.90, 1.79, 1.54, 0.71, 0.56};
+constexpr double anode_reach = 0.1;
+
+// WAVEL and WAVE cards in file order: the last one gives the wavelength.
 void wavelength(const CardLines& c, ExperimentRecord& r) {
-    if (const auto text = c.card("Wavel")) {
-        const Numbers n = c.numbers(*text);
-        if (n.count < 2) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
-        r.IWAVEL = 1;
-        r.WAVEL = n.real[1];
-        return;
-    }
-    const auto text = c.card("Wave");
-    if (!text) {
-        // without a card the engine works at its own default wavelength
-        r.WAVEL = engine_default_wavelength;
-        r.NO_WAVELENGTH_CARD = true;
-        return;
-    }
-    const std::string symbol = UPPER_CASE(moved_left(*text).substr(0, 2));
-    for (std::size_t i = 0; i < anode_symbols.size(); ++i)
-        if (symbol == anode_symbols[i]) {
-            r.IWAVEL = 1;
-            r.WAVEL = anode_wavelengths[i];
-            r.WAVE_ANODE = static_cast<int>(i) + 1;
-            return;
+    r.WAVEL = engine_default_wavelength;
+    r.NO_WAVELENGTH_CARD = true;
+    int anode = 0;
+    for (const EngineCard& card : c.all()) {
+        if (card.kind == CardKind::Wavel) {
+            const Numbers n = c.numbers(from_column_7(card));
+            if (n.count < 2) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
+            r.WAVEL = n.real[1];
+            r.WAVE_ANODE = 0;
+            for (std::size_t i = 0; i < engine_anode_wavelengths.size(); ++i)
+                if (std::fabs(r.WAVEL - engine_anode_wavelengths[i]) < anode_reach) anode = static_cast<int>(i) + 1;
+        } else if (card.kind == CardKind::Wave) {
+            // every symbol after the word is tried in the list's order: the last found names the anode
+            const std::string symbols = after_word(card.text, "WAVE");
+            int named = 0;
+            for (std::size_t i = 0; i < anode_symbols.size(); ++i)
+                if (symbols.find(anode_symbols[i]) != std::string::npos) named = static_cast<int>(i) + 1;
+            if (named != 0) {
+                anode = named;
+                r.WAVEL = anode_wavelengths[named - 1];
+                r.WAVE_ANODE = named;
+            } else if (anode != 0) {
+                // the anode of an earlier card, at the engine's own wavelength for it
+                r.WAVEL = engine_anode_wavelengths[anode - 1];
+                r.WAVE_ANODE = 0;
+            } else {
+                throw Stop{code::card_wavel, "Wrong value for WAVE Instruction!!"};
+            }
+        } else {
+            continue;
         }
-    throw Stop{code::card_wavel, "Wrong value for WAVE Instruction!!"};
+        r.IWAVEL = 1;
+        r.NO_WAVELENGTH_CARD = false;
+    }
 }
 
 template <std::size_t N>
-void integers(const CardLines& c, const char* key, std::array<int, N>& out, int failure, const char* message) {
-    const auto text = c.card(key);
-    if (!text) return;
-    const Numbers n = c.numbers(*text);
-    if (n.count != static_cast<int>(N)) throw Stop{failure, message};
+void integers(const CardLines& c, CardKind kind, std::array<int, N>& out, int failure, const char* message) {
+    const EngineCard* card = c.last(kind);
+    if (!card) return;
+    const Numbers n = c.numbers(from_column_7(*card));
+    if (n.count < static_cast<int>(N)) throw Stop{failure, message};
     for (std::size_t i = 0; i < N; ++i) out[i] = n.integer[i];
 }
 
-void cell(const CardLines& c, ExperimentRecord& r) {
-    const auto text = c.card("Cell");
-    if (!text) return;
-    const Numbers n = c.numbers(*text);
-    if (n.count < 6) throw Stop{code::card_cell, "Wrong numbers on CELL Instruction!!"};
-    for (int i = 0; i < 6; ++i) r.CELL[i] = n.real[i];
+// The volume of a cell from its six parameters, in the engine's own steps
+// and with its own degree factor, so that both programs get the same number.
+double engine_cell_volume(const std::array<double, 6>& cell) {
+    const double degree = double(0.017453292f);
+    double cs[3];
+    for (int i = 0; i < 3; ++i) cs[i] = std::cos(cell[i + 3] * degree);
+    double q = 2.0 * cs[0] * cs[1] * cs[2] + 1.0;
+    q = q - cs[0] * cs[0];
+    q = q - cs[1] * cs[1];
+    q = q - cs[2] * cs[2];
+    return cell[0] * cell[1] * cell[2] * std::sqrt(q);
 }
 
-// Three matrix lines, each searched from the line after the one before.
-bool matrix(const CardLines& c, const char* key, ExperimentRecord& r, const std::array<Stop, 3>& failures) {
-    int at = 0;
-    if (!c.card(key, &at)) return false;
-    std::array<std::array<double, 3>, 3> ub{};
-    int from = 1;
-    for (int row = 0; row < 3; ++row) {
-        std::string after;
-        const auto i = c.find(key, after, from);
-        const Numbers n = i ? c.numbers(after) : Numbers{};
-        if (n.count != 3) throw failures[row];
-        for (int k = 0; k < 3; ++k) ub[row][k] = n.real[k];
-        from = *i + 1;
+// Below this a volume on the CELL card is no volume.
+constexpr double no_volume = 0.1;
+
+// Numbers are read from column 7; one that begins in column 6 behind a blank
+// column 5 is read whole.
+std::string cell_numbers(const EngineCard& card) {
+    const char c6 = card.text[5];
+    const bool number_in_6 = (c6 >= '0' && c6 <= '9') || c6 == '.' || c6 == '+' || c6 == '-';
+    return card.text.substr(card.text[4] == ' ' && number_in_6 ? 5 : 6);
+}
+
+// Each CELL card replaces the numbers it gives: the six parameters, the cell
+// volume and the volume the engine uses, which it computes from the six when
+// no card gave one. The card written back holds the last six and, where they
+// are needed, the two volumes.
+void cell(const CardLines& c, ExperimentRecord& r) {
+    const auto cards = c.every(CardKind::Cell);
+    if (cards.empty()) return;
+    std::array<double, 8> values{};
+    for (const EngineCard* card : cards) {
+        const Numbers n = c.numbers(cell_numbers(*card));
+        if (n.count < 6) throw Stop{code::card_cell, "Wrong numbers on CELL Instruction!!"};
+        for (int i = 0; i < std::min(n.count, 8); ++i) values[i] = n.real[i];
+        if (values[7] < no_volume) values[7] = engine_cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]});
     }
+    for (int i = 0; i < 6; ++i) r.CELL[i] = values[i];
+    r.CELL_AS_READ = r.CELL;
+    r.CELL_VOLUMES = {values[6], values[7]};
+    const bool own_volume = values[7] != engine_cell_volume(r.CELL);
+    r.CELL_VOLUMES_GIVEN = own_volume ? 2 : values[6] != 0.0 ? 1 : 0;
+}
+
+// The matrix lines in file order: from the first UBL line on, every row is
+// read from column 4 and the matrix carries the wavelength.
+void orientation(const CardLines& c, ExperimentRecord& r) {
+    std::vector<const EngineCard*> rows;
+    for (const EngineCard& card : c.all())
+        if (card.kind == CardKind::Ub || card.kind == CardKind::Ubl) rows.push_back(&card);
+    if (rows.empty()) return;
+    bool ubl = false;
+    for (const EngineCard* row : rows) ubl = ubl || row->kind == CardKind::Ubl;
+    const std::array<Stop, 3> failures =
+        ubl ? std::array<Stop, 3>{Stop{code::card_ubl, "Wrong numbers on UBL Instruction!!"},
+                                  Stop{code::card_ubl, "Wrong numbers on UBL Instruction!!"},
+                                  Stop{code::card_ubl, "Wrong numbers on UBL Instruction!!"}}
+            : std::array<Stop, 3>{Stop{code::card_ub, "Wrong numbers on UB1 Instruction!!"},
+                                  Stop{code::card_ub, "Wrong numbers on UB2 Instruction!!"},
+                                  Stop{code::card_ub, "Wrong numbers on UB3 Instruction!!"}};
+    std::array<std::array<double, 3>, 3> ub{};
+    bool from_4 = false;
+    for (std::size_t row = 0; row < 3; ++row) {
+        if (row >= rows.size()) throw failures[row];
+        from_4 = from_4 || rows[row]->kind == CardKind::Ubl;
+        const Numbers n = c.numbers(rows[row]->text.substr(from_4 ? 3 : 2));
+        if (n.count < 3) throw failures[row];
+        for (int k = 0; k < 3; ++k) ub[row][k] = n.real[k];
+    }
+    if (rows.size() > 3) throw failures[2];
     r.UB = ub;
     r.UB_GIVEN = true;
-    return true;
-}
-
-void orientation(const CardLines& c, ExperimentRecord& r) {
-    const Stop ubl{code::card_ubl, "Wrong numbers on UBL Instruction!!"};
-    if (matrix(c, "UBL", r, {ubl, ubl, ubl})) {
-        r.UBL_GIVEN = true;
-        return;
-    }
-    if (matrix(c, "UB", r,
-               {Stop{code::card_ub, "Wrong numbers on UB1 Instruction!!"}, Stop{code::card_ub, "Wrong numbers on UB2 Instruction!!"},
-                Stop{code::card_ub, "Wrong numbers on UB3 Instruction!!"}}))
-        r.UBL_GIVEN = false;
+    r.UBL_GIVEN = ubl;
 }
 
 void scale(const CardLines& c, ExperimentRecord& r) {
-    const auto text = c.card("Scale");
-    if (!text) return;
-    const Numbers n = c.numbers_without_comma_rule(*text);
-    if (n.count != 1) throw Stop{code::card_scale, "Wrong numbers on SCALE Instruction!!"};
+    const EngineCard* card = c.last(CardKind::Scale);
+    if (!card) return;
+    const Numbers n = c.numbers_without_comma_rule(from_column_7(*card));
+    if (n.count < 1) throw Stop{code::card_scale, "Wrong numbers on SCALE Instruction!!"};
     r.SCALE = n.real[0];
+    r.SCALE_CARD = true;
 }
 
-void twotheta(const CardLines& c, TextRoutines& routines, ExperimentRecord& r) {
-    const auto text = c.card("2Theta");
-    if (!text) return;
+// A 2theta limit stands in the ten columns after its word MIN or MAX,
+// anywhere on the card; each card sets the limits it names.
+constexpr std::size_t twotheta_field = 10;
+
+void twotheta(const CardLines& c, ExperimentRecord& r) {
     const Stop failure{code::card_2theta, "Wrong numbers on 2THETA Instruction!!"};
-    std::array<std::string, numbers_per_line> words;
-    int count = 0;
-    routines.SPLIT_WORDS(*text, words, count, 40);
-    if (count == 2) {
-        const std::string which = UPPER_CASE(words[0].substr(0, 3));
-        const auto v = to_real(words[1]);
-        if (!v || (which != "MIN" && which != "MAX")) throw failure;
-        (which == "MIN" ? r.TWOTHETA_MIN : r.TWOTHETA_MAX) = *v;
-    } else if (count == 4) {
-        const auto min = to_real(words[1]), max = to_real(words[3]);
-        if (!min || !max) throw failure;
-        r.TWOTHETA_MIN = *min;
-        r.TWOTHETA_MAX = *max;
-    } else {
-        throw failure;
+    for (const EngineCard* card : c.every(CardKind::TwoTheta)) {
+        for (const auto& [word, limit] : {std::pair<const char*, double*>{"MAX", &r.TWOTHETA_MAX},
+                                          std::pair<const char*, double*>{"MIN", &r.TWOTHETA_MIN}}) {
+            if (card->text.find(word) == std::string::npos) continue;
+            const std::string field = after_word(card->text, word).substr(0, twotheta_field);
+            const Numbers n = c.numbers(field);
+            if (n.count < 1) throw failure;
+            *limit = n.real[0];
+        }
     }
-}
-
-// A KOLVEX card's single value after its sub-label.
-std::optional<double> option_value(const CardLines& c, const char* key, int failure, const char* message) {
-    const auto text = c.card(key);
-    if (!text) return std::nullopt;
-    const auto v = to_real(after_word(*text));
-    if (!v) throw Stop{failure, message};
-    return v;
-}
-
-// The first four letters of a KOLVEX option word, in capitals.
-std::optional<std::string> option_word(const CardLines& c, const char* key) {
-    const auto text = c.card(key);
-    if (!text) return std::nullopt;
-    return UPPER_CASE(trimmed(after_word(*text)));
 }
 
 void options(const CardLines& c, ExperimentRecord& r) {
-    if (const auto v = option_value(c, "Kolvex LessThan", code::card_lessthan, "Wrong numbers on KOLVEX LESSTHAN Instruction!!"))
+    if (const EngineCard* card = c.last(CardKind::LessThan)) {
+        const auto v = value_after(c, *card, "LESSTHAN");
+        if (!v) throw Stop{code::card_lessthan, "Wrong numbers on KOLVEX LESSTHAN Instruction!!"};
         r.LESSTHAN = *v;
-    if (const auto w = option_word(c, "Kolvex IntRej")) r.INTREJ_KEEP = *w == "KEEP";
-    if (const auto w = option_word(c, "Kolvex NegInt")) {
-        const std::string head = w->substr(0, 4);
-        if (head == "KEEP") r.NEGINT_CHOICE = 1;
-        if (head == "REJE") r.NEGINT_CHOICE = 2;
-        if (head == "ZERO") r.NEGINT_CHOICE = 3;
     }
-    if (const auto w = option_word(c, "Kolvex NegSig")) {
-        const std::string head = w->substr(0, 4);
-        if (head == "KEEP") r.NEGSIG_CHOICE = 1;
-        if (head == "REJE") r.NEGSIG_CHOICE = 2;
+    // A word found anywhere on the card decides; of several, the last tried.
+    for (const EngineCard* card : c.every(CardKind::IntRej))
+        if (card->text.find("KEEP") != std::string::npos) r.INTREJ_KEEP = true;
+    for (const EngineCard* card : c.every(CardKind::NegInt)) {
+        if (card->text.find("KEEP") != std::string::npos) r.NEGINT_CHOICE = 1;
+        if (card->text.find("REJECT") != std::string::npos) r.NEGINT_CHOICE = 2;
+        if (card->text.find("ZERO") != std::string::npos) r.NEGINT_CHOICE = 3;
+    }
+    for (const EngineCard* card : c.every(CardKind::NegSig)) {
+        if (card->text.find("KEEP") != std::string::npos) r.NEGSIG_CHOICE = 1;
+        if (card->text.find("REJECT") != std::string::npos) r.NEGSIG_CHOICE = 2;
     }
 }
 
+// The formula and Z of a CONTENTS card, as written after the word.
+void contents_text(const EngineCard& card, ExperimentRecord& r) {
+    const std::string text = trimmed(card.as_written.substr(card.text.find("CONTENTS") + 8));
+    const auto equals = text.find('=');
+    const auto z = equals == std::string::npos ? std::nullopt : to_integer(text.substr(equals + 1));
+    if (!z) throw Stop{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
+    r.Z_UNITS = *z;
+    // The formula ends before the Z that stands against the "=".
+    r.CONTENTS = trimmed(text.substr(0, equals > 0 ? equals - 1 : 0));
+}
+
+// KOLVEX MU and CONTENTS in file order, as the engine weighs them: a CONTENTS
+// card after a positive coefficient is ignored, a MU card after CONTENTS
+// replaces it.
 void contents_and_mu(const CardLines& c, ExperimentRecord& r) {
-    if (const auto text = c.card("Contents")) {
-        const auto equals = text->find('=');
-        const auto z = equals == std::string::npos ? std::nullopt : to_integer(text->substr(equals + 1));
-        if (!z) throw Stop{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
-        r.Z_UNITS = *z;
-        // The formula ends before the Z that stands against the "=".
-        r.CONTENTS = trimmed(text->substr(0, equals > 0 ? equals - 1 : 0));
-        r.MU_GIVEN = false;
+    const EngineCard* contents = nullptr;
+    bool positive_mu = false;
+    auto beside = [&r](const EngineCard& card, bool before) {
+        const std::string& t = card.as_written;
+        r.CONTENTS_BESIDE_MU = trimmed_right(t.substr(card.text.find("CONTENTS") + 8));
+        r.CONTENTS_BEFORE_MU = before;
+    };
+    for (const EngineCard& card : c.all()) {
+        if (card.kind == CardKind::Mu) {
+            const auto v = value_after(c, card, "MU");
+            if (!v) throw Stop{code::card_mu, "Wrong numbers on KOLVEX MU Instruction!!"};
+            // a coefficient replaces the contents before it
+            if (contents) beside(*contents, true);
+            contents = nullptr;
+            // a coefficient that is not positive is none at all
+            r.MU = *v > 0.0 ? *v : 0.0;
+            r.MU_GIVEN = true;
+            r.MU_CARD = true;
+            positive_mu = *v > 0.0;
+        }
+        if (!card.contents) continue;
+        if (positive_mu)
+            beside(card, false);   // contents after a positive coefficient are ignored
+        else
+            contents = &card;
     }
-    if (const auto v = option_value(c, "Kolvex Mu", code::card_mu, "Wrong numbers on KOLVEX MU Instruction!!")) {
-        r.MU = *v;
-        r.MU_GIVEN = true;
-    }
+    if (!contents) return;
+    contents_text(*contents, r);
+    r.MU_GIVEN = false;
+    r.MU = 0.0;
+    r.MU_CARD = false;
+    r.CONTENTS_BESIDE_MU.clear();
 }
 
 void origin(const CardLines& c, ExperimentRecord& r) {
-    const auto text = c.card("Kolvex origin");
-    if (!text) return;
-    const Numbers n = c.numbers(after_word(*text));
-    if (n.count != 3) throw Stop{code::card_origin, "Wrong numbers on KOLVEX ORIGIN Instruction!!"};
+    const EngineCard* card = c.last(CardKind::Origin);
+    if (!card) return;
+    const Numbers n = c.numbers(after_word(card->text, "ORIGIN"));
+    if (n.count < 3) throw Stop{code::card_origin, "Wrong numbers on KOLVEX ORIGIN Instruction!!"};
     for (int i = 0; i < 3; ++i) r.MODEL_ORIGIN[i] = n.real[i];
 }
 
+// The model words in the engine's order (the first found on the card wins),
+// the editor's choice for each, and the columns skipped after the word.
+struct ModelWord {
+    const char* word;
+    int choice;
+    std::size_t skip;
+};
+constexpr std::array<ModelWord, 5> model_words = {
+    {{"HKL", 3, 0}, {"XYZFACE", 4, 0}, {"XYZCORNER", 2, 0}, {"SPHERE", 6, 0}, {"FILLED GASKET", 5, 1}}};
+// The engine integrates over 2^n Gauss points per axis, n a whole number 0 to 5.
+constexpr int largest_grid_power = 5;
+
+int grid_power(const Numbers& n, int k) {
+    const double v = n.real[k];
+    if (!(v >= 0.0 && v <= largest_grid_power && v == std::floor(v)))
+        throw Stop{code::card_model_grid,
+                   "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the "
+                   "engine refuses this file!!"};
+    return static_cast<int>(v);
+}
+
 void model(const CardLines& c, ExperimentRecord& r) {
-    const auto text = c.card("Kolvex Model");
-    if (!text) return;
-    std::string rest = after_word(*text);
-    const std::string kind = UPPER_CASE(trimmed(CUT_FIRST_WORD(rest).word));
-    const Stop grid_failure{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
-    int choice = 0;
-    for (const auto& [word, model_choice] : model_words)
-        if (kind == word) choice = model_choice;
-    if (choice == 0) return;   // a kind the editor does not know leaves the model as it was
-    r.MODEL_CHOICE = choice;
+    const EngineCard* card = c.last(CardKind::Model);
+    if (!card) return;
+    const ModelWord* kind = nullptr;
+    for (const ModelWord& m : model_words)
+        if (!kind && card->text.find(m.word) != std::string::npos) kind = &m;
+    r.MODEL_CHOICE = kind->choice;
     r.CRYSTAL_ACTIVE = true;
-    if (choice == 5) CUT_FIRST_WORD(rest);  // GASKET
-    const Numbers n = c.numbers(rest);
-    if (choice == 6) {
-        if (n.count != 3)
+    const Numbers n = c.numbers(after_word(card->text, kind->word, kind->skip));
+    if (kind->choice == 6) {
+        if (n.count < 3)
             throw Stop{code::card_model_grid, "Wrong numbers for Radius of Cristal and grid points in Gaussian Integrations!!"};
         r.SPHERE_RADIUS = n.real[0];
-        r.NGRID = {n.integer[1], n.integer[1], n.integer[1]};
+        const int power = grid_power(n, 1);
+        r.NGRID = {power, power, power};
         r.IGRID = n.integer[2];
         return;
     }
-    if (n.count != 4) throw grid_failure;
-    r.NGRID = {n.integer[0], n.integer[1], n.integer[2]};
+    if (n.count < 4) throw Stop{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
+    r.NGRID = {grid_power(n, 0), grid_power(n, 1), grid_power(n, 2)};
     r.IGRID = n.integer[3];
 }
 
 // ---- faces and corners --------------------------------------------------------
-
-// The lines of one kind of point card, in file order.
-std::vector<int> lines_beginning(const CardLines& c, const std::string& key) {
-    std::vector<int> found;
-    for (int i = 1; i <= c.size(); ++i)
-        if (c.begins(i, key)) found.push_back(i);
-    return found;
-}
 
 // Numbers written back as a point text, each field wide enough to keep a
 // blank before its number and with every digit the value holds.
@@ -387,18 +430,15 @@ std::string point_text(const Numbers& n, int first, int width) {
 
 void point_cards(const CardLines& c, ExperimentRecord& r) {
     const bool corners = r.MODEL_CHOICE == 2;
-    const std::vector<int> found = lines_beginning(c, corners ? "KOLVEX CORNER" : "KOLVEX FACE");
+    const auto found = c.every(corners ? CardKind::Corner : CardKind::Face);
     const int failure = corners ? code::card_corner : code::card_face;
     if (found.size() > static_cast<std::size_t>(max_face_cards))
         throw Stop{failure, corners ? "More than 50 corners: the crystal model holds at most 50!!"
                                     : "More than 50 faces: the crystal model holds at most 50!!"};
     r.NFACE_CARDS = 0;
-    for (int i : found) {
+    for (const EngineCard* card : found) {
         const int j = r.NFACE_CARDS++;
-        std::string text = moved_left(c.line(i)).substr(0, card_columns);
-        CUT_FIRST_WORD(text);
-        CUT_FIRST_WORD(text);
-        const Numbers n = c.numbers(text);
+        const Numbers n = c.numbers(after_word(card->text, corners ? "CORNER" : "FACE"));
         if (r.MODEL_CHOICE == 3) {
             if (n.count != 4) throw Stop{failure, "Problems in the Miller indices defining FACES!!"};
             for (int k = 0; k < 3; ++k) r.FACE_HKL[k][j] = n.integer[k];
@@ -416,10 +456,10 @@ void point_cards(const CardLines& c, ExperimentRecord& r) {
 // ---- the diamond-anvil cell -------------------------------------------------------
 
 void dac_type(const CardLines& c, DacRecord& d) {
-    const auto text = c.card("Dac Type");
-    if (!text) return;
-    const Numbers n = c.numbers_without_comma_rule(after_word(*text));
-    if (n.count != 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
+    const EngineCard* card = c.last(CardKind::DacType);
+    if (!card) return;
+    const Numbers n = c.numbers_without_comma_rule(after_word(card->text, "TYPE"));
+    if (n.count < 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
     // the engine's type 5 (the user's curve or table) is the editor's choice 2
     const int type = n.integer[0];
     if (type != 0 && type != 1 && type != 5) throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
@@ -429,12 +469,12 @@ void dac_type(const CardLines& c, DacRecord& d) {
 
 // An anvil or plate card: a thickness for both, a thickness and coefficient
 // for both, or both pairs.
-bool pair_card(const CardLines& c, const char* key, double default_mu, std::array<std::array<double, 2>, 2>& pair,
-               bool& identical, bool& thickness_only, const Stop& failure) {
-    const auto text = c.card(key);
-    if (!text) return false;
-    const Numbers n = c.numbers(after_word(*text));
-    switch (n.count) {
+bool pair_card(const CardLines& c, CardKind kind, const char* word, double default_mu,
+               std::array<std::array<double, 2>, 2>& pair, bool& identical, bool& thickness_only, const Stop& failure) {
+    const EngineCard* card = c.last(kind);
+    if (!card) return false;
+    const Numbers n = c.numbers(after_word(card->text, word));
+    switch (std::min(n.count, 4)) {
     case 1: pair = {{{n.real[0], n.real[0]}, {default_mu, default_mu}}}; identical = true; break;
     case 2: pair = {{{n.real[0], n.real[0]}, {n.real[1], n.real[1]}}}; identical = true; break;
     case 4: pair = {{{n.real[0], n.real[2]}, {n.real[1], n.real[3]}}}; identical = false; break;
@@ -447,36 +487,49 @@ bool pair_card(const CardLines& c, const char* key, double default_mu, std::arra
 void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     dac_type(c, d);
     if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(c, "Dac Anvil", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY,
+        pair_card(c, CardKind::DacAnvil, "ANVIL", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY,
                   Stop{code::card_dac_anvil, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"});
         d.PLATES_ACTIVE = false;
-        d.PLATES_ACTIVE = pair_card(c, "Dac Plate", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY,
+        d.PLATES_ACTIVE = pair_card(c, CardKind::DacPlate, "PLATE", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL,
+                                    d.PLATE_THICKNESS_ONLY,
                                     Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
     }
-    if (const auto text = c.card("Dac Open")) {
-        const Numbers n = c.numbers(after_word(*text));
-        if (n.count != 1 && n.count != 2) throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
+    // Without an OPEN card the engine opens both anvils to its default angle.
+    d.OPEN_ANGLE = {engine_default_opening, engine_default_opening};
+    d.OPEN_IDENTICAL = true;
+    if (const EngineCard* card = c.last(CardKind::DacOpen)) {
+        const Numbers n = c.numbers(after_word(card->text, "OPEN"));
+        if (n.count < 1) throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
         d.OPEN_ANGLE = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
         d.OPEN_IDENTICAL = n.count == 1;
     }
-    if (const auto text = c.card("Dac Gasket")) {
-        const Numbers n = c.numbers(after_word(*text));
-        if (n.count != 4) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+    if (const EngineCard* card = c.last(CardKind::DacGasket)) {
+        const Numbers n = c.numbers(after_word(card->text, "GASKET"));
+        if (n.count < 4) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
         d.GASKET_THICKNESS = n.real[0];
         d.GASKET_RADIUS = n.real[1];
         d.GASKET_MU = n.real[2];
         d.GASKET_FRACTION = n.real[3];
-        d.GASKET_ACTIVE = std::fabs(d.GASKET_MU) > no_coefficient;
+        // a gasket that absorbs nothing still shadows the crystal
+        d.GASKET_ACTIVE = true;
     }
-    if (const auto v = option_value(c, "Dac Phizero", code::card_dac_phizero, "Wrong value for PhiZero!!")) d.PHIZERO = *v;
-    if (const auto text = c.card("Dac Crystal")) {
-        const Numbers n = c.numbers(after_word(*text));
-        if (n.count != 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
+    if (const EngineCard* card = c.last(CardKind::DacPhizero)) {
+        const auto v = value_after(c, *card, "PHIZERO");
+        if (!v) throw Stop{code::card_dac_phizero, "Wrong value for PhiZero!!"};
+        d.PHIZERO = *v;
+        d.PHIZERO_CARD = true;
+    }
+    if (const EngineCard* card = c.last(CardKind::DacCrystal)) {
+        const Numbers n = c.numbers(after_word(card->text, "CRYSTAL"));
+        if (n.count < 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
         r.DAC_CRYSTAL_ANVIL = n.integer[0];
         r.DAC_CRYSTAL_THICKNESS = n.real[1];
         r.DAC_CRYSTAL_ACTIVE = true;
+        if (r.MODEL_CHOICE == 4 || r.MODEL_CHOICE == 5) r.DAC_CRYSTAL_WITH_MODEL = r.MODEL_CHOICE;
     }
-    if (const auto v = option_value(c, "Dac Mumedia", code::card_dac_mumedia, "Wrong value for Absorption coeff. for Medium!!")) {
+    if (const EngineCard* card = c.last(CardKind::DacMumedia)) {
+        const auto v = value_after(c, *card, "MUMEDIA");
+        if (!v) throw Stop{code::card_dac_mumedia, "Wrong value for Absorption coeff. for Medium!!"};
         d.MUMEDIA = *v;
         d.MEDIUM_ACTIVE = true;
     }
@@ -484,8 +537,7 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         d.MEDIUM_ACTIVE = false;
         throw Stop{code::card_dac_mumedia_filled_gasket, "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"};
     }
-    std::string after;
-    d.SMALLBEAM = c.find("Dac SmallBeam", after).has_value();
+    d.SMALLBEAM = c.last(CardKind::DacSmallBeam) != nullptr;
     if (d.SMALLBEAM) {
         if (r.MODEL_CHOICE > 1)
             throw Stop{code::card_dac_open_or_smallbeam, "Incompatible command DAC SMALLBEAM with actual crystal descriptions!!"};
@@ -494,59 +546,135 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     }
 }
 
+// Below this a second transmission on a table row is not given: the first
+// serves both anvils.
+constexpr double no_second_transmission = 0.001;
+
+// The rows of one table as the engine keeps them: a row with a negative
+// angle or first transmission is dropped, and its numbers stay in the slot
+// that the next row then fills.
+void table_rows(const CardLines& c, const EngineCard& card, DacRecord& d, std::array<bool, max_psi_rows>& two_given) {
+    const Stop failure{code::abspsi_table_values, "Problems reading values on PSI Table!!"};
+    if (!card.table_closed) throw Stop{code::abspsi_table_unterminated, "Not found the DAC Abspsi End line!!"};
+    if (card.table_rows.empty()) throw Stop{code::abspsi_table_empty, "No PSI points were found!!"};
+    int rows = 0;
+    for (const std::string& line : card.table_rows) {
+        const Numbers n = c.numbers(line);
+        if (n.count < 2 || (n.count < 3 && c.stopped_at_word())) throw failure;
+        if (rows >= max_psi_rows)
+            throw Stop{code::abspsi_table_values, "More than 100 rows in the PSI Table: it holds at most 100!!"};
+        for (int k = 0; k < std::min(n.count, 3); ++k) d.PSIABS[k][rows] = n.real[k];
+        if (d.PSIABS[0][rows] < 0.0 || d.PSIABS[1][rows] < 0.0) continue;
+        two_given[rows] = n.count == 2;
+        if (d.PSIABS[2][rows] < no_second_transmission) d.PSIABS[2][rows] = d.PSIABS[1][rows];
+        ++rows;
+    }
+    if (rows == 0) throw Stop{code::abspsi_table_empty, "No PSI points were found!!"};
+    d.NPSI = rows;
+}
+
+// DAC ABSPSI cards in file order: a curve or a table, and the last one decides.
 void user_curve(const CardLines& c, DacRecord& d) {
-    if (const auto text = c.card("Dac Abspsi curve")) {
-        std::string rest = after_word(*text);
-        CUT_FIRST_WORD(rest);  // CURVE
-        const Numbers n = c.numbers(rest);
-        if (n.count != 1 && n.count != 2)
+    std::array<bool, max_psi_rows> two_given{};
+    for (const EngineCard* card : c.every(CardKind::DacAbspsi)) {
+        if (card->text.find("CURVE") == std::string::npos) {
+            table_rows(c, *card, d, two_given);
+            d.ABSPSI_ACTIVE = true;
+            continue;
+        }
+        const Numbers n = c.numbers(after_word(card->text, "CURVE"));
+        if (n.count < 1)
             throw Stop{code::card_abspsi_curve, "Wrong number for relative absorption on PSI CURVE!!"};
         d.ABSPSI_PAR = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
         d.EPSILON_IDENTICAL = n.count == 1;
+        d.ABSPSI_ACTIVE = false;
     }
-    d.ABSPSI_ACTIVE = false;
-    int start = 0, end = 0;
-    if (!c.card("Dac Abspsi Table", &start)) return;
-    if (!c.card("Dac Abspsi End", &end, start))
-        throw Stop{code::abspsi_table_unterminated, "Not found the DAC Abspsi End line!!"};
-    d.NPSI = 0;
-    if (end == start + 1) throw Stop{code::abspsi_table_empty, "No PSI points were found!!"};
-    const Stop failure{code::abspsi_table_values, "Problems reading values on PSI Table!!"};
-    if (end - start - 1 > max_psi_rows)
-        throw Stop{code::abspsi_table_values, "More than 100 rows in the PSI Table: it holds at most 100!!"};
-    for (int i = start + 1; i < end; ++i) {
-        const Numbers n = c.numbers(moved_left(c.line(i)).substr(0, card_columns));
-        if (n.count != 2 && n.count != 3) throw failure;
-        const int row = d.NPSI++;
-        d.PSIABS[0][row] = n.real[0];
-        d.PSIABS[1][row] = n.real[1];
-        if (n.count == 3)
-            d.PSIABS[2][row] = n.real[2];
-        else
-            d.ABSPSI_IDENTICAL = true;
-    }
-    d.ABSPSI_ACTIVE = true;
+    // One column serves both anvils where every row gave one factor.
+    d.ABSPSI_IDENTICAL = d.NPSI > 0;
+    for (int i = 0; i < d.NPSI; ++i)
+        if (!two_given[i] || d.PSIABS[2][i] != d.PSIABS[1][i]) d.ABSPSI_IDENTICAL = false;
 }
 
-void read_cards(CardLines& c, TextRoutines& routines, Experiment& x) {
+// Files that the engine refuses as a whole, for a reason the records cannot show.
+void refused_by_the_engine(const CardLines& c) {
+    for (const EngineCard& card : c.all()) {
+        if (card.beyond_80)
+            throw Stop{code::card_beyond_column_80,
+                       "Line " + std::to_string(card.line) +
+                           " holds a card that passes column 80, where the engine stops reading: the engine "
+                           "refuses this file!!"};
+        if (card.kind == CardKind::OtherDac)
+            throw Stop{code::card_dac_type, "Line " + std::to_string(card.line) +
+                                                ": a DAC card with none of the engine's labels: the engine refuses "
+                                                "this file!!"};
+    }
+}
+
+// FACE and CORNER cards against the model declared before them, as the
+// engine tests them while it reads: faces after a model of corners, a sphere
+// or the filled gasket, corners after a model of faces, and faces beside
+// corners stop the engine.
+void points_fit_the_model(const CardLines& c) {
+    enum { none, faces, corners, other } declared = none;
+    bool any_face = false, any_corner = false;
+    for (const EngineCard& card : c.all()) {
+        if (card.kind == CardKind::Model) {
+            const std::string& t = card.text;
+            declared = t.find("HKL") != std::string::npos || t.find("XYZFACE") != std::string::npos ? faces
+                       : t.find("XYZCORNER") != std::string::npos                                  ? corners
+                                                                                                    : other;
+        } else if (card.kind == CardKind::Face) {
+            if (declared == corners || declared == other || any_corner)
+                throw Stop{code::card_face, "Line " + std::to_string(card.line) +
+                                                ": a KOLVEX FACE card where the crystal model takes no faces: the "
+                                                "engine refuses this file!!"};
+            any_face = true;
+        } else if (card.kind == CardKind::Corner) {
+            if (declared == faces || declared == other || any_face)
+                throw Stop{code::card_corner, "Line " + std::to_string(card.line) +
+                                                  ": a KOLVEX CORNER card where the crystal model takes no corners: "
+                                                  "the engine refuses this file!!"};
+            any_corner = true;
+        }
+    }
+}
+
+// A sphere sits in no cell: the editor holds one or the other.
+void sphere_in_no_cell(const CardLines& c, const ExperimentRecord& r) {
+    if (r.MODEL_CHOICE != 6) return;
+    const EngineCard* type = c.last(CardKind::DacType);
+    if (!type) return;
+    const Numbers n = c.numbers_without_comma_rule(after_word(type->text, "TYPE"));
+    if (n.count >= 1 && n.integer[0] >= 1 && n.integer[0] <= 5)
+        throw Stop{code::card_dac_type,
+                   "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the "
+                   "correction, and KolvexGUI holds no sphere in a cell!!"};
+}
+
+void read_cards(const CardLines& c, Experiment& x) {
     ExperimentRecord& r = x.record;
     DacRecord& d = x.dac;
+    refused_by_the_engine(c);
+    points_fit_the_model(c);
     title(c, x.title);
     wavelength(c, r);
-    integers(c, "Parity", r.PARITY, code::card_parity, "Wrong numbers on PARITY Instruction!!");
-    integers(c, "Blaxes", r.IBL, code::card_blaxes, "Wrong numbers on BLAXES Instruction!!");
+    integers(c, CardKind::Parity, r.PARITY, code::card_parity, "Wrong numbers on PARITY Instruction!!");
+    integers(c, CardKind::Blaxes, r.IBL, code::card_blaxes, "Wrong numbers on BLAXES Instruction!!");
     cell(c, r);
     orientation(c, r);
     scale(c, r);
-    twotheta(c, routines, r);
+    twotheta(c, r);
     options(c, r);
     contents_and_mu(c, r);
     origin(c, r);
     model(c, r);
-    // The crystal is corrected when its absorption is known one way or the other.
-    r.CRYSTAL_ACTIVE = !is_blank(r.CONTENTS) || std::fabs(r.MU) > no_coefficient;
+    // The crystal is corrected when its absorption is known one way or the
+    // other; a model without it still shapes the crystal that the gasket shadows.
+    r.CRYSTAL_ACTIVE = !is_blank(r.CONTENTS) || std::fabs(r.MU) > no_coefficient || (r.MU_CARD && r.MU > 0.0) ||
+                       r.MODEL_CHOICE != 0 || c.last(CardKind::DacSmallBeam) != nullptr;
     if (r.MODEL_CHOICE == 2 || r.MODEL_CHOICE == 3 || r.MODEL_CHOICE == 4) point_cards(c, r);
     // The spherical model takes no diamond-anvil cell.
+    sphere_in_no_cell(c, r);
     if (r.MODEL_CHOICE == 6) {
         d.DAC_ACTIVE = false;
         return;
@@ -574,10 +702,10 @@ Numbers card_numbers(TextRoutines& text, std::string_view card_text) {
 
 std::optional<ReadFailure> read_experiment_lines(TextRoutines& text, std::vector<std::string> lines, Experiment& x) {
     x = reset_experiment();
-    prepare_lines(lines, x.record);
-    CardLines cards(text, std::move(lines));
+    diffractometer_line(lines, x.record);
+    const CardLines cards(text, lines);
     try {
-        read_cards(cards, text, x);
+        read_cards(cards, x);
     } catch (const Stop& stop) {
         return ReadFailure{stop.code, stop.message};
     }

@@ -21,6 +21,13 @@ inline constexpr std::array<const char*, 6> anode_symbols = {"CR", "FE", "CO", "
 inline constexpr std::array<double, 6> anode_wavelengths = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
 // The wavelength (angstrom) the engine takes when the file gives none.
 inline constexpr double engine_default_wavelength = 0.7093;
+// The opening angle (degrees) of each anvil that the engine takes without a DAC OPEN card.
+inline constexpr double engine_default_opening = 80.0;
+// The senses and axes of the named instruments (1 Rigaku/Agilent, 2 Bruker,
+// 3 Varn): every sense as in the Busing-Levy frame, and the instrument's
+// X, Y, Z as signed Busing-Levy axes.
+inline constexpr std::array<int, 4> instrument_parity = {1, 1, 1, 1};
+inline constexpr std::array<std::array<int, 3>, 3> instrument_axes = {{{-2, 1, 3}, {-2, 1, 3}, {1, 3, -2}}};
 // Coefficients (mm-1) of a diamond anvil and a beryllium plate given by thickness alone.
 inline constexpr double default_anvil_mu = 0.2025;
 inline constexpr double default_plate_mu = 0.0473;
@@ -44,10 +51,20 @@ struct ExperimentRecord {
     int NEGINT_CHOICE = 1;
     int NEGSIG_CHOICE = 1;
     double SCALE = 1.0;
+    // The file had a SCALE card: a scale that differs from 1 by less than the
+    // editor's own tolerance still goes back.
+    bool SCALE_CARD = false;
     double LESSTHAN = 0.0;
     double TWOTHETA_MIN = 0.0;
     double TWOTHETA_MAX = 180.0;
     std::array<double, 6> CELL{};
+    // The CELL card's seventh and eighth numbers (the cell volume, and the
+    // volume the engine uses in place of the one from the six parameters):
+    // CELL_VOLUMES_GIVEN of them go back on the card as long as CELL is
+    // still CELL_AS_READ, the six parameters they belong to.
+    std::array<double, 2> CELL_VOLUMES{};
+    int CELL_VOLUMES_GIVEN = 0;
+    std::array<double, 6> CELL_AS_READ{};
     std::array<std::array<double, 3>, 3> UB{};  // UB[n-1][*]: the n-th UB card
     bool DAC_CRYSTAL_ACTIVE = false;
     bool MU_GIVEN = false;
@@ -58,7 +75,19 @@ struct ExperimentRecord {
     int Z_UNITS = 0;
     int MODEL_CHOICE = 0;                      // 1 small beam, 2 corners, 3 hkl, 4 points, 5 gasket, 6 sphere
     int DAC_CRYSTAL_ANVIL = 0;
+    // The model (faces by three points, or the filled gasket, which have no
+    // page for a crystal on an anvil) with which the file gave its DAC
+    // CRYSTAL card: the card stays as long as that model does.
+    int DAC_CRYSTAL_WITH_MODEL = 0;
     double MU = 0.0;
+    // The file had a KOLVEX MU card: a positive coefficient below the
+    // editor's own tolerance still goes back.
+    bool MU_CARD = false;
+    // A CONTENTS card that the file gave beside its KOLVEX MU card, as
+    // written after the word: the engine uses the coefficient and warns of
+    // the two, in words that tell which card came first.
+    std::string CONTENTS_BESIDE_MU;
+    bool CONTENTS_BEFORE_MU = false;
     double SPHERE_RADIUS = 0.0;
     std::array<double, 3> MODEL_ORIGIN{};
     double DAC_CRYSTAL_THICKNESS = 0.0;
@@ -92,6 +121,9 @@ struct DacRecord {
     double GASKET_FRACTION = 0.0;
     double MUMEDIA = 0.0;
     double PHIZERO = 0.0;
+    // The file had a DAC PHIZERO card: a rotation below the editor's own
+    // tolerance still goes back.
+    bool PHIZERO_CARD = false;
     bool ABSPSI_ACTIVE = false;
     bool EPSILON_IDENTICAL = false;
     bool ABSPSI_IDENTICAL = false;

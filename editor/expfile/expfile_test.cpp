@@ -419,10 +419,10 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"UBL 1 0 0\nUBL 0 1 0", 1015, "Wrong numbers on UBL Instruction!!"},
         {"UB 1 0 0\nUB 0 1", 1016, "Wrong numbers on UB2 Instruction!!"},
         {"SCALE 1,5", 1017, "Wrong numbers on SCALE Instruction!!"},
-        {"2THETA LOW 5", 1018, "Wrong numbers on 2THETA Instruction!!"},
+        {"2THETA MIN five", 1018, "Wrong numbers on 2THETA Instruction!!"},
         {"KOLVEX LESSTHAN x", 1019, "Wrong numbers on KOLVEX LESSTHAN Instruction!!"},
         {"CONTENTS Fe2 O3", 1020, "Wrong number on CONTENTS for Z Instruction!!"},
-        {"KOLVEX MU 2.5 mm", 1021, "Wrong numbers on KOLVEX MU Instruction!!"},
+        {"KOLVEX MU lots", 1021, "Wrong numbers on KOLVEX MU Instruction!!"},
         {"KOLVEX ORIGIN 1 2", 1022, "Wrong numbers on KOLVEX ORIGIN Instruction!!"},
         {"KOLVEX MODEL HKL 3 3 3", 1023, "Wrong numbers for grid points in Gaussian Integrations!!"},
         {"KOLVEX MODEL HKL 3 3 3 0\nKOLVEX FACE 1 0 0", 1024, "Problems in the Miller indices defining FACES!!"},
@@ -435,7 +435,7 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"DAC MUMEDIA lots", 1031, "Wrong value for Absorption coeff. for Medium!!"},
         {"KOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC MUMEDIA 0.1", 1032,
          "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"},
-        {"DAC TYPE 5\nDAC ABSPSI CURVE 1 2 3", 1033, "Wrong number for relative absorption on PSI CURVE!!"},
+        {"DAC TYPE 5\nDAC ABSPSI CURVE half", 1033, "Wrong number for relative absorption on PSI CURVE!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9", 1035, "Not found the DAC Abspsi End line!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9\n# a comment\nDAC ABSPSI END", 1036, "Problems reading values on PSI Table!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\nDAC ABSPSI END", 1037, "No PSI points were found!!"},
@@ -511,7 +511,7 @@ TEST_F(EditorFixture, AMissingFileIs1002AndAnOldTextErrorIsNot1001) {
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
 }
 
-TEST(Reader, FirstCardWinsAndOptionsReadTheirWords) {
+TEST(Reader, CardsAreReadAsTheEngineReadsThemAndOptionsReadTheirWords) {
     TextRoutines text;
     Experiment x;
     ASSERT_FALSE(read_experiment_lines(text,
@@ -520,9 +520,9 @@ TEST(Reader, FirstCardWinsAndOptionsReadTheirWords) {
                                         "CONTENTS Fe2 O3 Z = 4", "KOLVEX MODEL PRISM 3 3 3 0", "DAC TYPE 0",
                                         "DAC CRYSTAL 2 25", "DAC ANVIL 1.5"},
                                        x));
-    EXPECT_EQ(x.record.CELL[0], 5.0);   // indented by fewer than six blanks: still a card
+    EXPECT_EQ(x.record.CELL[0], 6.0);   // an indented card is no card
     EXPECT_EQ(x.record.NEGINT_CHOICE, 2);
-    EXPECT_FALSE(x.record.INTREJ_KEEP);
+    EXPECT_TRUE(x.record.INTREJ_KEEP);   // the word KEEP anywhere on the card
     EXPECT_EQ(x.record.WAVEL, 0.70932);
     EXPECT_EQ(x.record.CONTENTS, "Fe2 O3 Z");
     EXPECT_EQ(x.record.Z_UNITS, 4);

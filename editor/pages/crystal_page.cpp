@@ -114,6 +114,11 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     r.MODEL_CHOICE = 0;
     clear_model(r);
 
+    // A model that the file gave without a coefficient stays: the engine
+    // corrects no absorption in the crystal, but the gasket still shadows it.
+    const ExperimentRecord was = ed.EXPERIMENT_RECORD;
+    const bool model_without_mu = was.CRYSTAL_ACTIVE && was.MODEL_CHOICE != 0 && TRIM_BLANKS(was.CONTENTS).empty() &&
+                                  !(std::abs(was.MU) > no_mu);
     const bool accepted = [&] {
         if (!ed.kit.get_check(d, f::active)) return true;
         if (ed.kit.get_radio(d, f::formula_radio) == 1) {
@@ -127,7 +132,11 @@ void GET_CRYSTAL_TAB(Editor& ed) {
         if (TRIM_BLANKS(r.CONTENTS).empty() && std::abs(r.MU) <= no_mu) {
             MESSAGE_INFO(ed.kit,
                          "No crystal absorption will be perfomed because contents and Z or Mu are equal to zero!");
-            return true;
+            if (!model_without_mu) return true;
+            r.CONTENTS.clear();
+            r.CRYSTAL_ACTIVE = true;
+            r.MODEL_CHOICE = ed.kit.get_option(d, f::model);
+            return get_model_page(ed, r, dac);
         }
         if (r.MU_GIVEN && (r.MU < 0.0 || r.MU > largest_mu)) {
             refuse(ed, "Mu must lie between 0 and 9999.999 mm-1!!", edit_error::page_check);
@@ -141,6 +150,14 @@ void GET_CRYSTAL_TAB(Editor& ed) {
 
     remember_check(ed, CheckedPage::CrystalModel, !accepted);
     if (!accepted) return;
+    // Faces by three points and the filled gasket have no page for a crystal
+    // on an anvil: a DAC CRYSTAL card that the file gave with them stays (the
+    // engine prints it, or warns that it ignores it).
+    if (r.MODEL_CHOICE != 0 && r.MODEL_CHOICE == was.DAC_CRYSTAL_WITH_MODEL && was.DAC_CRYSTAL_ACTIVE) {
+        r.DAC_CRYSTAL_ACTIVE = true;
+        r.DAC_CRYSTAL_ANVIL = was.DAC_CRYSTAL_ANVIL;
+        r.DAC_CRYSTAL_THICKNESS = was.DAC_CRYSTAL_THICKNESS;
+    }
     forget_crystal_on_anvil(r, dac);
     ed.EXPERIMENT_RECORD = r;
     ed.DAC_RECORD.SMALLBEAM = dac.SMALLBEAM;

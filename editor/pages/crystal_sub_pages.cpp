@@ -26,6 +26,7 @@ constexpr int crystal_active = 1087, model_tabs = 1019;
 }  // namespace f
 
 constexpr int verbose_listing = 3;  // grid limits and coordinates
+constexpr int largest_grid_power = 5;  // 2^5 = 32 Gauss points per axis
 constexpr std::size_t point_text_length = 50;
 
 struct ModelLayout {
@@ -57,7 +58,7 @@ int grid_of(int page) {
 
 void put_grid_settings(Editor& ed, int page, const ExperimentRecord& r, int axes) {
     ed.kit.put_text(page, f::offset, offset_text(r.MODEL_ORIGIN));
-    for (int k = 0; k < axes; ++k) ed.kit.put_option(page, f::grid_points[k], r.NGRID[k] + 1);
+    for (int k = 0; k < axes; ++k) ed.kit.put_option(page, f::grid_points[k], std::clamp(r.NGRID[k], 0, largest_grid_power) + 1);
     ed.kit.put_check(page, f::verbose, r.IGRID != 0);
     ed.kit.report_edits(page, f::offset);
 }
@@ -106,7 +107,9 @@ void fill_sub_page(Editor& ed, int page) {
 
 void get_grid_settings(Editor& ed, int page, ExperimentRecord& r, int axes) {
     for (int k = 0; k < axes; ++k) r.NGRID[k] = std::max(0, ed.kit.get_option(page, f::grid_points[k]) - 1);
-    r.IGRID = ed.kit.get_check(page, f::verbose) ? verbose_listing : 0;
+    // A listing that the file asked for in part (limits or coordinates alone) stays as it was.
+    const int listed = ed.EXPERIMENT_RECORD.IGRID;
+    r.IGRID = ed.kit.get_check(page, f::verbose) ? (listed != 0 ? listed : verbose_listing) : 0;
 }
 
 std::string point_cell(Editor& ed, int page, int column, int row) {

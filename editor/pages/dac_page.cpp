@@ -183,7 +183,9 @@ void SET_DAC_FIELD_STATES(Editor& ed, int state) {
 }
 
 // The page of the empty experiment: no cell, every box cleared, every value
-// 0, the general type, all fields disabled.
+// 0 but the opening angles, which start at the engine's own default (an
+// opening of 0 would reject every reflection), the general type, all fields
+// disabled.
 void RESET_DAC_TAB(Editor& ed) {
     remember_check(ed, CheckedPage::Dac, false);
     for (int id : {f::active, f::anvils_identical, f::plates_active, f::plates_identical, f::open_identical,
@@ -191,9 +193,10 @@ void RESET_DAC_TAB(Editor& ed) {
         ed.kit.put_check(d, id, false);
     ed.kit.put_option(d, f::type, general);
     for (int id : {f::phizero, f::anvil_in_t, f::anvil_in_mu, f::anvil_out_t, f::anvil_out_mu, f::plate_in_t,
-                   f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::open_in, f::open_out, f::gasket_t,
-                   f::gasket_radius, f::gasket_mu, f::gasket_fraction, f::medium_mu})
+                   f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::gasket_t, f::gasket_radius, f::gasket_mu,
+                   f::gasket_fraction, f::medium_mu})
         ed.kit.put_real(d, id, 0.0);
+    for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, engine_default_opening);
     SET_DAC_FIELD_STATES(ed, 0);
 }
 
@@ -243,6 +246,13 @@ void GET_DAC_TAB(Editor& ed) {
     DacRecord r = ed.DAC_RECORD;
     r.DAC_ACTIVE = ticked(ed, f::active);
 
+    // A cell the user switches off takes its medium along, and its gasket
+    // unless the crystal sits on an anvil; a file's own DAC TYPE 0 keeps them.
+    if (!r.DAC_ACTIVE && ed.DAC_RECORD.DAC_ACTIVE) {
+        r.MEDIUM_ACTIVE = false;
+        r.PHIZERO_CARD = false;
+        if (!ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) r.GASKET_ACTIVE = false;
+    }
     bool accepted = true;
     if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::sphere) {
         // A sphere sits in no cell: the cell's correction stays off.
@@ -250,8 +260,10 @@ void GET_DAC_TAB(Editor& ed) {
     } else if (r.DAC_ACTIVE) {
         accepted = read_active_cell(ed, r);
     } else if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
-        // A crystal on an anvil without the cell's correction still needs the gasket.
+        // A crystal on an anvil without the cell's correction still needs the
+        // gasket: the file's own, or one the user has given a size.
         accepted = read_gasket(ed, r);
+        if (accepted) r.GASKET_ACTIVE = r.GASKET_ACTIVE || (r.GASKET_THICKNESS > 0.0 && r.GASKET_RADIUS > 0.0);
     }
     remember_check(ed, CheckedPage::Dac, !accepted);
     if (accepted) ed.DAC_RECORD = r;
@@ -279,8 +291,12 @@ void PUT_DAC_TAB(Editor& ed) {
 
     if (!r.DAC_ACTIVE) {
         if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
+            // The page shows the gasket that a crystal on an anvil needs; the
+            // record keeps whether the file gave one.
+            const bool given = r.GASKET_ACTIVE;
             r.GASKET_ACTIVE = true;
             put_gasket();
+            r.GASKET_ACTIVE = given;
         }
         return;
     }

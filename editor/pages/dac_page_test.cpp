@@ -54,6 +54,36 @@ TEST_F(DacPage, FillAndCheckKeepEveryField) {
     EXPECT_DOUBLE_EQ(r.MUMEDIA, 0.12);
 }
 
+// A new cell opens its anvils as the engine does without a DAC OPEN card: at
+// 0 degrees every reflection would lie outside the opening.
+TEST_F(DacPage, NewCellStartsFromTheEnginesOpeningAngle) {
+    fill_sample_experiment(ed);
+    ed.DAC_RECORD = DacRecord{};
+    fill_pages();
+    RESET_DAC_TAB(ed);
+    go_to(dac);
+    click(1095);
+    kit.user_type(dac, 1102, "1.6");
+    kit.user_type(dac, 1103, "0.202");
+    click(1096);
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_TRUE(ed.DAC_RECORD.DAC_ACTIVE);
+    EXPECT_EQ(ed.DAC_RECORD.OPEN_ANGLE, (std::array<double, 2>{80.0, 80.0}));
+}
+
+// Switching the cell off drops its medium; the gasket stays only for a
+// crystal on an anvil, which the file's DAC section still carries.
+TEST_F(DacPage, CellSwitchedOffTakesItsMediumAlong) {
+    open_dac_page();
+    click(1095);
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_FALSE(ed.DAC_RECORD.DAC_ACTIVE);
+    EXPECT_FALSE(ed.DAC_RECORD.MEDIUM_ACTIVE);
+    EXPECT_TRUE(ed.DAC_RECORD.GASKET_ACTIVE);   // the sample's crystal sits on anvil 2
+}
+
 TEST_F(DacPage, IdenticalAnvilsCopyAndLockTheDiffractedSide) {
     open_dac_page();
     kit.user_type(dac, 1102, "2.5");

@@ -134,9 +134,12 @@ void PUT_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.kit.put_option(d, f::instrument, r.DIFFRACTOMETER_CHOICE);
     if (r.DIFFRACTOMETER_CHOICE != custom) {
         show_instrument_preset(ed, r.DIFFRACTOMETER_CHOICE);
-        return;
+        // A file whose own PARITY or BLAXES card differs from its instrument's
+        // keeps them: the engine reads the cards, not the instrument's name.
+        if (r.PARITY == instrument_parity && r.IBL == instrument_axes[r.DIFFRACTOMETER_CHOICE - 1]) return;
+    } else {
+        set_lists_state(ed, true);
     }
-    set_lists_state(ed, true);
     for (int k = 0; k < 4; ++k) {
         if (r.PARITY[k] == 1) ed.kit.put_option(d, f::senses[k], 1);
         if (r.PARITY[k] == -1) ed.kit.put_option(d, f::senses[k], 2);

@@ -52,6 +52,7 @@ inline constexpr int abspsi_table_values = 1036;
 inline constexpr int abspsi_table_empty = 1037;
 inline constexpr int card_dac_phizero = 1038;
 inline constexpr int card_dac_crystal = 1039;
+inline constexpr int card_beyond_column_80 = 1040;
 // the instrument-file importers
 inline constexpr int import_no_line_read = 9001;
 inline constexpr int import_wavelength = 9002;

@@ -1,0 +1,136 @@
+// The editor's reader takes a file's lines as the engine's cards: which lines
+// are cards, which card each is, and how repeated cards and cards read in
+// turn settle the records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "expfile/engine_cards.h"
+#include "expfile/experiment_text.h"
+
+namespace kolvex::gui::expfile {
+namespace {
+
+Experiment read(const std::vector<std::string>& lines) {
+    TextRoutines text;
+    Experiment x;
+    const auto failure = read_experiment_lines(text, lines, x);
+    EXPECT_FALSE(failure) << (failure ? failure->message : "");
+    return x;
+}
+
+TEST(EngineCards, LinesAreCardsByTheEnginesRules) {
+    const EngineCards c = engine_cards({
+        "\xEF\xBB\xBFTITLE  with a mark before it",
+        "cell 5 5 5 90 90 90",                 // keywords in any case
+        " CELL 6 6 6 90 90 90",                // indented: a line that is no card of any kind
+        "KOLVEX FACE 1 0 1 40.0 # old face",   // "#" anywhere: a comment
+        "      KOLVEX MU 3",                   // first six columns blank
+        " WAVEL 0 1.54",                       // WAVEL anywhere in columns 1-6
+        "KOLVEX MODEL FILLED GASKET 3 3 3 0",
+        "KOLVEX MODEL PRISM 3 3 3 0",          // names no model, nor any later card
+        "KOLVEX ORIGIN MU 1",                  // MU is tried before ORIGIN
+        "DAC ABSPSI",                          // a table: its rows are no cards
+        "DAC TYPE 1",
+        "CELL 7 7 7 90 90 90 END",             // ... up to a line holding END
+        "DAC MEDIUM 0.1",
+        "SCALE1.5",                            // column 6 must be blank
+    });
+    ASSERT_TRUE(c.title);
+    EXPECT_EQ(*c.title, " with a mark before it");
+    std::vector<CardKind> kinds;
+    for (const EngineCard& card : c.cards) kinds.push_back(card.kind);
+    EXPECT_EQ(kinds, (std::vector<CardKind>{CardKind::Cell, CardKind::Other, CardKind::Wavel, CardKind::Model, CardKind::OtherKolvex,
+                                            CardKind::Mu, CardKind::DacAbspsi, CardKind::OtherDac, CardKind::Other}));
+    const EngineCard& table = c.cards[6];
+    EXPECT_TRUE(table.table_closed);
+    ASSERT_EQ(table.table_rows.size(), 1u);
+    EXPECT_EQ(table.table_rows[0].substr(0, 10), "DAC TYPE 1");
+}
+
+TEST(EngineCards, TabsSeparateNumbersAndTheLastCardWins) {
+    const Experiment x = read({"CELL\t5\t6\t7\t90\t90\t90", "KOLVEX MU 1.85", "KOLVEX MU 2.5", "WAVEL 0 0.71073",
+                               "WAVE CU MO", "PARITY 1 1 1 1", "PARITY -1 1 1 -1", "2THETA MAX 50 MIN 10",
+                               "2THETA MIN 3"});
+    EXPECT_EQ(x.record.CELL, (std::array<double, 6>{5, 6, 7, 90, 90, 90}));
+    EXPECT_EQ(x.record.MU, 2.5);
+    EXPECT_EQ(x.record.WAVE_ANODE, 5);   // of the two symbols, Mo comes later in the list
+    EXPECT_EQ(x.record.PARITY, (std::array<int, 4>{-1, 1, 1, -1}));
+    EXPECT_EQ(x.record.TWOTHETA_MIN, 3.0);
+    EXPECT_EQ(x.record.TWOTHETA_MAX, 50.0);   // the later card names no MAX
+}
+
+TEST(EngineCards, CoefficientAndContentsWeighedInFileOrder) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool mu_given;
+        double mu;
+    };
+    const Case cases[] = {
+        {{"KOLVEX MU 2.5", "CONTENTS Fe2 O3 Z=4"}, true, 2.5},   // contents after a coefficient: ignored
+        {{"CONTENTS Fe2 O3 Z=4", "KOLVEX MU 2.5"}, true, 2.5},   // a coefficient replaces them
+        {{"KOLVEX MU 0", "CONTENTS Fe2 O3 Z=4"}, false, 0.0},    // no coefficient: the contents count
+        {{"KOLVEX MU -1"}, true, 0.0},                           // a negative one is none
+    };
+    for (const Case& c : cases) {
+        const Experiment x = read(c.lines);
+        EXPECT_EQ(x.record.MU_GIVEN, c.mu_given) << c.lines[0];
+        EXPECT_EQ(x.record.MU, c.mu) << c.lines[0];
+        if (!c.mu_given) {
+            EXPECT_EQ(x.record.CONTENTS, "Fe2 O3");
+        }
+    }
+}
+
+TEST(EngineCards, CellCardsKeepTheVolumesTheEngineUses) {
+    EXPECT_EQ(read({"CELL 10 10 10 90 90 90"}).record.CELL_VOLUMES_GIVEN, 0);
+    const Experiment seventh = read({"CELL 10 10 10 90 90 90 1000"});
+    EXPECT_EQ(seventh.record.CELL_VOLUMES_GIVEN, 1);
+    EXPECT_EQ(seventh.record.CELL_VOLUMES[0], 1000.0);
+    const Experiment eighth = read({"CELL 10 10 10 90 90 90 1000 1200"});
+    EXPECT_EQ(eighth.record.CELL_VOLUMES_GIVEN, 2);
+    EXPECT_EQ(eighth.record.CELL_VOLUMES[1], 1200.0);
+    // A second card without a volume keeps the volume of the first cell.
+    const Experiment two = read({"CELL 10 10 10 90 90 90", "CELL 11 11 11 90 90 90"});
+    EXPECT_EQ(two.record.CELL[0], 11.0);
+    EXPECT_EQ(two.record.CELL_VOLUMES_GIVEN, 2);
+    EXPECT_NEAR(two.record.CELL_VOLUMES[1], 1000.0, 1e-6);
+}
+
+TEST(EngineCards, PsiTableRowsAsTheEngineKeepsThem) {
+    const Experiment x = read({"DAC TYPE 5", "DAC ABSPSI CURVE 0.5", "DAC ABSPSI", "0 1.0", "30 0.9 0", "-5 0.8",
+                               "60 0.7 0.65", "END"});
+    EXPECT_TRUE(x.dac.ABSPSI_ACTIVE);   // the table came last
+    ASSERT_EQ(x.dac.NPSI, 3);
+    EXPECT_FALSE(x.dac.ABSPSI_IDENTICAL);   // a row gave its own second factor
+    const double expected[3][3] = {{0, 1.0, 1.0}, {30, 0.9, 0.9}, {60, 0.7, 0.65}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(x.dac.PSIABS[k][i], expected[i][k]) << i << " " << k;
+    // a curve after the table decides, and the table stays for the dialog
+    const Experiment curve = read({"DAC TYPE 5", "DAC ABSPSI", "0 1.0", "90 0.8", "END", "DAC ABSPSI CURVE 0.5"});
+    EXPECT_FALSE(curve.dac.ABSPSI_ACTIVE);
+    EXPECT_EQ(curve.dac.ABSPSI_PAR[0], 0.5);
+    EXPECT_TRUE(curve.dac.ABSPSI_IDENTICAL);
+}
+
+TEST(EngineCards, AbsentCardsAreTheEnginesDefaults) {
+    const Experiment x = read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", "DAC GASKET 85 110 0 0.5"});
+    EXPECT_EQ(x.dac.OPEN_ANGLE, (std::array<double, 2>{80.0, 80.0}));
+    EXPECT_TRUE(x.dac.GASKET_ACTIVE);   // a gasket that absorbs nothing still shadows
+}
+
+TEST(EngineCards, GridSizesTheEngineRefusesAreRefused) {
+    for (const char* card : {"KOLVEX MODEL HKL 6 6 6 0", "KOLVEX MODEL HKL 3 3 2.5 0", "KOLVEX MODEL HKL -1 3 3 0",
+                             "KOLVEX MODEL HKL 2147483647 3 3 0", "KOLVEX MODEL SPHERE 50 9 0"}) {
+        TextRoutines text;
+        Experiment x;
+        const auto failure = read_experiment_lines(text, {card}, x);
+        ASSERT_TRUE(failure) << card;
+        EXPECT_EQ(failure->code, 1023) << card;
+    }
+}
+
+}  // namespace
+}  // namespace kolvex::gui::expfile

@@ -1,0 +1,273 @@
+// Experiment files written by hand, as the manual shows its cards, keep what
+// the engine reads from them through the editor's Open and Save As: each case
+// is one of the shipped examples with one edit, opened in the scripted editor
+// and saved under a new name without a change. The engine then runs on the
+// original and on the saved file, and every file it leaves must match byte for
+// byte, the date of the run aside. A file whose cards the editor cannot hold
+// shows its box on Open, and nothing is saved.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/engine_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path examples = KOLVEX_EXAMPLES_DIR;
+
+struct Example {
+    fs::path experiment, reflections;
+    int inform;
+};
+const Example high_pressure{examples / "highpressure/hp.exp", examples / "highpressure/hp.hkl", 2};
+const Example small{examples / "small/small.exp", examples / "small/small.int", 1};
+
+// One edit of an example: each line equal to `line` becomes `text` (more
+// lines, or none when empty); a `line` that stands in no line of the file
+// adds `text` at its end.
+struct Edit {
+    std::string line, text;
+};
+
+struct Case {
+    const char* name;
+    const Example& example;
+    std::vector<Edit> edits;
+    std::string box = {};   // the box that Open shows when the file cannot be kept
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string edited(const std::string& text, const std::vector<Edit>& edits) {
+    std::string out = text;
+    for (const Edit& e : edits) {
+        std::istringstream in(out);
+        std::string result, line;
+        bool found = false;
+        while (std::getline(in, line)) {
+            if (line != e.line) {
+                result += line + "\n";
+                continue;
+            }
+            found = true;
+            if (!e.text.empty()) result += e.text + "\n";
+        }
+        if (!found) result += e.text + "\n";
+        out = result;
+    }
+    return out;
+}
+
+// Runs the scripted editor in the directory; returns its transcript.
+std::string edit(const kolvex::test::EngineDir& work, const std::string& script) {
+    work.write("script.txt", script);
+    setenv("KOLVEX", work.path().c_str(), 1);
+    const auto r = work.run_program(KOLVEX_SCRIPTED_EDITOR, {"script.txt", "transcript.txt"});
+    const std::string transcript = work.read("transcript.txt");
+    EXPECT_EQ(r.status, 0) << transcript << r.stderr_text;
+    return transcript;
+}
+
+// The text without the lines that carry the date and time of the run, and
+// with the run's directory named DIR.
+std::string undated(const std::string& text, const fs::path& dir) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.find("RUN ON:") != std::string::npos) continue;
+        for (auto at = line.find(dir.string()); at != std::string::npos; at = line.find(dir.string()))
+            line.replace(at, dir.string().size(), "DIR");
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Every file the engine left beside its experiment, by name, with its exit
+// status and standard error.
+std::map<std::string, std::string> engine_run(const std::string& experiment, const Example& example) {
+    kolvex::test::EngineDir dir;
+    dir.write("x.exp", experiment);
+    fs::copy_file(example.reflections, dir.file("in.dat"));
+    dir.write_config({.exp = "x.exp", .print = "x.prt", .input = "in.dat", .output = "out.hkl",
+                      .inform = example.inform, .oform = 4});
+    const auto run = dir.run();
+    std::map<std::string, std::string> files{{"exit status", std::to_string(run.status)},
+                                             {"standard error", undated(run.stderr_text, dir.path())}};
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "kolvex" || name == "x.exp") continue;
+        files[name] = undated(dir.read(name), dir.path());
+    }
+    return files;
+}
+
+const std::string hp_open = "DAC OPEN 40";
+const std::string hp_type = "DAC TYPE 1";
+const std::string hp_mu = "KOLVEX MU 1.85";
+const std::string hp_gasket = "DAC GASKET 85 110 29.5 0.5";
+const std::string hp_cell = "CELL   7.2012 8.4523 10.1276 90.000 104.830 90.000";
+const std::string hp_twotheta = "2THETA MIN  3.0 MAX 60.0";
+const std::string hp_anvil = "DAC ANVIL 1.6 0.202 1.6 0.202";
+const std::string small_wave = "WAVE   MO";
+const std::string small_mu = "KOLVEX MU 4.2";
+const std::string small_cell = "CELL   5.4310 6.1020 7.8870 90.000 90.000 90.000";
+const std::string small_model = "KOLVEX MODEL HKL 3 3 3 0";
+const std::string user_type = "DAC TYPE 5";
+
+const Case cases[] = {
+    {"high-pressure example as shipped", high_pressure, {}},
+    {"small example as shipped", small, {}},
+    // the engine's own defaults for absent cards
+    {"no DAC OPEN card: the engine's 80 degrees", high_pressure, {{hp_open, ""}}},
+    {"user curve without DAC OPEN", high_pressure, {{hp_open, ""}, {hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI CURVE 0.5"}}},
+    {"no KOLVEX MU card: the model still shadows", high_pressure, {{hp_mu, ""}}},
+    {"KOLVEX MU 0", high_pressure, {{hp_mu, "KOLVEX MU 0"}}},
+    {"a tiny KOLVEX MU", high_pressure, {{hp_mu, "KOLVEX MU 0.0004"}}},
+    // which words carry which values
+    {"2THETA MAX before MIN", high_pressure, {{hp_twotheta, "2THETA MAX 50 MIN 10"}}},
+    {"2THETA MIN and MAX on two lines", high_pressure, {{hp_twotheta, "2THETA MIN 3.0\n2THETA MAX 45.0"}}},
+    {"CELL separated by tabs", high_pressure, {{hp_cell, "CELL\t7.2012\t8.4523\t10.1276\t90.000\t104.830\t90.000"}}},
+    {"CELL with its volume and the volume used", small,
+     {{small_cell, "CELL   5.4310 6.1020 7.8870 90.000 90.000 90.000 261.4 300.0"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"SCALE within a ten-thousandth of 1", high_pressure, {{"", "SCALE 1.00009"}}},
+    {"DAC PHIZERO 0.01", high_pressure, {{"", "DAC PHIZERO 0.01"}}},
+    {"numbers beyond those a card takes", high_pressure, {{hp_gasket, hp_gasket + " 7"}, {hp_open, hp_open + " 38 2"}}},
+    {"cards in lower case, commas between numbers", high_pressure,
+     {{hp_mu, "kolvex mu 1.85"}, {hp_cell, "CELL 7.2012,8.4523,10.1276,90.000,104.830,90.000"}}},
+    {"options and origin", high_pressure,
+     {{"", "KOLVEX LESSTHAN 3\nKOLVEX NEGINT REJECT\nKOLVEX NEGSIG REJECT\nKOLVEX INTREJ KEEP\nKOLVEX ORIGIN 2 0 -1"}}},
+    {"anvils by thickness, plates, two openings", high_pressure,
+     {{hp_anvil, "DAC ANVIL 1.6\nDAC PLATE 1.5 0.047"}, {hp_open, "DAC OPEN 40 35"}}},
+    {"coefficient, then contents", high_pressure, {{hp_mu, hp_mu + "\nCONTENTS C10 H8 Z=4"}}},
+    {"contents, then a coefficient", high_pressure, {{hp_mu, "CONTENTS C10 H8 Z=4\n" + hp_mu}}},
+    {"contents, then a coefficient of 0", high_pressure, {{hp_mu, "CONTENTS C10 H8 Z=4\nKOLVEX MU 0"}}},
+    {"orientation matrix with the wavelength", high_pressure,
+     {{"UB      0.13242923 -0.04473667  0.03245137", "UBL     0.09412 -0.03180  0.02306"},
+      {"UB      0.05562651  0.10727337 -0.00637881", "UBL     0.03953  0.07624 -0.00453"},
+      {"UB     -0.00193640  0.02210307  0.09664010", "UBL    -0.00138  0.01571  0.06868"}}},
+    {"corners", small,
+     {{small_model, "KOLVEX MODEL XYZCORNER 3 3 3 0\nKOLVEX CORNER 30 20 15\nKOLVEX CORNER -30 20 15\n"
+                    "KOLVEX CORNER 30 -20 15\nKOLVEX CORNER -30 -20 15\nKOLVEX CORNER 30 20 -15\n"
+                    "KOLVEX CORNER -30 20 -15\nKOLVEX CORNER 30 -20 -15\nKOLVEX CORNER -30 -20 -15"},
+      {"KOLVEX FACE  1  0  0  60.0", ""}, {"KOLVEX FACE -1  0  0  60.0", ""}, {"KOLVEX FACE  0  1  0  35.0", ""},
+      {"KOLVEX FACE  0 -1  0  35.0", ""}, {"KOLVEX FACE  0  0  1  20.0", ""}, {"KOLVEX FACE  0  0 -1  20.0", ""},
+      {"KOLVEX FACE  1  1  1  70.0", ""}}},
+    {"silver anode, 2theta limits with a comma", small, {{small_wave, "WAVE AG"}, {"", "2THETA MIN 3.0, MAX 60.0"}}},
+    {"a wavelength of no anode", small, {{small_wave, "WAVEL 0 1.0"}}},
+    {"rotation the faces by hkl cannot take", high_pressure, {{"", "DAC PHIZERO 30"}}},
+    {"crystal filling the gasket hole", high_pressure,
+     {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"DAC MUMEDIA 0.12", ""}, {"", "KOLVEX MODEL FILLED GASKET 3 3 3 0"}}},
+    {"scale, title in lower case", small, {{"", "SCALE 2\ntitle  another title"}}},
+    {"small beam", high_pressure,
+     {{"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
+      {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
+      {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}}},
+    {"rotation without a cell", small, {{"", "DAC PHIZERO 5"}}},
+    // the user's psi table and curve
+    {"psi table of two- and three-number rows", high_pressure,
+     {{hp_anvil, ""},
+      {hp_type, user_type + "\nDAC ABSPSI TABLE\n0 1.0\n30 0.95 0.9\n60 0.85\n90 0.8 0.7\nDAC ABSPSI END"}}},
+    {"psi table as the manual writes it", high_pressure,
+     {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI\n0.0 1.0\n45.0 0.9\n90.0 0.8\nEND"}}},
+    {"curve, then a table that wins", high_pressure,
+     {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI CURVE 0.5\nDAC ABSPSI\n0.0 1.0\n90.0 0.8\nEND"}}},
+    {"table, then a curve that wins", high_pressure,
+     {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI\n0.0 1.0\n90.0 0.8\nEND\nDAC ABSPSI CURVE 0.5"}}},
+    {"faces by three points with a DAC CRYSTAL card", small,
+     {{small_model, "KOLVEX MODEL XYZFACE 3 3 3 0\n"
+                    "KOLVEX FACE 30 0 0 30 10 0 30 0 10\nKOLVEX FACE -30 0 0 -30 10 0 -30 0 10\n"
+                    "KOLVEX FACE 0 20 0 10 20 0 0 20 10\nKOLVEX FACE 0 -20 0 10 -20 0 0 -20 10\n"
+                    "KOLVEX FACE 0 0 15 10 0 15 0 10 15\nKOLVEX FACE 0 0 -15 10 0 -15 0 10 -15\nDAC CRYSTAL 1 30"},
+      {"KOLVEX FACE  1  0  0  60.0", ""}, {"KOLVEX FACE -1  0  0  60.0", ""}, {"KOLVEX FACE  0  1  0  35.0", ""},
+      {"KOLVEX FACE  0 -1  0  35.0", ""}, {"KOLVEX FACE  0  0  1  20.0", ""}, {"KOLVEX FACE  0  0 -1  20.0", ""},
+      {"KOLVEX FACE  1  1  1  70.0", ""}}},
+    {"crystal on an anvil without a cell or gasket", small, {{"", "DAC CRYSTAL 1 30"}}},
+    // the instrument's name against the file's own axes and senses
+    {"Bruker line with the file's own BLAXES", small, {{small_wave, "#! Diffractometer: Bruker\n" + small_wave + "\nBLAXES 1 2 3"}}},
+    {"Varn line with the file's own PARITY", small, {{small_wave, "#! Diffractometer: Varn\n" + small_wave + "\nPARITY -1 1 1 -1"}}},
+    // a cell without its correction still holds the crystal
+    {"DAC TYPE 0 with gasket and medium", high_pressure, {{hp_type, "DAC TYPE 0"}}},
+    {"gasket that absorbs nothing", high_pressure, {{hp_gasket, "DAC GASKET 85 110 0 0.5"}}},
+    {"gasket that absorbs nothing, with a narrow hole", high_pressure, {{hp_gasket, "DAC GASKET 85 48 0 0.5"}}},
+    // lines that are no cards to the engine
+    {"face card with a comment", high_pressure, {{"", "KOLVEX FACE 1 0 1 40.0 # old face"}}},
+    {"indented DAC TYPE", high_pressure, {{hp_type, " DAC TYPE 1"}}},
+    {"indented KOLVEX MU", high_pressure, {{"", " KOLVEX MU 9.5"}}},
+    // repeated cards: the last one wins
+    {"two KOLVEX MU cards", high_pressure, {{hp_mu, hp_mu + "\nKOLVEX MU 2.5"}}},
+    {"two CELL cards", high_pressure, {{hp_cell, hp_cell + "\nCELL   7.3 8.5 10.2 90 105 90"}}},
+    {"WAVEL then WAVE", high_pressure, {{"", "WAVE CU"}}},
+    {"WAVE CU MO", small, {{small_wave, "WAVE CU MO"}}},
+    // the grid listing's limits alone
+    {"grid listing of the limits only", small, {{small_model, "KOLVEX MODEL HKL 3 3 3 1"}}},
+    // grid sizes the engine refuses
+    {"grid of 6", small, {{small_model, "KOLVEX MODEL HKL 6 6 6 0"}},
+     "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
+    {"card beyond column 80", small, {{small_model, small_model + std::string(60, ' ') + "0"}},
+     "Line 8 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!"},
+    {"sphere in a cell", high_pressure, {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"", "KOLVEX MODEL SPHERE 40 3 0"}},
+     "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the correction, and "
+     "KolvexGUI holds no sphere in a cell!!"},
+    {"sphere with faces after it", small, {{small_model, "KOLVEX MODEL SPHERE 40 3 0"}},
+     "Line 9: a KOLVEX FACE card where the crystal model takes no faces: the engine refuses this file!!"},
+    {"small beam beside a model", high_pressure, {{"", "DAC SMALLBEAM"}},
+     "Incompatible command DAC SMALLBEAM with actual crystal descriptions!!"},
+    {"DAC card with no label the engine knows", high_pressure, {{"DAC MUMEDIA 0.12", "DAC MEDIUM 0.12"}},
+     "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!"},
+    {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
+     "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class HandWrittenE2E : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HandWrittenE2E, OpenAndSaveAsGiveTheEngineTheSameRun) {
+    const Case& c = GetParam();
+    kolvex::test::EngineDir work(false);
+    const std::string original = edited(read_text(c.example.experiment), c.edits);
+    work.write("original.exp", original);
+    if (!c.box.empty()) {
+        const std::string transcript = edit(work, "command open\nfile original.exp\nclose\n");
+        EXPECT_NE(transcript.find("box error \"Error Message\": \"" + c.box + "\""), std::string::npos) << transcript;
+        return;
+    }
+    const std::string transcript =
+        edit(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
+    EXPECT_EQ(transcript.find("box error"), std::string::npos) << transcript;
+    ASSERT_TRUE(work.exists("saved.exp")) << transcript;
+    const auto from_original = engine_run(original, c.example);
+    const auto from_saved = engine_run(work.read("saved.exp"), c.example);
+    EXPECT_TRUE(from_original.contains("x.prt"));
+    EXPECT_EQ(from_original.size(), from_saved.size());
+    for (const auto& [name, text] : from_original)
+        EXPECT_TRUE(from_saved.contains(name) && text == from_saved.at(name))
+            << name << " differs; original:\n" << original << "saved:\n" << work.read("saved.exp") << "\n"
+            << name << " from the original:\n" << text.substr(0, 6000) << "\nfrom the saved file:\n"
+            << (from_saved.contains(name) ? from_saved.at(name).substr(0, 6000) : "");
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return std::to_string(info.index) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandWrittenE2E, ::testing::ValuesIn(cases), case_name);
+
+}  // namespace
