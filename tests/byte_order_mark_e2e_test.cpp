@@ -5,27 +5,16 @@
 // ended with status 0.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 
 namespace kolvex::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kMark = "\xEF\xBB\xBF";
-
-std::string example(const std::string& name) {
-    std::ifstream in(fs::path(KOLVEX_SOURCE_DIR) / "examples" / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The high-pressure example with its DAC TYPE card first, where a mark would fall on it.
 std::string dac_first() {

@@ -7,26 +7,13 @@
 // an hkl name with a warning, as before.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 
 namespace kolvex::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string example(const std::string& name) {
-    std::ifstream in(fs::path(KOLVEX_SOURCE_DIR) / "examples" / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Outcome {
     int status = -1;

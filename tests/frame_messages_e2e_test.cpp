@@ -10,14 +10,13 @@
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 #include "support/process_run.h"
 
 namespace kolvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Attempt {
     EngineDir dir;

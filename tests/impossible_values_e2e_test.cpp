@@ -6,34 +6,13 @@
 // "not given" or "skip this row" are not among them and keep that meaning.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 
 namespace kolvex::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string example(const std::string& name) {
-    std::ifstream in(fs::path(KOLVEX_SOURCE_DIR) / "examples" / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text with its first `from` replaced by `to` (the test fails when it is missing).
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What one run of the engine on an experiment text left behind.
 struct Outcome {

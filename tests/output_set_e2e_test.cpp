@@ -24,6 +24,7 @@
 #include "services/staged_files.h"
 #include "services/streams.h"
 #include "support/engine_dir.h"
+#include "support/texts.h"
 #include "support/process_run.h"
 
 namespace kolvex::test {
@@ -33,19 +34,10 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The contents of the three outputs in `dir` (empty for one that is absent).
 std::vector<std::string> output_set(const fs::path& dir) {
     std::vector<std::string> set;
-    for (const auto& name : kOutputs) set.push_back(fs::exists(dir / name) ? read_file(dir / name) : std::string());
+    for (const auto& name : kOutputs) set.push_back(fs::exists(dir / name) ? file_text(dir / name) : std::string());
     return set;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 #include "support/process_run.h"
 
 namespace kolvex::test {
@@ -31,8 +32,6 @@ const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kol
 // The smallest buffer a pipe can be given: a print file longer than this and
 // what the test reads cannot all reach a reader that stops early.
 constexpr int kSmallestPipe = 4096;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // How the engine is started: where its standard output goes, whether its
 // standard error is a pipe that nobody reads any more, and a limit on the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 #include "support/process_run.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using kolvex::test::Config;
 using kolvex::test::EngineDir;
 using kolvex::test::EngineRun;
+using kolvex::test::contains;
 
 const std::string kEnd = "   0   0   0    0.00    0.00   0\n";
 
@@ -42,8 +44,6 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
     for (const auto& l : lines) text += l + end;
     return text;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const char* const kCompleted = "KOLVEX COMPLETED SUCCESFULLY";
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 
 namespace kolvex::test {
 namespace {
@@ -31,8 +32,6 @@ namespace fs = std::filesystem;
 const std::string kEnd = "   0   0   0    0.00    0.00   0\n";
 const char* const kCompleted = "KOLVEX COMPLETED SUCCESFULLY";
 const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // An engine run in the background whose reflection file is a FIFO written
 // by the test: the engine reads what it is given and waits for more.

@@ -7,35 +7,15 @@
 // above its maximum, asterisks), each with exit status 0.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/texts.h"
 
 namespace kolvex::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string example(const std::string& name) {
-    std::ifstream in(fs::path(KOLVEX_SOURCE_DIR) / "examples" / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text with its first `from` replaced by `to` (the test fails when it is missing).
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The first line of `text` that holds a field the engine could not print:
 // asterisks next to a digit, a blank or a point inside a line of other text
