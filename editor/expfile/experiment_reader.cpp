@@ -2,9 +2,11 @@
 // two records. The lines are the engine's cards (engine_cards.h), and each
 // card is read as the engine reads it: a card given twice is the last one,
 // cards read in turn (WAVEL and WAVE, KOLVEX MU and CONTENTS, CELL, 2THETA,
-// DAC ABSPSI) are applied in file order, and an absent card leaves the
-// engine's own default. The first card that the records cannot hold, or that
-// the engine would refuse, ends the reading with its code and message.
+// DAC ABSPSI, and DAC ANVIL, PLATE and GASKET, whose members not given keep
+// an earlier card's values) are applied in file order, and an absent card
+// leaves the engine's own default. The first card that the records cannot
+// hold, or that the engine would refuse, ends the reading with its code and
+// message.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -467,20 +469,44 @@ void dac_type(const CardLines& c, DacRecord& d) {
     d.DAC_ACTIVE = type != 0;
 }
 
-// An anvil or plate card: a thickness for both, a thickness and coefficient
-// for both, or both pairs.
+// The members that a kind of DAC card gives in order (an anvil or plate pair,
+// the gasket), as the engine holds them after the last such card: every card
+// in file order overwrites the members it gives, the first ones, and leaves
+// the rest as they were (zero before the first card). `given` counts the
+// members that any card gave; nullopt when a card holds more numbers than
+// can be read.
+struct CardMembers {
+    std::array<double, 4> value{};
+    int given = 0;
+};
+
+std::optional<CardMembers> merged_members(const CardLines& c, CardKind kind, const char* word) {
+    CardMembers m;
+    for (const EngineCard* card : c.every(kind)) {
+        const Numbers n = c.numbers(after_word(card->text, word));
+        if (n.count < 0) return std::nullopt;
+        const int count = std::min(n.count, static_cast<int>(m.value.size()));
+        for (int i = 0; i < count; ++i) m.value[i] = n.real[i];
+        m.given = std::max(m.given, count);
+    }
+    return m;
+}
+
+// The anvil or plate cards: a thickness for both, a thickness and coefficient
+// for both, or both pairs. Three members the record cannot hold.
 bool pair_card(const CardLines& c, CardKind kind, const char* word, double default_mu,
                std::array<std::array<double, 2>, 2>& pair, bool& identical, bool& thickness_only, const Stop& failure) {
-    const EngineCard* card = c.last(kind);
-    if (!card) return false;
-    const Numbers n = c.numbers(after_word(card->text, word));
-    switch (std::min(n.count, 4)) {
-    case 1: pair = {{{n.real[0], n.real[0]}, {default_mu, default_mu}}}; identical = true; break;
-    case 2: pair = {{{n.real[0], n.real[0]}, {n.real[1], n.real[1]}}}; identical = true; break;
-    case 4: pair = {{{n.real[0], n.real[2]}, {n.real[1], n.real[3]}}}; identical = false; break;
+    if (!c.last(kind)) return false;
+    const auto m = merged_members(c, kind, word);
+    if (!m) throw failure;
+    const auto& v = m->value;
+    switch (m->given) {
+    case 1: pair = {{{v[0], v[0]}, {default_mu, default_mu}}}; identical = true; break;
+    case 2: pair = {{{v[0], v[0]}, {v[1], v[1]}}}; identical = true; break;
+    case 4: pair = {{{v[0], v[2]}, {v[1], v[3]}}}; identical = false; break;
     default: throw failure;
     }
-    thickness_only = n.count == 1;
+    thickness_only = m->given == 1;
     return true;
 }
 
@@ -503,13 +529,16 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         d.OPEN_ANGLE = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
         d.OPEN_IDENTICAL = n.count == 1;
     }
-    if (const EngineCard* card = c.last(CardKind::DacGasket)) {
-        const Numbers n = c.numbers(after_word(card->text, "GASKET"));
-        if (n.count < 4) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
-        d.GASKET_THICKNESS = n.real[0];
-        d.GASKET_RADIUS = n.real[1];
-        d.GASKET_MU = n.real[2];
-        d.GASKET_FRACTION = n.real[3];
+    if (c.last(CardKind::DacGasket)) {
+        // A coefficient or fraction never given is the engine's zero; a
+        // gasket without a hole radius stops the engine, and the editor
+        // writes no gasket without its size.
+        const auto m = merged_members(c, CardKind::DacGasket, "GASKET");
+        if (!m || m->given < 2) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        d.GASKET_THICKNESS = m->value[0];
+        d.GASKET_RADIUS = m->value[1];
+        d.GASKET_MU = m->value[2];
+        d.GASKET_FRACTION = m->value[3];
         // a gasket that absorbs nothing still shadows the crystal
         d.GASKET_ACTIVE = true;
     }

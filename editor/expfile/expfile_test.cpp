@@ -431,7 +431,7 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"DAC TYPE 1\nDAC ANVIL 1.5 0.2 1.6", 1027, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
         {"DAC TYPE 1\nDAC PLATE 1 2 3", 1028, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"},
         {"DAC SMALLBEAM", 1029, "DAC SMALLBEAM need DAC Crystal command!!"},
-        {"DAC GASKET 100 150 10", 1030, "Wrong values for GASKET Absorption!!"},
+        {"DAC GASKET 100", 1030, "Wrong values for GASKET Absorption!!"},   // no hole radius
         {"DAC MUMEDIA lots", 1031, "Wrong value for Absorption coeff. for Medium!!"},
         {"KOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC MUMEDIA 0.1", 1032,
          "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"},

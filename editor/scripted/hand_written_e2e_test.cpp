@@ -116,6 +116,7 @@ std::map<std::string, std::string> engine_run(const std::string& experiment, con
     return files;
 }
 
+const std::string hp_title = "TITLE  High-pressure example: monoclinic crystal in a DAC, Mo radiation";
 const std::string hp_open = "DAC OPEN 40";
 const std::string hp_type = "DAC TYPE 1";
 const std::string hp_mu = "KOLVEX MU 1.85";
@@ -213,6 +214,17 @@ const Case cases[] = {
     {"two CELL cards", high_pressure, {{hp_cell, hp_cell + "\nCELL   7.3 8.5 10.2 90 105 90"}}},
     {"WAVEL then WAVE", high_pressure, {{"", "WAVE CU"}}},
     {"WAVE CU MO", small, {{small_wave, "WAVE CU MO"}}},
+    // repeated DAC ANVIL, PLATE and GASKET cards: numbers not given keep an earlier card's
+    {"second DAC ANVIL card with the thickness alone", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5"}}},
+    {"second DAC ANVIL card of three numbers", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5 0.25 1.7"}}},
+    {"second DAC PLATE card with the thickness alone", high_pressure,
+     {{hp_anvil, hp_anvil + "\nDAC PLATE 1.5 0.05\nDAC PLATE 2.0"}}},
+    {"second DAC GASKET card with the thickness alone", high_pressure, {{hp_gasket, hp_gasket + "\nDAC GASKET 90"}}},
+    {"gasket without its fraction", high_pressure, {{hp_gasket, "DAC GASKET 85 110 29.5"}}},
+    {"gasket of thickness and hole alone", high_pressure, {{hp_gasket, "DAC GASKET 85 110"}}},
+    // a byte-order mark, which is no text
+    {"byte-order mark before DAC TYPE 1", high_pressure,
+     {{hp_type, ""}, {hp_title, "\xEF\xBB\xBF" + hp_type + "\n" + hp_title}}},
     // the grid listing's limits alone
     {"grid listing of the limits only", small, {{small_model, "KOLVEX MODEL HKL 3 3 3 1"}}},
     // grid sizes the engine refuses
@@ -229,6 +241,10 @@ const Case cases[] = {
      "Incompatible command DAC SMALLBEAM with actual crystal descriptions!!"},
     {"DAC card with no label the engine knows", high_pressure, {{"DAC MUMEDIA 0.12", "DAC MEDIUM 0.12"}},
      "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!"},
+    {"anvils of three numbers in all", high_pressure, {{hp_anvil, "DAC ANVIL 1.6 0.202\nDAC ANVIL 1.5 0.25 1.7"}},
+     "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
+    {"gasket without its hole radius", high_pressure, {{hp_gasket, "DAC GASKET 85"}},
+     "Wrong values for GASKET Absorption!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
 };
