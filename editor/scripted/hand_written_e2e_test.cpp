@@ -7,21 +7,21 @@
 // shows its box on Open, and nothing is saved.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "scripted_e2e_support.h"
 #include "support/engine_dir.h"
+#include "support/texts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kolvex::test::run_script;
 
 const fs::path examples = KOLVEX_EXAMPLES_DIR;
 
@@ -46,13 +46,6 @@ struct Case {
     std::string box = {};   // the box that Open shows when the file cannot be kept
 };
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string edited(const std::string& text, const std::vector<Edit>& edits) {
     std::string out = text;
     for (const Edit& e : edits) {
@@ -71,49 +64,6 @@ std::string edited(const std::string& text, const std::vector<Edit>& edits) {
         out = result;
     }
     return out;
-}
-
-// Runs the scripted editor in the directory; returns its transcript.
-std::string edit(const kolvex::test::EngineDir& work, const std::string& script) {
-    work.write("script.txt", script);
-    setenv("KOLVEX", work.path().c_str(), 1);
-    const auto r = work.run_program(KOLVEX_SCRIPTED_EDITOR, {"script.txt", "transcript.txt"});
-    const std::string transcript = work.read("transcript.txt");
-    EXPECT_EQ(r.status, 0) << transcript << r.stderr_text;
-    return transcript;
-}
-
-// The text without the lines that carry the date and time of the run, and
-// with the run's directory named DIR.
-std::string undated(const std::string& text, const fs::path& dir) {
-    std::istringstream in(text);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        if (line.find("RUN ON:") != std::string::npos) continue;
-        for (auto at = line.find(dir.string()); at != std::string::npos; at = line.find(dir.string()))
-            line.replace(at, dir.string().size(), "DIR");
-        out += line + "\n";
-    }
-    return out;
-}
-
-// Every file the engine left beside its experiment, by name, with its exit
-// status and standard error.
-std::map<std::string, std::string> engine_run(const std::string& experiment, const Example& example) {
-    kolvex::test::EngineDir dir;
-    dir.write("x.exp", experiment);
-    fs::copy_file(example.reflections, dir.file("in.dat"));
-    dir.write_config({.exp = "x.exp", .print = "x.prt", .input = "in.dat", .output = "out.hkl",
-                      .inform = example.inform, .oform = 4});
-    const auto run = dir.run();
-    std::map<std::string, std::string> files{{"exit status", std::to_string(run.status)},
-                                             {"standard error", undated(run.stderr_text, dir.path())}};
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "kolvex" || name == "x.exp") continue;
-        files[name] = undated(dir.read(name), dir.path());
-    }
-    return files;
 }
 
 const std::string hp_title = "TITLE  High-pressure example: monoclinic crystal in a DAC, Mo radiation";
@@ -256,19 +206,19 @@ class HandWrittenE2E : public ::testing::TestWithParam<Case> {};
 TEST_P(HandWrittenE2E, OpenAndSaveAsGiveTheEngineTheSameRun) {
     const Case& c = GetParam();
     kolvex::test::EngineDir work(false);
-    const std::string original = edited(read_text(c.example.experiment), c.edits);
+    const std::string original = edited(kolvex::test::file_text(c.example.experiment), c.edits);
     work.write("original.exp", original);
     if (!c.box.empty()) {
-        const std::string transcript = edit(work, "command open\nfile original.exp\nclose\n");
+        const std::string transcript = run_script(work, "command open\nfile original.exp\nclose\n");
         EXPECT_NE(transcript.find("box error \"Error Message\": \"" + c.box + "\""), std::string::npos) << transcript;
         return;
     }
     const std::string transcript =
-        edit(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
+        run_script(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
     EXPECT_EQ(transcript.find("box error"), std::string::npos) << transcript;
     ASSERT_TRUE(work.exists("saved.exp")) << transcript;
-    const auto from_original = engine_run(original, c.example);
-    const auto from_saved = engine_run(work.read("saved.exp"), c.example);
+    const auto from_original = kolvex::test::engine_outputs(original, c.example.reflections, c.example.inform);
+    const auto from_saved = kolvex::test::engine_outputs(work.read("saved.exp"), c.example.reflections, c.example.inform);
     EXPECT_TRUE(from_original.contains("x.prt"));
     EXPECT_EQ(from_original.size(), from_saved.size());
     for (const auto& [name, text] : from_original)

@@ -6,12 +6,10 @@
 // the date of the run aside.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 
+#include "scripted_e2e_support.h"
 #include "support/engine_dir.h"
 #include "support/realdata.h"
 
@@ -36,49 +34,12 @@ std::string imported(const std::string& command, const fs::path& file, const std
            "command save-as\nfile original.exp\nclose\n";
 }
 
-// Runs the scripted editor in the directory; returns its transcript.
+// Runs the scripted editor in the directory; returns its transcript, which
+// must show no error box.
 std::string edit(const kolvex::test::EngineDir& work, const std::string& script) {
-    work.write("script.txt", script);
-    setenv("KOLVEX", work.path().c_str(), 1);
-    const auto r = work.run_program(KOLVEX_SCRIPTED_EDITOR, {"script.txt", "transcript.txt"});
-    const std::string transcript = work.read("transcript.txt");
-    EXPECT_EQ(r.status, 0) << transcript << r.stderr_text;
+    const std::string transcript = kolvex::test::run_script(work, script);
     EXPECT_EQ(transcript.find("box error"), std::string::npos) << transcript;
     return transcript;
-}
-
-// The text without the lines that carry the date and time of the run, and
-// with the run's directory named DIR.
-std::string undated(const std::string& text, const fs::path& dir) {
-    std::istringstream in(text);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        if (line.find("RUN ON:") != std::string::npos) continue;
-        for (auto at = line.find(dir.string()); at != std::string::npos; at = line.find(dir.string()))
-            line.replace(at, dir.string().size(), "DIR");
-        out += line + "\n";
-    }
-    return out;
-}
-
-// Every file the engine left beside its experiment, by name, with its exit
-// status and standard error.
-std::map<std::string, std::string> engine_run(const std::string& experiment, const Case& c) {
-    kolvex::test::EngineDir dir;
-    dir.write("x.exp", experiment);
-    fs::copy_file(c.reflections, dir.file("in.dat"));
-    dir.write_config({.exp = "x.exp", .print = "x.prt", .input = "in.dat", .output = "out.hkl",
-                      .inform = c.inform, .oform = 4});
-    const auto run = dir.run();
-    // a run that ends on a fatal error must end on the same one
-    std::map<std::string, std::string> files{{"exit status", std::to_string(run.status)},
-                                             {"standard error", undated(run.stderr_text, dir.path())}};
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "kolvex" || name == "x.exp") continue;
-        files[name] = undated(dir.read(name), dir.path());
-    }
-    return files;
 }
 
 // Opens the experiment (or makes it by the case's import), saves it under a
@@ -96,8 +57,8 @@ void expect_same_run_after_save(const Case& c) {
         return;
     }
 
-    const auto original = engine_run(work.read("original.exp"), c);
-    const auto saved = engine_run(work.read("saved.exp"), c);
+    const auto original = kolvex::test::engine_outputs(work.read("original.exp"), c.reflections, c.inform);
+    const auto saved = kolvex::test::engine_outputs(work.read("saved.exp"), c.reflections, c.inform);
     EXPECT_TRUE(original.contains("x.prt"));
     EXPECT_EQ(original.size(), saved.size());
     for (const auto& [name, text] : original)
