@@ -119,6 +119,11 @@ TEST(EngineCards, AbsentCardsAreTheEnginesDefaults) {
     const Experiment x = read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", "DAC GASKET 85 110 0 0.5"});
     EXPECT_EQ(x.dac.OPEN_ANGLE, (std::array<double, 2>{80.0, 80.0}));
     EXPECT_TRUE(x.dac.GASKET_ACTIVE);   // a gasket that absorbs nothing still shadows
+    // the openings size a small beam also without an active cell
+    const Experiment small_beam = read({"DAC TYPE 0", "DAC OPEN 40 35", "DAC CRYSTAL 1 30", "DAC SMALLBEAM"});
+    EXPECT_FALSE(small_beam.dac.DAC_ACTIVE);
+    EXPECT_EQ(small_beam.dac.OPEN_ANGLE, (std::array<double, 2>{40.0, 35.0}));
+    EXPECT_FALSE(small_beam.dac.OPEN_IDENTICAL);
 }
 
 TEST(EngineCards, GridSizesTheEngineRefusesAreRefused) {

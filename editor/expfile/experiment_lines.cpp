@@ -401,6 +401,18 @@ void gasket_card(FileLines& f, const DacRecord& d) {
                .real(d.GASKET_FRACTION, 6, 2));
 }
 
+void open_card(FileLines& f, const DacRecord& d) {
+    Card open("DAC OPEN ");
+    open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);
+    if (!d.OPEN_IDENTICAL) open.skip(3).real(d.OPEN_ANGLE[1], 9, 2);
+    f.card(open);
+}
+
+// Both openings are the engine's own, which it takes without the card.
+bool default_opening(const DacRecord& d) {
+    return d.OPEN_ANGLE[0] == engine_default_opening && (d.OPEN_IDENTICAL || d.OPEN_ANGLE[1] == engine_default_opening);
+}
+
 void phizero_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2)); }
 
 void medium_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2)); }
@@ -457,7 +469,11 @@ void dac_inactive(FileLines& f, const Experiment& x) {
         // An inactive gasket is left out: its zeros would be a gasket without size.
         if (d.GASKET_ACTIVE) gasket_card(f, d);
         f.pair();
-        if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
+        if (d.SMALLBEAM) {
+            // The engine sizes the small beam's prism from the openings, whatever the cell.
+            if (!default_opening(d)) open_card(f, d);
+            f.text("DAC SMALLBEAM");
+        }
     } else if (d.GASKET_ACTIVE) {
         // Without a cell the gasket still shadows the crystal model.
         gasket_card(f, d);
@@ -480,10 +496,7 @@ void dac_active(FileLines& f, const Experiment& x) {
         if (d.PLATES_ACTIVE)
             pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY, default_plate_mu);
     }
-    Card open("DAC OPEN ");
-    open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);
-    if (!d.OPEN_IDENTICAL) open.skip(3).real(d.OPEN_ANGLE[1], 9, 2);
-    f.card(open);
+    open_card(f, d);
     if (d.GASKET_ACTIVE) gasket_card(f, d);
     if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
     if (d.SMALLBEAM) f.text("DAC SMALLBEAM");

@@ -114,7 +114,10 @@ struct DacRecord {
     // thickness alone as long as the coefficients are the editor's default.
     bool ANVIL_THICKNESS_ONLY = false;
     bool PLATE_THICKNESS_ONLY = false;
-    std::array<double, 2> OPEN_ANGLE{};
+    // The opening angles start at the engine's own, which a file without a
+    // DAC OPEN card gets: a small beam without an active cell is sized from
+    // them, and its DAC OPEN card goes back only where they differ.
+    std::array<double, 2> OPEN_ANGLE{engine_default_opening, engine_default_opening};
     double GASKET_THICKNESS = 0.0;
     double GASKET_RADIUS = 0.0;
     double GASKET_MU = 0.0;

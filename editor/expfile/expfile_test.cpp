@@ -252,6 +252,24 @@ TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
              x.dac.ANVIL[1] = {0.25, 0.25};
          },
          "DAC ANVIL         1.50        0.250", nullptr, [](const Experiment& x) { return !x.dac.ANVIL_THICKNESS_ONLY; }},
+        // a small beam without an active cell is sized from the openings
+        {"SmallBeamWithoutACellKeepsItsOpenings",
+         [](Experiment& x) {
+             x.record.MODEL_CHOICE = 1;
+             testing::on_anvil(x.record, 1);
+             x.dac.SMALLBEAM = true;
+             x.dac.OPEN_ANGLE = {40.0, 35.0};
+             x.dac.OPEN_IDENTICAL = false;
+         },
+         "DAC OPEN        40.00       35.00", nullptr,
+         [](const Experiment& x) { return x.dac.OPEN_ANGLE == std::array<double, 2>{40.0, 35.0} && !x.dac.DAC_ACTIVE; }},
+        {"SmallBeamWithoutACellAtTheEnginesOpening",
+         [](Experiment& x) {
+             x.record.MODEL_CHOICE = 1;
+             testing::on_anvil(x.record, 1);
+             x.dac.SMALLBEAM = true;
+         },
+         nullptr, "DAC OPEN", [](const Experiment& x) { return x.dac.OPEN_ANGLE == std::array<double, 2>{80.0, 80.0}; }},
         {"TitleWithLeadingBlanks", [](Experiment& x) { x.title = "  Indented title"; }, "TITLE   Indented title", nullptr,
          [](const Experiment& x) { return x.title == "  Indented title"; }},
     };

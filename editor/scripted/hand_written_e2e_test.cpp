@@ -79,6 +79,19 @@ const std::string small_mu = "KOLVEX MU 4.2";
 const std::string small_cell = "CELL   5.4310 6.1020 7.8870 90.000 90.000 90.000";
 const std::string small_model = "KOLVEX MODEL HKL 3 3 3 0";
 const std::string user_type = "DAC TYPE 5";
+const std::string hp_wavel = "WAVEL  0 0.71073";
+
+// The high-pressure example's crystal as a small beam: its model card
+// becomes DAC SMALLBEAM and its faces go.
+const std::vector<Edit> hp_small_beam = {
+    {"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
+    {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
+    {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}};
+
+std::vector<Edit> plus(std::vector<Edit> edits, const std::vector<Edit>& more) {
+    edits.insert(edits.end(), more.begin(), more.end());
+    return edits;
+}
 
 const Case cases[] = {
     {"high-pressure example as shipped", high_pressure, {}},
@@ -124,10 +137,14 @@ const Case cases[] = {
     {"crystal filling the gasket hole", high_pressure,
      {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"DAC MUMEDIA 0.12", ""}, {"", "KOLVEX MODEL FILLED GASKET 3 3 3 0"}}},
     {"scale, title in lower case", small, {{"", "SCALE 2\ntitle  another title"}}},
-    {"small beam", high_pressure,
-     {{"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
-      {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
-      {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}}},
+    {"small beam", high_pressure, hp_small_beam},
+    // a small beam is sized from the openings, whether or not the cell is corrected
+    {"small beam with DAC TYPE 0 and the gasket", high_pressure, plus(hp_small_beam, {{hp_type, "DAC TYPE 0"}})},
+    {"small beam with DAC TYPE 0, no gasket", high_pressure,
+     plus(hp_small_beam, {{hp_type, "DAC TYPE 0"}, {hp_gasket, ""}})},
+    {"small beam without DAC TYPE, with the gasket", high_pressure, plus(hp_small_beam, {{hp_type, ""}})},
+    {"small beam without DAC TYPE or gasket, two openings", high_pressure,
+     plus(hp_small_beam, {{hp_type, ""}, {hp_gasket, ""}, {hp_open, "DAC OPEN 40 35"}})},
     {"rotation without a cell", small, {{"", "DAC PHIZERO 5"}}},
     // the user's psi table and curve
     {"psi table of two- and three-number rows", high_pressure,
