@@ -84,6 +84,26 @@ TEST(EngineCards, CoefficientAndContentsWeighedInFileOrder) {
     }
 }
 
+// A WAVEL card that names no anode leaves the engine the anode of an earlier card.
+TEST(EngineCards, TheAnodeOfAnEarlierCardBesideAWavelengthOfNone) {
+    struct Case {
+        std::vector<std::string> lines;
+        int earlier_anode;
+    };
+    const Case cases[] = {
+        {{"WAVE MO", "WAVEL 0 0.4"}, 5},
+        {{"WAVE CU", "WAVEL 0 0.4"}, 4},
+        {{"WAVEL 0 0.71073", "WAVEL 0 0.4"}, 5},
+        {{"WAVEL 0 0.4"}, 0},                     // no anode at all
+        {{"WAVE MO", "WAVEL 0 1.54"}, 0},         // the wavelength names its own
+        {{"WAVE MO", "WAVEL 0 0.4", "WAVE CU"}, 0},
+    };
+    for (const Case& c : cases) {
+        const Experiment x = read(c.lines);
+        EXPECT_EQ(x.record.EARLIER_ANODE, c.earlier_anode) << c.lines[0] << " " << c.lines[1];
+    }
+}
+
 TEST(EngineCards, CellCardsKeepTheVolumesTheEngineUses) {
     EXPECT_EQ(read({"CELL 10 10 10 90 90 90"}).record.CELL_VOLUMES_GIVEN, 0);
     const Experiment seventh = read({"CELL 10 10 10 90 90 90 1000"});

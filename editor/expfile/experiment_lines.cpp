@@ -139,11 +139,16 @@ void header(FileLines& f, const Experiment& x) {
     f.pair();
 }
 
+bool anode_named(int anode) { return anode >= 1 && anode <= static_cast<int>(anode_symbols.size()); }
+
+void wave_card(FileLines& f, int anode) {
+    f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[anode - 1])}));
+}
+
 // The wavelength is still the one a WAVE card gave: the card goes back as it
 // was, since the engine's wavelength of an anode is not the editor's.
 bool wave_card_holds(const ExperimentRecord& r) {
-    return r.WAVE_ANODE >= 1 && r.WAVE_ANODE <= static_cast<int>(anode_wavelengths.size()) &&
-           r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
+    return anode_named(r.WAVE_ANODE) && r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
 }
 
 void diffractometer(FileLines& f, const ExperimentRecord& r) {
@@ -153,10 +158,14 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
         f.text(std::string("#! Diffractometer: ") + makers[r.DIFFRACTOMETER_CHOICE - 1]);
     // A defined wavelength of zero would stop the engine before anything else.
     if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
-    if (wave_card_holds(r))
-        f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[r.WAVE_ANODE - 1])}));
-    else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength))
+    if (wave_card_holds(r)) {
+        wave_card(f, r.WAVE_ANODE);
+    } else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength)) {
+        // The engine keeps the anode of a WAVE card before a WAVEL card that
+        // names none, and its WAVEL card then sets the wavelength alone.
+        if (anode_named(r.EARLIER_ANODE)) wave_card(f, r.EARLIER_ANODE);
         f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
+    }
     Card parity("PARITY"), blaxes("BLAXES");
     parity.skip(3);
     blaxes.skip(3);

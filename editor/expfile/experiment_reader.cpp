@@ -152,14 +152,21 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
             if (n.count < 2) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
             r.WAVEL = n.real[1];
             r.WAVE_ANODE = 0;
+            bool named = false;
             for (std::size_t i = 0; i < engine_anode_wavelengths.size(); ++i)
-                if (std::fabs(r.WAVEL - engine_anode_wavelengths[i]) < anode_reach) anode = static_cast<int>(i) + 1;
+                if (std::fabs(r.WAVEL - engine_anode_wavelengths[i]) < anode_reach) {
+                    anode = static_cast<int>(i) + 1;
+                    named = true;
+                }
+            // a wavelength of no anode leaves the engine the anode of an earlier card
+            r.EARLIER_ANODE = named ? 0 : anode;
         } else if (card.kind == CardKind::Wave) {
             // every symbol after the word is tried in the list's order: the last found names the anode
             const std::string symbols = after_word(card.text, "WAVE");
             int named = 0;
             for (std::size_t i = 0; i < anode_symbols.size(); ++i)
                 if (symbols.find(anode_symbols[i]) != std::string::npos) named = static_cast<int>(i) + 1;
+            r.EARLIER_ANODE = 0;
             if (named != 0) {
                 anode = named;
                 r.WAVEL = anode_wavelengths[named - 1];

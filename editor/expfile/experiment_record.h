@@ -42,6 +42,12 @@ struct ExperimentRecord {
     // engine reads that card as its own wavelength of the anode, so it is
     // written back as long as WAVEL is the one it gave.
     int WAVE_ANODE = 0;
+    // The anode (1-6) that an earlier WAVE or WAVEL card set when the last
+    // card, a WAVEL card, names none (a synchrotron wavelength): the engine
+    // keeps it for its tabulated coefficients (crystal, anvils, plates), so
+    // a WAVE card for it goes back before the WAVEL card. 0 for none; the
+    // user's own choice of radiation clears it.
+    int EARLIER_ANODE = 0;
     // The file gave no wavelength: WAVEL is the engine's own default, and no
     // wavelength card goes back as long as it is.
     bool NO_WAVELENGTH_CARD = false;

@@ -234,6 +234,9 @@ TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
          "WAVE   MO", "WAVEL", [](const Experiment& x) { return x.record.WAVE_ANODE == 5 && x.record.WAVEL == 0.70932; }},
         {"WaveCardWithAnotherWavelength", [](Experiment& x) { x.record.WAVE_ANODE = 5; x.record.WAVEL = 0.71073; },
          "WAVEL    1   0.71073", "WAVE ", [](const Experiment& x) { return x.record.WAVE_ANODE == 0; }},
+        // the engine keeps an earlier card's anode beside a wavelength of none
+        {"AnodeOfAnEarlierCard", [](Experiment& x) { x.record.EARLIER_ANODE = 5; x.record.WAVEL = 0.4; },
+         "WAVE   MO", nullptr, [](const Experiment& x) { return x.record.EARLIER_ANODE == 5 && x.record.WAVEL == 0.4; }},
         {"NoWavelengthCard",
          [](Experiment& x) { x.record.IWAVEL = 0; x.record.NO_WAVELENGTH_CARD = true; x.record.WAVEL = 0.7093; },
          nullptr, "WAVE", [](const Experiment& x) { return x.record.NO_WAVELENGTH_CARD && x.record.WAVEL == 0.7093; }},

@@ -181,6 +181,13 @@ const Case cases[] = {
     {"two CELL cards", high_pressure, {{hp_cell, hp_cell + "\nCELL   7.3 8.5 10.2 90 105 90"}}},
     {"WAVEL then WAVE", high_pressure, {{"", "WAVE CU"}}},
     {"WAVE CU MO", small, {{small_wave, "WAVE CU MO"}}},
+    // a wavelength of no anode after a card that named one: the engine keeps that anode
+    {"WAVE MO, then WAVEL 0 0.4, with contents", small,
+     {{small_wave, small_wave + "\nWAVEL 0 0.4"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"WAVEL of Mo, then WAVEL 0 0.4, with contents", small,
+     {{small_wave, "WAVEL 0 0.71073\nWAVEL 0 0.4"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"WAVE CU, then WAVEL 0 0.4, anvils and plates by thickness", high_pressure,
+     {{hp_wavel, "WAVE CU\nWAVEL 0 0.4"}, {hp_anvil, "DAC ANVIL 1.6\nDAC PLATE 1.5"}}},
     // repeated DAC ANVIL, PLATE and GASKET cards: numbers not given keep an earlier card's
     {"second DAC ANVIL card with the thickness alone", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5"}}},
     {"second DAC ANVIL card of three numbers", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5 0.25 1.7"}}},
