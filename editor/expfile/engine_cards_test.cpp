@@ -84,6 +84,35 @@ TEST(EngineCards, CoefficientAndContentsWeighedInFileOrder) {
     }
 }
 
+// The engine takes Z after the first "Z=", else "Z =", blanks before the
+// number or not; the formula is the rest of the card, wherever the Z stands.
+TEST(EngineCards, ContentsKeepTheFormulaAndZTheEngineReads) {
+    struct Case {
+        const char* card;
+        const char* formula;
+        int z;
+    };
+    const Case cases[] = {
+        {"CONTENTS Si4 O8 Z=2", "Si4 O8", 2},       {"CONTENTS Si4 O8 Z = 2", "Si4 O8", 2},
+        {"CONTENTS Si4 O8 Z =2", "Si4 O8", 2},      {"CONTENTS Si4 O8 Z= 2", "Si4 O8", 2},
+        {"contents si4 o8 z = 2", "si4 o8", 2},     {"CONTENTS Z=4 Fe2 O3", "Fe2 O3", 4},
+        {"CONTENTS Fe2 Z=4,O3", "Fe2 ,O3", 4},      {"CONTENTS Fe2O3Z=+4", "Fe2O3", 4},
+    };
+    for (const Case& c : cases) {
+        const Experiment x = read({c.card});
+        EXPECT_EQ(x.record.CONTENTS, c.formula) << c.card;
+        EXPECT_EQ(x.record.Z_UNITS, c.z) << c.card;
+    }
+    // no mark the engine reads, or a second "=" that it could take for one
+    for (const char* card : {"CONTENTS Si4 O8 Z  = 2", "CONTENTS Si4 O8 = 2", "CONTENTS Si4 O8 Z=2 Z=3", "CONTENTS Si4 O8 Z="}) {
+        TextRoutines text;
+        Experiment x;
+        const auto failure = read_experiment_lines(text, {card}, x);
+        ASSERT_TRUE(failure) << card;
+        EXPECT_EQ(failure->code, 1020) << card;
+    }
+}
+
 // A WAVEL card that names no anode leaves the engine the anode of an earlier card.
 TEST(EngineCards, TheAnodeOfAnEarlierCardBesideAWavelengthOfNone) {
     struct Case {

@@ -27,8 +27,6 @@ constexpr double scale_tolerance = 0.0001;
 constexpr double twotheta_tolerance = 0.001;
 constexpr double option_tolerance = 0.001;
 constexpr double phizero_tolerance = 0.01;
-// The engine reads at most 60 characters after the word CONTENTS.
-constexpr std::size_t chemistry_columns = 60;
 
 std::string trimmed_right(const std::string& text) {
     const auto last = text.find_last_not_of(' ');

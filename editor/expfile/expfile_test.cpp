@@ -545,7 +545,7 @@ TEST(Reader, CardsAreReadAsTheEngineReadsThemAndOptionsReadTheirWords) {
     EXPECT_EQ(x.record.NEGINT_CHOICE, 2);
     EXPECT_TRUE(x.record.INTREJ_KEEP);   // the word KEEP anywhere on the card
     EXPECT_EQ(x.record.WAVEL, 0.70932);
-    EXPECT_EQ(x.record.CONTENTS, "Fe2 O3 Z");
+    EXPECT_EQ(x.record.CONTENTS, "Fe2 O3");
     EXPECT_EQ(x.record.Z_UNITS, 4);
     EXPECT_EQ(x.record.MODEL_CHOICE, 0);
     EXPECT_FALSE(x.dac.DAC_ACTIVE);

@@ -188,6 +188,12 @@ const Case cases[] = {
      {{small_wave, "WAVEL 0 0.71073\nWAVEL 0 0.4"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
     {"WAVE CU, then WAVEL 0 0.4, anvils and plates by thickness", high_pressure,
      {{hp_wavel, "WAVE CU\nWAVEL 0 0.4"}, {hp_anvil, "DAC ANVIL 1.6\nDAC PLATE 1.5"}}},
+    // the Z of the cell contents, with or without blanks round its "="
+    {"CONTENTS with Z=2", small, {{small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"CONTENTS with Z = 2", small, {{small_mu, "CONTENTS Si4 O8 Z = 2"}}},
+    {"CONTENTS with Z =2", small, {{small_mu, "CONTENTS Si4 O8 Z =2"}}},
+    {"CONTENTS with Z= 2", small, {{small_mu, "CONTENTS Si4 O8 Z= 2"}}},
+    {"contents with the Z first, in lower case", small, {{small_mu, "contents z = 2 si4 o8"}}},
     // repeated DAC ANVIL, PLATE and GASKET cards: numbers not given keep an earlier card's
     {"second DAC ANVIL card with the thickness alone", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5"}}},
     {"second DAC ANVIL card of three numbers", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5 0.25 1.7"}}},
@@ -217,6 +223,8 @@ const Case cases[] = {
      "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!"},
     {"anvils of three numbers in all", high_pressure, {{hp_anvil, "DAC ANVIL 1.6 0.202\nDAC ANVIL 1.5 0.25 1.7"}},
      "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
+    {"CONTENTS with a Z the engine does not see", small, {{small_mu, "CONTENTS Si4 O8 Z  = 2"}},
+     "Wrong number on CONTENTS for Z Instruction!!"},
     {"gasket without its hole radius", high_pressure, {{hp_gasket, "DAC GASKET 85"}},
      "Wrong values for GASKET Absorption!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
