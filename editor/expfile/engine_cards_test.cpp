@@ -84,6 +84,55 @@ TEST(EngineCards, CoefficientAndContentsWeighedInFileOrder) {
     }
 }
 
+// The engine takes Z after the first "Z=", else "Z =", blanks before the
+// number or not; the formula is the rest of the card, wherever the Z stands.
+TEST(EngineCards, ContentsKeepTheFormulaAndZTheEngineReads) {
+    struct Case {
+        const char* card;
+        const char* formula;
+        int z;
+    };
+    const Case cases[] = {
+        {"CONTENTS Si4 O8 Z=2", "Si4 O8", 2},       {"CONTENTS Si4 O8 Z = 2", "Si4 O8", 2},
+        {"CONTENTS Si4 O8 Z =2", "Si4 O8", 2},      {"CONTENTS Si4 O8 Z= 2", "Si4 O8", 2},
+        {"contents si4 o8 z = 2", "si4 o8", 2},     {"CONTENTS Z=4 Fe2 O3", "Fe2 O3", 4},
+        {"CONTENTS Fe2 Z=4,O3", "Fe2 ,O3", 4},      {"CONTENTS Fe2O3Z=+4", "Fe2O3", 4},
+    };
+    for (const Case& c : cases) {
+        const Experiment x = read({c.card});
+        EXPECT_EQ(x.record.CONTENTS, c.formula) << c.card;
+        EXPECT_EQ(x.record.Z_UNITS, c.z) << c.card;
+    }
+    // no mark the engine reads, or a second "=" that it could take for one
+    for (const char* card : {"CONTENTS Si4 O8 Z  = 2", "CONTENTS Si4 O8 = 2", "CONTENTS Si4 O8 Z=2 Z=3", "CONTENTS Si4 O8 Z="}) {
+        TextRoutines text;
+        Experiment x;
+        const auto failure = read_experiment_lines(text, {card}, x);
+        ASSERT_TRUE(failure) << card;
+        EXPECT_EQ(failure->code, 1020) << card;
+    }
+}
+
+// A WAVEL card that names no anode leaves the engine the anode of an earlier card.
+TEST(EngineCards, TheAnodeOfAnEarlierCardBesideAWavelengthOfNone) {
+    struct Case {
+        std::vector<std::string> lines;
+        int earlier_anode;
+    };
+    const Case cases[] = {
+        {{"WAVE MO", "WAVEL 0 0.4"}, 5},
+        {{"WAVE CU", "WAVEL 0 0.4"}, 4},
+        {{"WAVEL 0 0.71073", "WAVEL 0 0.4"}, 5},
+        {{"WAVEL 0 0.4"}, 0},                     // no anode at all
+        {{"WAVE MO", "WAVEL 0 1.54"}, 0},         // the wavelength names its own
+        {{"WAVE MO", "WAVEL 0 0.4", "WAVE CU"}, 0},
+    };
+    for (const Case& c : cases) {
+        const Experiment x = read(c.lines);
+        EXPECT_EQ(x.record.EARLIER_ANODE, c.earlier_anode) << c.lines[0] << " " << c.lines[1];
+    }
+}
+
 TEST(EngineCards, CellCardsKeepTheVolumesTheEngineUses) {
     EXPECT_EQ(read({"CELL 10 10 10 90 90 90"}).record.CELL_VOLUMES_GIVEN, 0);
     const Experiment seventh = read({"CELL 10 10 10 90 90 90 1000"});
@@ -119,6 +168,11 @@ TEST(EngineCards, AbsentCardsAreTheEnginesDefaults) {
     const Experiment x = read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", "DAC GASKET 85 110 0 0.5"});
     EXPECT_EQ(x.dac.OPEN_ANGLE, (std::array<double, 2>{80.0, 80.0}));
     EXPECT_TRUE(x.dac.GASKET_ACTIVE);   // a gasket that absorbs nothing still shadows
+    // the openings size a small beam also without an active cell
+    const Experiment small_beam = read({"DAC TYPE 0", "DAC OPEN 40 35", "DAC CRYSTAL 1 30", "DAC SMALLBEAM"});
+    EXPECT_FALSE(small_beam.dac.DAC_ACTIVE);
+    EXPECT_EQ(small_beam.dac.OPEN_ANGLE, (std::array<double, 2>{40.0, 35.0}));
+    EXPECT_FALSE(small_beam.dac.OPEN_IDENTICAL);
 }
 
 TEST(EngineCards, GridSizesTheEngineRefusesAreRefused) {

@@ -27,8 +27,6 @@ constexpr double scale_tolerance = 0.0001;
 constexpr double twotheta_tolerance = 0.001;
 constexpr double option_tolerance = 0.001;
 constexpr double phizero_tolerance = 0.01;
-// The engine reads at most 60 characters after the word CONTENTS.
-constexpr std::size_t chemistry_columns = 60;
 
 std::string trimmed_right(const std::string& text) {
     const auto last = text.find_last_not_of(' ');
@@ -139,11 +137,16 @@ void header(FileLines& f, const Experiment& x) {
     f.pair();
 }
 
+bool anode_named(int anode) { return anode >= 1 && anode <= static_cast<int>(anode_symbols.size()); }
+
+void wave_card(FileLines& f, int anode) {
+    f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[anode - 1])}));
+}
+
 // The wavelength is still the one a WAVE card gave: the card goes back as it
 // was, since the engine's wavelength of an anode is not the editor's.
 bool wave_card_holds(const ExperimentRecord& r) {
-    return r.WAVE_ANODE >= 1 && r.WAVE_ANODE <= static_cast<int>(anode_wavelengths.size()) &&
-           r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
+    return anode_named(r.WAVE_ANODE) && r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
 }
 
 void diffractometer(FileLines& f, const ExperimentRecord& r) {
@@ -153,10 +156,14 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
         f.text(std::string("#! Diffractometer: ") + makers[r.DIFFRACTOMETER_CHOICE - 1]);
     // A defined wavelength of zero would stop the engine before anything else.
     if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
-    if (wave_card_holds(r))
-        f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[r.WAVE_ANODE - 1])}));
-    else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength))
+    if (wave_card_holds(r)) {
+        wave_card(f, r.WAVE_ANODE);
+    } else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength)) {
+        // The engine keeps the anode of a WAVE card before a WAVEL card that
+        // names none, and its WAVEL card then sets the wavelength alone.
+        if (anode_named(r.EARLIER_ANODE)) wave_card(f, r.EARLIER_ANODE);
         f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
+    }
     Card parity("PARITY"), blaxes("BLAXES");
     parity.skip(3);
     blaxes.skip(3);
@@ -401,6 +408,18 @@ void gasket_card(FileLines& f, const DacRecord& d) {
                .real(d.GASKET_FRACTION, 6, 2));
 }
 
+void open_card(FileLines& f, const DacRecord& d) {
+    Card open("DAC OPEN ");
+    open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);
+    if (!d.OPEN_IDENTICAL) open.skip(3).real(d.OPEN_ANGLE[1], 9, 2);
+    f.card(open);
+}
+
+// Both openings are the engine's own, which it takes without the card.
+bool default_opening(const DacRecord& d) {
+    return d.OPEN_ANGLE[0] == engine_default_opening && (d.OPEN_IDENTICAL || d.OPEN_ANGLE[1] == engine_default_opening);
+}
+
 void phizero_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2)); }
 
 void medium_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2)); }
@@ -457,7 +476,11 @@ void dac_inactive(FileLines& f, const Experiment& x) {
         // An inactive gasket is left out: its zeros would be a gasket without size.
         if (d.GASKET_ACTIVE) gasket_card(f, d);
         f.pair();
-        if (d.SMALLBEAM) f.text("DAC SMALLBEAM");
+        if (d.SMALLBEAM) {
+            // The engine sizes the small beam's prism from the openings, whatever the cell.
+            if (!default_opening(d)) open_card(f, d);
+            f.text("DAC SMALLBEAM");
+        }
     } else if (d.GASKET_ACTIVE) {
         // Without a cell the gasket still shadows the crystal model.
         gasket_card(f, d);
@@ -480,10 +503,7 @@ void dac_active(FileLines& f, const Experiment& x) {
         if (d.PLATES_ACTIVE)
             pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY, default_plate_mu);
     }
-    Card open("DAC OPEN ");
-    open.skip(3).real(d.OPEN_ANGLE[0], 9, 2);
-    if (!d.OPEN_IDENTICAL) open.skip(3).real(d.OPEN_ANGLE[1], 9, 2);
-    f.card(open);
+    open_card(f, d);
     if (d.GASKET_ACTIVE) gasket_card(f, d);
     if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
     if (d.SMALLBEAM) f.text("DAC SMALLBEAM");

@@ -152,14 +152,21 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
             if (n.count < 2) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
             r.WAVEL = n.real[1];
             r.WAVE_ANODE = 0;
+            bool named = false;
             for (std::size_t i = 0; i < engine_anode_wavelengths.size(); ++i)
-                if (std::fabs(r.WAVEL - engine_anode_wavelengths[i]) < anode_reach) anode = static_cast<int>(i) + 1;
+                if (std::fabs(r.WAVEL - engine_anode_wavelengths[i]) < anode_reach) {
+                    anode = static_cast<int>(i) + 1;
+                    named = true;
+                }
+            // a wavelength of no anode leaves the engine the anode of an earlier card
+            r.EARLIER_ANODE = named ? 0 : anode;
         } else if (card.kind == CardKind::Wave) {
             // every symbol after the word is tried in the list's order: the last found names the anode
             const std::string symbols = after_word(card.text, "WAVE");
             int named = 0;
             for (std::size_t i = 0; i < anode_symbols.size(); ++i)
                 if (symbols.find(anode_symbols[i]) != std::string::npos) named = static_cast<int>(i) + 1;
+            r.EARLIER_ANODE = 0;
             if (named != 0) {
                 anode = named;
                 r.WAVEL = anode_wavelengths[named - 1];
@@ -311,15 +318,36 @@ void options(const CardLines& c, ExperimentRecord& r) {
     }
 }
 
-// The formula and Z of a CONTENTS card, as written after the word.
+// The engine's marks of Z on a CONTENTS card, tried in this order.
+constexpr std::array<std::string_view, 2> z_marks = {"Z=", "Z ="};
+
+// The formula and Z of a CONTENTS card as the engine reads them from the
+// characters after the word: Z from the first non-blank character after the
+// first mark to a blank or comma, and the formula, as written, from the rest.
 void contents_text(const EngineCard& card, ExperimentRecord& r) {
-    const std::string text = trimmed(card.as_written.substr(card.text.find("CONTENTS") + 8));
-    const auto equals = text.find('=');
-    const auto z = equals == std::string::npos ? std::nullopt : to_integer(text.substr(equals + 1));
-    if (!z) throw Stop{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
+    const Stop failure{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
+    const std::size_t from = card.text.find("CONTENTS") + 8;
+    const std::string chemistry = card.text.substr(from, chemistry_columns);
+    const std::string written = card.as_written.substr(from, chemistry_columns);
+    std::size_t at = std::string::npos, mark_length = 0;
+    for (std::string_view mark : z_marks) {
+        at = chemistry.find(mark);
+        mark_length = mark.size();
+        if (at != std::string::npos) break;
+    }
+    if (at == std::string::npos) throw failure;
+    const std::size_t start = chemistry.find_first_not_of(' ', at + mark_length);
+    if (start == std::string::npos) throw failure;
+    const std::size_t end = std::min(chemistry.find_first_of(" ,", start), chemistry.size());
+    const auto z = to_integer(chemistry.substr(start, end - start));
+    if (!z) throw failure;
+    std::string formula = trimmed(written.substr(0, at));
+    const std::string after = trimmed(written.substr(end));
+    if (!after.empty()) formula += (formula.empty() ? "" : " ") + after;
+    // another "=" would stand beside the Z written back, where the engine may take it for the mark
+    if (formula.find('=') != std::string::npos) throw failure;
     r.Z_UNITS = *z;
-    // The formula ends before the Z that stands against the "=".
-    r.CONTENTS = trimmed(text.substr(0, equals > 0 ? equals - 1 : 0));
+    r.CONTENTS = formula;
 }
 
 // KOLVEX MU and CONTENTS in file order, as the engine weighs them: a CONTENTS

@@ -42,6 +42,12 @@ struct ExperimentRecord {
     // engine reads that card as its own wavelength of the anode, so it is
     // written back as long as WAVEL is the one it gave.
     int WAVE_ANODE = 0;
+    // The anode (1-6) that an earlier WAVE or WAVEL card set when the last
+    // card, a WAVEL card, names none (a synchrotron wavelength): the engine
+    // keeps it for its tabulated coefficients (crystal, anvils, plates), so
+    // a WAVE card for it goes back before the WAVEL card. 0 for none; the
+    // user's own choice of radiation clears it.
+    int EARLIER_ANODE = 0;
     // The file gave no wavelength: WAVEL is the engine's own default, and no
     // wavelength card goes back as long as it is.
     bool NO_WAVELENGTH_CARD = false;
@@ -114,7 +120,10 @@ struct DacRecord {
     // thickness alone as long as the coefficients are the editor's default.
     bool ANVIL_THICKNESS_ONLY = false;
     bool PLATE_THICKNESS_ONLY = false;
-    std::array<double, 2> OPEN_ANGLE{};
+    // The opening angles start at the engine's own, which a file without a
+    // DAC OPEN card gets: a small beam without an active cell is sized from
+    // them, and its DAC OPEN card goes back only where they differ.
+    std::array<double, 2> OPEN_ANGLE{engine_default_opening, engine_default_opening};
     double GASKET_THICKNESS = 0.0;
     double GASKET_RADIUS = 0.0;
     double GASKET_MU = 0.0;

@@ -234,6 +234,9 @@ TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
          "WAVE   MO", "WAVEL", [](const Experiment& x) { return x.record.WAVE_ANODE == 5 && x.record.WAVEL == 0.70932; }},
         {"WaveCardWithAnotherWavelength", [](Experiment& x) { x.record.WAVE_ANODE = 5; x.record.WAVEL = 0.71073; },
          "WAVEL    1   0.71073", "WAVE ", [](const Experiment& x) { return x.record.WAVE_ANODE == 0; }},
+        // the engine keeps an earlier card's anode beside a wavelength of none
+        {"AnodeOfAnEarlierCard", [](Experiment& x) { x.record.EARLIER_ANODE = 5; x.record.WAVEL = 0.4; },
+         "WAVE   MO", nullptr, [](const Experiment& x) { return x.record.EARLIER_ANODE == 5 && x.record.WAVEL == 0.4; }},
         {"NoWavelengthCard",
          [](Experiment& x) { x.record.IWAVEL = 0; x.record.NO_WAVELENGTH_CARD = true; x.record.WAVEL = 0.7093; },
          nullptr, "WAVE", [](const Experiment& x) { return x.record.NO_WAVELENGTH_CARD && x.record.WAVEL == 0.7093; }},
@@ -252,6 +255,24 @@ TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
              x.dac.ANVIL[1] = {0.25, 0.25};
          },
          "DAC ANVIL         1.50        0.250", nullptr, [](const Experiment& x) { return !x.dac.ANVIL_THICKNESS_ONLY; }},
+        // a small beam without an active cell is sized from the openings
+        {"SmallBeamWithoutACellKeepsItsOpenings",
+         [](Experiment& x) {
+             x.record.MODEL_CHOICE = 1;
+             testing::on_anvil(x.record, 1);
+             x.dac.SMALLBEAM = true;
+             x.dac.OPEN_ANGLE = {40.0, 35.0};
+             x.dac.OPEN_IDENTICAL = false;
+         },
+         "DAC OPEN        40.00       35.00", nullptr,
+         [](const Experiment& x) { return x.dac.OPEN_ANGLE == std::array<double, 2>{40.0, 35.0} && !x.dac.DAC_ACTIVE; }},
+        {"SmallBeamWithoutACellAtTheEnginesOpening",
+         [](Experiment& x) {
+             x.record.MODEL_CHOICE = 1;
+             testing::on_anvil(x.record, 1);
+             x.dac.SMALLBEAM = true;
+         },
+         nullptr, "DAC OPEN", [](const Experiment& x) { return x.dac.OPEN_ANGLE == std::array<double, 2>{80.0, 80.0}; }},
         {"TitleWithLeadingBlanks", [](Experiment& x) { x.title = "  Indented title"; }, "TITLE   Indented title", nullptr,
          [](const Experiment& x) { return x.title == "  Indented title"; }},
     };
@@ -524,7 +545,7 @@ TEST(Reader, CardsAreReadAsTheEngineReadsThemAndOptionsReadTheirWords) {
     EXPECT_EQ(x.record.NEGINT_CHOICE, 2);
     EXPECT_TRUE(x.record.INTREJ_KEEP);   // the word KEEP anywhere on the card
     EXPECT_EQ(x.record.WAVEL, 0.70932);
-    EXPECT_EQ(x.record.CONTENTS, "Fe2 O3 Z");
+    EXPECT_EQ(x.record.CONTENTS, "Fe2 O3");
     EXPECT_EQ(x.record.Z_UNITS, 4);
     EXPECT_EQ(x.record.MODEL_CHOICE, 0);
     EXPECT_FALSE(x.dac.DAC_ACTIVE);

@@ -84,6 +84,37 @@ TEST_F(DiffractometerPage, TheFilesWaveCardOrNoCardHoldsUntilTheUserChoosesTheRa
     }
 }
 
+// A synchrotron wavelength with the anode that an earlier card of the file
+// left to the engine: the anode stays while the radiation is left alone,
+// and the user's own wavelength or anode replaces it with what the page shows.
+TEST_F(DiffractometerPage, TheAnodeBesideAWavelengthOfNoneHoldsUntilTheUserChangesTheRadiation) {
+    struct Case {
+        int field;
+        const char* typed;   // nullptr: the anode item 4 (Cu) is chosen
+    };
+    for (const Case& c : {Case{1069, "0.45"}, Case{1067, nullptr}}) {
+        fill_sample_experiment(ed);
+        ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+        r.WAVEL = 0.4;
+        r.EARLIER_ANODE = 5;
+        fill_pages();
+        EXPECT_EQ(kit.get_option(diff, 1067), 7);   // the page shows a custom wavelength
+        go_to(exp_page);
+        EXPECT_EQ(r.WAVEL, 0.4);
+        EXPECT_EQ(r.EARLIER_ANODE, 5);
+
+        go_to(diff);
+        if (c.typed)
+            kit.user_type(diff, c.field, c.typed);
+        else
+            kit.user_choose(diff, c.field, 4);
+        pump();
+        go_to(exp_page);
+        EXPECT_EQ(r.EARLIER_ANODE, 0) << c.field;
+        go_to(diff);
+    }
+}
+
 TEST_F(DiffractometerPage, ACustomRecordShowsItsOwnSensesAndAxesAndChoosingCustomResetsThem) {
     fill_sample_experiment(ed);
     fill_pages();

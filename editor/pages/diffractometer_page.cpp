@@ -41,6 +41,7 @@ int axis_item(int code) {
 
 void forget_file_wavelength(ExperimentRecord& r) {
     r.WAVE_ANODE = 0;
+    r.EARLIER_ANODE = 0;
     r.NO_WAVELENGTH_CARD = false;
 }
 
@@ -84,8 +85,9 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
         // Experiment page is filled again.
         matrix_kind_follows_instrument(ed, item);
     }
-    // The user's own radiation: the file's WAVE card, or its lack of any
-    // wavelength card, no longer holds.
+    // The user's own radiation: the file's WAVE card, the anode an earlier
+    // card left beside its wavelength, or its lack of any wavelength card, no
+    // longer holds; the file then gives the engine what the page shows.
     if (field == f::anode || field == f::wavelength) forget_file_wavelength(ed.EXPERIMENT_RECORD);
     ed.state.FILE_MODIFIED = true;
 }

@@ -79,6 +79,19 @@ const std::string small_mu = "KOLVEX MU 4.2";
 const std::string small_cell = "CELL   5.4310 6.1020 7.8870 90.000 90.000 90.000";
 const std::string small_model = "KOLVEX MODEL HKL 3 3 3 0";
 const std::string user_type = "DAC TYPE 5";
+const std::string hp_wavel = "WAVEL  0 0.71073";
+
+// The high-pressure example's crystal as a small beam: its model card
+// becomes DAC SMALLBEAM and its faces go.
+const std::vector<Edit> hp_small_beam = {
+    {"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
+    {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
+    {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}};
+
+std::vector<Edit> plus(std::vector<Edit> edits, const std::vector<Edit>& more) {
+    edits.insert(edits.end(), more.begin(), more.end());
+    return edits;
+}
 
 const Case cases[] = {
     {"high-pressure example as shipped", high_pressure, {}},
@@ -124,10 +137,14 @@ const Case cases[] = {
     {"crystal filling the gasket hole", high_pressure,
      {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"DAC MUMEDIA 0.12", ""}, {"", "KOLVEX MODEL FILLED GASKET 3 3 3 0"}}},
     {"scale, title in lower case", small, {{"", "SCALE 2\ntitle  another title"}}},
-    {"small beam", high_pressure,
-     {{"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
-      {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
-      {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}}},
+    {"small beam", high_pressure, hp_small_beam},
+    // a small beam is sized from the openings, whether or not the cell is corrected
+    {"small beam with DAC TYPE 0 and the gasket", high_pressure, plus(hp_small_beam, {{hp_type, "DAC TYPE 0"}})},
+    {"small beam with DAC TYPE 0, no gasket", high_pressure,
+     plus(hp_small_beam, {{hp_type, "DAC TYPE 0"}, {hp_gasket, ""}})},
+    {"small beam without DAC TYPE, with the gasket", high_pressure, plus(hp_small_beam, {{hp_type, ""}})},
+    {"small beam without DAC TYPE or gasket, two openings", high_pressure,
+     plus(hp_small_beam, {{hp_type, ""}, {hp_gasket, ""}, {hp_open, "DAC OPEN 40 35"}})},
     {"rotation without a cell", small, {{"", "DAC PHIZERO 5"}}},
     // the user's psi table and curve
     {"psi table of two- and three-number rows", high_pressure,
@@ -164,6 +181,19 @@ const Case cases[] = {
     {"two CELL cards", high_pressure, {{hp_cell, hp_cell + "\nCELL   7.3 8.5 10.2 90 105 90"}}},
     {"WAVEL then WAVE", high_pressure, {{"", "WAVE CU"}}},
     {"WAVE CU MO", small, {{small_wave, "WAVE CU MO"}}},
+    // a wavelength of no anode after a card that named one: the engine keeps that anode
+    {"WAVE MO, then WAVEL 0 0.4, with contents", small,
+     {{small_wave, small_wave + "\nWAVEL 0 0.4"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"WAVEL of Mo, then WAVEL 0 0.4, with contents", small,
+     {{small_wave, "WAVEL 0 0.71073\nWAVEL 0 0.4"}, {small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"WAVE CU, then WAVEL 0 0.4, anvils and plates by thickness", high_pressure,
+     {{hp_wavel, "WAVE CU\nWAVEL 0 0.4"}, {hp_anvil, "DAC ANVIL 1.6\nDAC PLATE 1.5"}}},
+    // the Z of the cell contents, with or without blanks round its "="
+    {"CONTENTS with Z=2", small, {{small_mu, "CONTENTS Si4 O8 Z=2"}}},
+    {"CONTENTS with Z = 2", small, {{small_mu, "CONTENTS Si4 O8 Z = 2"}}},
+    {"CONTENTS with Z =2", small, {{small_mu, "CONTENTS Si4 O8 Z =2"}}},
+    {"CONTENTS with Z= 2", small, {{small_mu, "CONTENTS Si4 O8 Z= 2"}}},
+    {"contents with the Z first, in lower case", small, {{small_mu, "contents z = 2 si4 o8"}}},
     // repeated DAC ANVIL, PLATE and GASKET cards: numbers not given keep an earlier card's
     {"second DAC ANVIL card with the thickness alone", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5"}}},
     {"second DAC ANVIL card of three numbers", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5 0.25 1.7"}}},
@@ -193,6 +223,8 @@ const Case cases[] = {
      "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!"},
     {"anvils of three numbers in all", high_pressure, {{hp_anvil, "DAC ANVIL 1.6 0.202\nDAC ANVIL 1.5 0.25 1.7"}},
      "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
+    {"CONTENTS with a Z the engine does not see", small, {{small_mu, "CONTENTS Si4 O8 Z  = 2"}},
+     "Wrong number on CONTENTS for Z Instruction!!"},
     {"gasket without its hole radius", high_pressure, {{hp_gasket, "DAC GASKET 85"}},
      "Wrong values for GASKET Absorption!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
