@@ -195,7 +195,12 @@ std::string resolve_links(const std::string& name) {
         if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.lexically_normal().string();
         fs::path to = fs::read_symlink(p, ec);
         if (ec) return name;
-        p = to.is_absolute() ? to : dir / to;
+        to = to.is_absolute() ? to : dir / to;
+        // A link of /proc/PID/fd that stands for an open pipe or socket
+        // ("pipe:[4711]": /dev/stdout piped into another program) leads to
+        // no name: the system opens it by the link itself.
+        if (fs::exists(fs::status(p, ec)) && !fs::exists(fs::symlink_status(to, ec))) return p.lexically_normal().string();
+        p = to;
     }
     return name;
 }
