@@ -82,8 +82,12 @@ bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>&
 // fatal error when that cannot be done; the journal and the kept files then
 // stay for a later run. `anchor` is the set's output file, for messages.
 // False after a fatal error. Called before the staged files of killed runs
-// are swept away, and before a commit.
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor);
+// are swept away, and before a commit. A run that finds the files put back
+// already by a run stopped before it could say so warns in its place.
+// `after_put_back` (tests) is called once the files are back, before the
+// journal is cleared.
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor,
+                                 const std::function<void()>& after_put_back = {});
 
 // Removes the temporary files that were not renamed (the run failed).
 void discard_outputs(Engine& e);
