@@ -166,6 +166,14 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
              s.write_config = false;
          },
          [](const Attempt&) { return kNotText; }},
+        {"binary file holding a keyword and a long line by chance",
+         [](Attempt& s) {
+             const std::string nul(1, '\0');
+             s.dir.write("kolvex_config.dat", "\x7F" "ELF\x02\x01" + nul + nul + "\nEXPERIMENT FILE IS: %s" + nul +
+                                                  "usage" + nul + "\n" + std::string(600, '\x90') + "\n");
+             s.write_config = false;
+         },
+         [](const Attempt&) { return kNotText; }},
         {"NUL character in a file name",
          [](Attempt& s) {
              s.dir.write("kolvex_config.dat", kolvex::test::config_text(s.config) + "OUTPUT out" + std::string(1, '\0') +
