@@ -20,6 +20,9 @@ const std::string kFormats =
     " (VALID: 1 FOUR-CIRCLE ANGLES LISTING, 2 SHELX HKL WITH DIRECTION COSINES, 3 RAW, READ AS 2)";
 const std::string kListingLine =
     "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0";
+const char* const kNotText =
+    "Kolvex_config.dat file holds no line Kolvex can read as text (a UTF-16 or binary file): "
+    "save it as plain text (ASCII or UTF-8)";
 // A line far longer than any valid one: megabytes, not the 80 or 512 columns read.
 const std::string kMegabytes(4 << 20, '7');
 
@@ -146,6 +149,47 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
              return "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1 - INFORM 3, LINE "
                     "'   1   0   0  250.00   12.00   x 0.06543'" + kFormats;
          }},
+        // A configuration that is not text holds no keyword the engine can
+        // find; neither file is "empty", and a binary file's long lines are
+        // not the reason.
+        {"configuration saved as UTF-16",
+         [](Attempt& s) {
+             std::string utf16 = "\xFF\xFE";
+             for (char c : kolvex::test::config_text(s.config)) utf16 += std::string{c, '\0'};
+             s.dir.write("kolvex_config.dat", utf16);
+             s.write_config = false;
+         },
+         [](const Attempt&) { return kNotText; }},
+        {"configuration file is a program",
+         [](Attempt& s) {
+             s.dir.write("kolvex_config.dat", s.dir.read("kolvex"));
+             s.write_config = false;
+         },
+         [](const Attempt&) { return kNotText; }},
+        {"binary file holding a keyword and a long line by chance",
+         [](Attempt& s) {
+             const std::string nul(1, '\0');
+             s.dir.write("kolvex_config.dat", "\x7F" "ELF\x02\x01" + nul + nul + "\nEXPERIMENT FILE IS: %s" + nul +
+                                                  "usage" + nul + "\n" + std::string(600, '\x90') + "\n");
+             s.write_config = false;
+         },
+         [](const Attempt&) { return kNotText; }},
+        {"NUL character in a file name",
+         [](Attempt& s) {
+             s.dir.write("kolvex_config.dat", kolvex::test::config_text(s.config) + "OUTPUT out" + std::string(1, '\0') +
+                                                  ".hkl\n");
+             s.write_config = false;
+         },
+         [](const Attempt&) {
+             return "Error reading Kolvex_config.dat file: line 12: the file name holds a NUL character (byte 0)";
+         }},
+        // A cell type that is none: the run goes on without the cell's correction, and says so.
+        {"DAC type mistyped",
+         [](Attempt& s) { s.dir.write("run.exp", s.dir.read("run.exp") + "DAC TYPE 7\n"); },
+         [](const Attempt&) {
+             return "DAC TYPE 7 IS NOT 0 TO 5: TYPE 0 TAKEN, NO DIAMOND-ANVIL CELL CORRECTIONS WILL BE MADE";
+         },
+         false},
         // Lines of any length are read no further than the longest valid one,
         // and get the message of a line too long.
         {"configuration line of megabytes",

@@ -159,21 +159,42 @@ int commit_killed_after_first_rename(const EngineDir& dir, const std::vector<std
     return wstatus;
 }
 
+// A run that puts back the set a killed commit left, itself killed once its
+// files are back, before it could clear the journal or say so.
+int put_back_killed_after_renames(const EngineDir& dir) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        Engine e;
+        const std::string anchor = dir.file("out.hkl").string();
+        CommitLock lock(anchor, CommitLock::Wait::Yes);
+        put_back_interrupted_commit(e, lock, anchor, [] { ::raise(SIGKILL); });
+        ::_exit(1);   // not reached: the put-back has been killed
+    }
+    int wstatus = 0;
+    while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
+    return wstatus;
+}
+
 // A run killed between two renames left a mixed set (the new reflections
 // beside the old scale factors); the next run puts the previous set back
-// whole before it sweeps the leftovers away, and says so in the error log.
-// The previous set comes back also where an output had no previous file:
-// the new one goes.
+// whole before it sweeps the leftovers away, and says so in the error log,
+// once. The previous set comes back also where an output had no previous
+// file: the new one goes. When the run that puts it back is killed too,
+// after its renames, the run that finds the journal still says so.
 TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
     struct Case {
         const char* why;
         bool cif_before;       // the CIF file existed before the killed commit
         bool run_fails;        // the next run ends with a fatal error, before its own commit
+        bool put_back_killed = false;   // a run put the set back and was killed before it said so
     };
     const Case cases[] = {
         {"next run fails", true, true},
         {"next run ends well", true, false},
         {"no CIF file before", false, true},
+        {"put-back killed, next run fails", true, true, true},
+        {"put-back killed, next run ends well", false, false, true},
     };
     for (const Case& c : cases) {
         EngineDir dir;
@@ -187,15 +208,22 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
         ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << c.why << ": " << wstatus;
         ASSERT_EQ(dir.read("out_kolvex.cif"), "new cif\n") << c.why;   // the set is mixed now
         ASSERT_EQ(dir.read("out.hkl"), old[0]) << c.why;
+        if (c.put_back_killed) {
+            const int put_back = put_back_killed_after_renames(dir);
+            ASSERT_TRUE(WIFSIGNALED(put_back) && WTERMSIG(put_back) == SIGKILL) << c.why << ": " << put_back;
+            ASSERT_EQ(output_set(dir.path()), old) << c.why;   // back, but nobody was told
+            ASSERT_TRUE(dir.exists(".out.hkl.kolvex-commit")) << c.why;
+        }
 
         if (c.run_fails) dir.write("in.hkl", "not a reflection\n");
         else dir.copy_fixture("outputs/refl.hkl", "in.hkl");   // a set of its own, unlike the first
         const EngineRun r = dir.run();
         EXPECT_EQ(r.status, c.run_fails ? 1 : 0) << c.why << '\n' << r.stderr_text;
         const std::string log = dir.read("kolvex_error.log");
-        EXPECT_TRUE(contains(log, "****WARNING:\n    The previous output files are put back: process " +
-                                      std::to_string(killed) + " was stopped while it replaced them"))
-            << c.why << '\n' << log;
+        const std::string warning = "****WARNING:\n    The previous output files are put back: process " +
+                                    std::to_string(killed) + " was stopped while it replaced them";
+        EXPECT_TRUE(contains(log, warning)) << c.why << '\n' << log;
+        EXPECT_EQ(log.find(warning), log.rfind(warning)) << c.why << '\n' << log;
         if (c.run_fails) {
             EXPECT_EQ(output_set(dir.path()), old) << c.why;
             EXPECT_EQ(dir.exists("out_kolvex.cif"), c.cif_before) << c.why;

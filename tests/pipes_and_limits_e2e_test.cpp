@@ -187,6 +187,61 @@ TEST_F(WriteFailure, APrintPipeWhoseReaderStopsEarly) {
     ::signal(SIGPIPE, previous_pipe);
 }
 
+// OUTPUT /dev/stdout with the engine's standard output a pipe: the
+// reflections go into the pipe, byte for byte as into a file, and the
+// scale-factor and CIF files, named as for a device, lie in the working
+// directory; nothing is made in /dev or /proc. Where a pipe cannot serve,
+// the run is refused with the reason: a rescaling pass cannot start the pipe
+// again, and the print file cannot share it.
+TEST_F(WriteFailure, AnOutputOnStandardOutputIntoAPipe) {
+    const bool dev_had_them = fs::exists("/dev/abs_scales") || fs::exists("/dev/_kolvex.cif");
+    config.output = "ref.hkl";
+    dir.write_config(config);
+    ASSERT_EQ(dir.run().status, 0);   // the same run into a file
+    dir.copy_fixture("outputs/strong.exp", "strong.exp");
+    dir.copy_fixture("outputs/strong.hkl", "strong.hkl");
+    struct Case { const char* why; std::string exp, input, print, message; };
+    const Case cases[] = {
+        {"written whole", "run.exp", "in.hkl", "run.prt", ""},
+        {"rescaled", "strong.exp", "strong.hkl", "run.prt",
+         "OUTPUT DATA FILE IS A PIPE OR A DEVICE AND CANNOT BE REWOUND FOR RESCALING: /dev/stdout"},
+        {"print file on the same pipe", "run.exp", "in.hkl", "/dev/stdout",
+         "The print file and the output data file are one and the same file: /dev/stdout and /dev/stdout"},
+    };
+    for (const Case& c : cases) {
+        config = {.exp = c.exp, .print = c.print, .input = c.input, .output = "/dev/stdout", .inform = 2, .oform = 2};
+        dir.write_config(config);
+        int pipe_fds[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+        std::string piped;
+        std::thread reader([&] {
+            char buf[4096];
+            for (ssize_t got; (got = ::read(pipe_fds[0], buf, sizeof buf)) != 0;)
+                if (got > 0) piped.append(buf, std::size_t(got));
+                else if (errno != EINTR) break;
+            ::close(pipe_fds[0]);
+        });
+        const int status = run_engine_as(dir, {.stdout_fd = pipe_fds[1]});
+        ::close(pipe_fds[1]);
+        reader.join();
+        if (c.message.empty()) {
+            EXPECT_EQ(status, 0) << c.why << '\n' << dir.read("stderr.txt");
+            EXPECT_EQ(piped, dir.read("ref.hkl")) << c.why;
+            EXPECT_EQ(dir.read("abs_scales"), dir.read("ref.abs_scales")) << c.why;
+            EXPECT_TRUE(dir.exists("_kolvex.cif")) << c.why;
+            EXPECT_FALSE(dir.exists("kolvex_error.log")) << c.why;
+        } else {
+            expect_orderly_failure(status, c.message, c.why);
+        }
+        dir.remove("abs_scales");
+        dir.remove("_kolvex.cif");
+    }
+    if (!dev_had_them) {
+        EXPECT_FALSE(fs::exists("/dev/abs_scales"));
+        EXPECT_FALSE(fs::exists("/dev/_kolvex.cif"));
+    }
+}
+
 // A FIFO that no program reads is refused when it is opened, with the
 // reason, instead of keeping the run waiting for a reader.
 TEST_F(WriteFailure, APrintFifoThatNobodyReads) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,10 +38,11 @@ const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kol
 // by the test: the engine reads what it is given and waits for more.
 class FedRun {
 public:
-    FedRun(const EngineDir& dir, const std::string& fifo) : dir_(dir) {
+    // `ignored`: signals ignored when the engine starts, as nohup leaves SIGHUP.
+    FedRun(const EngineDir& dir, const std::string& fifo, const std::vector<int>& ignored = {}) : dir_(dir) {
         if (::mkfifo(dir.file(fifo).c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         previous_pipe_ = ::signal(SIGPIPE, SIG_IGN);   // an engine that died early fails the test, not the process
-        runner_ = std::thread([this] { result_ = dir_.run(); });
+        runner_ = std::thread([this, ignored] { result_ = dir_.run({}, std::chrono::seconds(60), ignored); });
         // The writer's end opens once the engine has opened the reading end.
         const std::string path = dir.file(fifo).string();
         eventually([&] { return (fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
@@ -245,6 +247,57 @@ TEST_F(RunEnd, AStoppingSignalEndsTheRunInOrder) {
         EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
         EXPECT_TRUE(leftovers().empty()) << c.name;
         expect_old_outputs(c.name);
+    }
+}
+
+// A stopping signal that was ignored when the engine started (nohup, a
+// background job) stays ignored: the run goes on to its end and replaces its
+// outputs. The signals not ignored still stop it in order. The system
+// throws an ignored signal away before kill() returns, so the rest of the
+// input, fed after the kill, cannot overtake it.
+TEST_F(RunEnd, ASignalIgnoredAtStartStaysIgnored) {
+    ASSERT_EQ(dir.run().status, 0);   // all the reflections
+    std::vector<std::string> whole;   // the outputs of a run that is not stopped
+    for (const auto& name : kOutputs) whole.push_back(dir.read(name));
+    for (std::size_t i = 0; i < kOutputs.size(); ++i) dir.write(kOutputs[i], old[i]);
+    config.input = "feed.hkl";
+    dir.write_config(config);
+    struct Case { std::vector<int> ignored; int sent; int status; };
+    const Case cases[] = {
+        {{SIGHUP}, SIGHUP, 0},                    // nohup kolvex &
+        {{SIGINT}, SIGINT, 0},                    // a background job of a shell without job control
+        {{SIGTERM}, SIGTERM, 0},
+        {{SIGHUP, SIGINT, SIGTERM}, SIGINT, 0},   // nothing left to take: no signal thread at all
+        {{SIGHUP}, SIGTERM, 128 + SIGTERM},       // the others as always
+        {{SIGINT}, SIGHUP, 128 + SIGHUP},
+    };
+    for (const Case& c : cases) {
+        const std::string why = std::string(strsignal(c.sent)) + " sent, " + std::to_string(c.ignored.size()) +
+                                " ignored, the first " + strsignal(c.ignored.front());
+        dir.remove("feed.hkl");
+        dir.remove("kolvex_error.log");
+        FedRun run(dir, "feed.hkl", c.ignored);
+        ASSERT_TRUE(run.feeding()) << why;
+        run.feed(reflections(3));
+        ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << why;
+        const pid_t engine = run.pid();
+        ASSERT_GT(engine, 0) << why;   // kill() of 0 or less would reach the tests' own process group
+        ASSERT_EQ(::kill(engine, c.sent), 0) << why;
+        // A run that takes the signal is waited for as it stops by itself.
+        if (c.status == 0) run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
+        const EngineRun& r = c.status == 0 ? run.finish() : run.ended();
+        EXPECT_EQ(r.status, c.status) << why << '\n' << r.stderr_text;
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << why;
+        EXPECT_TRUE(leftovers().empty()) << why;
+        if (c.status == 0) {
+            EXPECT_EQ(r.stderr_text, "") << why;
+            EXPECT_FALSE(dir.exists("kolvex_error.log")) << why;
+            for (std::size_t i = 0; i < kOutputs.size(); ++i) EXPECT_EQ(dir.read(kOutputs[i]), whole[i]) << why;
+            for (std::size_t i = 0; i < kOutputs.size(); ++i) dir.write(kOutputs[i], old[i]);
+        } else {
+            EXPECT_TRUE(contains(r.stderr_text, std::string("Run stopped by SIG"))) << why << '\n' << r.stderr_text;
+            expect_old_outputs(why);
+        }
     }
 }
 

@@ -51,7 +51,15 @@ void type_card(Engine& e, const std::string& card) {
     FreeFormat ff(after(card, "TYPE"));
     int type = e.dac.DAC_TYPE;
     if (!input::required(e, card, ff.integer(type))) return;
-    e.dac.DAC_TYPE = (type >= DacType::None && type <= DacType::UserCurve) ? type : DacType::None;
+    if (type >= DacType::None && type <= DacType::UserCurve) {
+        e.dac.DAC_TYPE = type;
+        return;
+    }
+    // A type that is no cell (a typing slip for 1, say) drops every anvil,
+    // gasket and medium factor: said, not left to the listing to show.
+    e.dac.DAC_TYPE = DacType::None;
+    WARNING(e, "DAC TYPE " + std::to_string(type) +
+                   " IS NOT 0 TO 5: TYPE 0 TAKEN, NO DIAMOND-ANVIL CELL CORRECTIONS WILL BE MADE");
 }
 
 // A curve parameter is the sum of mu*t of an anvil. A second one below
@@ -199,7 +207,14 @@ void crystal_card(Engine& e, const std::string& card) {
     if (!input::required(e, card, ff.integer(anvil))) return;
     if (!input::required(e, card, ff.real(thickness))) return;
     d.DAC_CRYSTAL_ANVIL = (anvil == 1 || anvil == 2) ? anvil : 1;
+    if (d.DAC_CRYSTAL_ANVIL != anvil)
+        WARNING(e, "ANVIL " + std::to_string(anvil) +
+                       " ON DAC CRYSTAL CARD IS NOT 1 OR 2: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1");
     d.DAC_CRYSTAL_THICKNESS = thickness < kThinnestCrystal ? kDefaultCrystalThickness : thickness;
+    if (thickness < kThinnestCrystal)
+        WARNING(e, "CRYSTAL THICKNESS " + input::value_text(thickness) + " MICRONS ON DAC CRYSTAL CARD IS BELOW " +
+                       input::value_text(kThinnestCrystal) + ": " + input::value_text(kDefaultCrystalThickness) +
+                       " MICRONS TAKEN");
 }
 
 }  // namespace

@@ -57,6 +57,48 @@ TEST(DacCards, ValuesAndTheirSilentRepairs) {
     EXPECT_EQ(closed.e.dac.PSIMAX, (std::array<double, 2>{0, 0}));
 }
 
+// A value that the cards' rules replace is named in a warning, with what
+// was taken instead; the warning reaches the print file whole (the longest
+// text, of the most negative type, stays within the 100 characters kept).
+TEST(DacCards, ReplacedValuesAreNamedInAWarning) {
+    const std::string type_text = " IS NOT 0 TO 5: TYPE 0 TAKEN, NO DIAMOND-ANVIL CELL CORRECTIONS WILL BE MADE";
+    const std::string anvil_text = " ON DAC CRYSTAL CARD IS NOT 1 OR 2: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1";
+    const std::string thickness_text = " MICRONS ON DAC CRYSTAL CARD IS BELOW 1: 30 MICRONS TAKEN";
+    struct Case {
+        std::string cards;
+        int type, anvil;
+        double thickness;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"DAC TYPE 7\n", 0, 0, 30.0, {"DAC TYPE 7" + type_text}},
+        {"DAC TYPE 6\n", 0, 0, 30.0, {"DAC TYPE 6" + type_text}},
+        {"DAC TYPE -1\n", 0, 0, 30.0, {"DAC TYPE -1" + type_text}},
+        {"DAC TYPE -2147483648\n", 0, 0, 30.0, {"DAC TYPE -2147483648" + type_text}},
+        {"DAC TYPE 0\n", 0, 0, 30.0, {}},
+        {"DAC CRYSTAL 3 0.5\n", 0, 1, 30.0, {"ANVIL 3" + anvil_text, "CRYSTAL THICKNESS 0.5" + thickness_text}},
+        {"DAC CRYSTAL 0 20\n", 0, 1, 20.0, {"ANVIL 0" + anvil_text}},
+        {"DAC CRYSTAL 2 -5\n", 0, 2, 30.0, {"CRYSTAL THICKNESS -5" + thickness_text}},
+        {"DAC CRYSTAL 1 0.999\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.999" + thickness_text}},
+        {"DAC CRYSTAL 2 1\n", 0, 2, 1.0, {}},
+    };
+    for (const Case& c : cases) {
+        ExperimentRun run;
+        run.e.files.IOPEN[1] = 1;   // the print file takes the blocks
+        read(run, c.cards);
+        ASSERT_FALSE(run.aborted()) << c.cards << run.first_error();
+        EXPECT_EQ(run.e.dac.DAC_TYPE, c.type) << c.cards;
+        EXPECT_EQ(run.e.dac.DAC_CRYSTAL_ANVIL, c.anvil) << c.cards;
+        EXPECT_EQ(run.e.dac.DAC_CRYSTAL_THICKNESS, c.thickness) << c.cards;
+        EXPECT_EQ(run.messages.warnings, c.warnings) << c.cards;
+        const std::string prt = run.print_file();
+        for (const std::string& text : c.warnings) {
+            EXPECT_LE(text.size(), 100u) << text;
+            EXPECT_NE(prt.find("****WARNING:\n    " + text + "\n"), std::string::npos) << prt;
+        }
+    }
+}
+
 TEST(DacCards, UserTransmissionCurveOrTable) {
     {
         ExperimentRun run;

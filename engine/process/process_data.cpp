@@ -246,8 +246,14 @@ bool ReflectionLoop::rescale() {
         return false;
     }
     WARNING(e_, std::string(" REWINDING DATASET AND RESCALING ") + "OUTPUT BY FACTOR OF 10 TO FIT FILE FORMAT");
-    if (!rewind_input(e_) || !rewind_output(e_)) {
-        ERROR(e_, "CANNOT REWIND THE REFLECTION FILES FOR RESCALING");
+    const bool input_rewound = rewind_input(e_);
+    if (!input_rewound || !rewind_output(e_)) {
+        // A pipe has passed the records of this pass on already.
+        if (input_rewound && output_is_stream(e_))
+            ERROR(e_, naming("OUTPUT DATA FILE IS A PIPE OR A DEVICE AND CANNOT BE REWOUND FOR RESCALING: ",
+                             e_.files.FNAME[3]));
+        else
+            ERROR(e_, "CANNOT REWIND THE REFLECTION FILES FOR RESCALING");
         return false;
     }
     if (!scales_.rewind()) WARNING(e_, "ERROR REWINDING ABS_SCALES FILE " + scales_.name());

@@ -52,18 +52,25 @@ bool apply_line(Engine& e, const std::string& line) {
     return true;
 }
 
+bool names_a_file(ConfigKey key) {
+    return key == ConfigKey::EXP || key == ConfigKey::PRINT || key == ConfigKey::INPUT || key == ConfigKey::OUTPUT;
+}
+
+// The line names a file, and its NUL bytes stand in the name alone.
+bool nul_in_name(const std::string& line) {
+    return names_a_file(config_keyword(line)) && line.find('\0') >= kKeywordColumns;
+}
+
 // A file name that begins or ends in a tab: on a line written by hand, the
-// tab was meant as white space, and a file of that name is never the one meant.
+// tab was meant as white space, and a file of that name is never the one
+// meant. A NUL character ends a name for the system: the name it would open
+// is not the one on the line.
 const char* name_fault(const std::string& line) {
-    switch (config_keyword(line)) {
-        case ConfigKey::EXP:
-        case ConfigKey::PRINT:
-        case ConfigKey::INPUT:
-        case ConfigKey::OUTPUT: break;
-        default: return nullptr;
-    }
+    if (!names_a_file(config_keyword(line))) return nullptr;
     const std::string name = trim_blanks(line.size() > kKeywordColumns ? line.substr(kKeywordColumns) : "");
     if (!name.empty() && (name.front() == '\t' || name.back() == '\t')) return "the file name begins or ends in a tab";
+    if (name.find('\0') != std::string::npos)
+        return "the file name holds a NUL character (byte 0)";
     return nullptr;
 }
 
@@ -170,6 +177,10 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
         ierr = 2;
     };
     bool any_keyword = false;
+    // A UTF-16 byte-order mark, or a NUL byte anywhere but in a file name
+    // (where it is that name's fault): a UTF-16 or binary file, which may
+    // hold a keyword by chance, but no line written as text.
+    bool not_text = false;
     // No more of a line is kept than the longest valid one holds, however
     // long the line is.
     for (;;) {
@@ -181,6 +192,9 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
             break;
         }
         const std::string& line = read.text;
+        if ((line.find('\0') != std::string::npos && !nul_in_name(line)) ||
+            (number == 1 && (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0)))
+            not_text = true;
         // A longer line would lose the end of its file name: unreadable.
         if (read.text_beyond)
             unreadable("longer than " + std::to_string(kConfigLineWidth) + " characters");
@@ -193,6 +207,10 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     config.close();
 
     settle_names(f);
+    if (not_text) {
+        ierr = 6;   // no line of it reads as text: whatever else failed, that is why
+        return;
+    }
     if (!any_keyword && ierr == 0) {
         ierr = 5;   // empty, or comments only: there is nothing to run
         return;

@@ -28,9 +28,12 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr, std::string
 // Reads the configuration into FNAME, ILEN, DIR, INFORM, OFORM and IRUN and
 // clears IOPEN. ierr 0 read without fault; 1 the file does not exist; -1 it
 // could not be opened; 2 a line was unreadable (also a line longer than 512
-// characters, or a file name that begins or ends in a tab) or a number was
+// characters, or a file name that begins or ends in a tab or holds a NUL
+// character) or a number was
 // not an integer; 3 INFORM outside 1-3; 4 OFORM outside 1-4 (4 over 3 over
-// 2); 5 the file holds no keyword line at all. With ierr 2, `why` (when
+// 2); 5 the file holds no keyword line at all; 6 it is not text (a NUL
+// byte outside a file name, a UTF-16 byte-order mark), over every other
+// code. With ierr 2, `why` (when
 // given) names the first unreadable line and the reason; with -1, the file
 // and the reason. Of a line, no more is kept than kConfigLineWidth
 // characters, however long it is.

@@ -44,6 +44,10 @@ bool configure(Engine& e) {
         case -1: ERROR(e, "Cannot open Kolvex_config.dat file" + (why.empty() ? std::string() : " " + why)); return false;
         case 1: ERROR(e, config_not_found(e)); return false;
         case 5: ERROR(e, "Kolvex_config.dat file is empty: it names no files"); return false;
+        case 6:
+            ERROR(e, "Kolvex_config.dat file holds no line Kolvex can read as text (a UTF-16 or binary file): "
+                     "save it as plain text (ASCII or UTF-8)");
+            return false;
         default:
             ERROR(e, "Error reading Kolvex_config.dat file" + (why.empty() ? std::string() : ": " + why));
             return false;

@@ -22,9 +22,23 @@ void ignore_write_signals() {
     for (int signo : {SIGPIPE, SIGXFSZ}) ::sigaction(signo, &ignore, nullptr);
 }
 
+namespace {
+
+// A signal ignored when the program started (nohup, a background job of a
+// shell without job control) stays ignored, as shells and batch programs
+// leave it: blocked for the signal thread it would be kept pending and taken.
+bool ignored_at_start(int signo) {
+    struct sigaction now {};
+    return ::sigaction(signo, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
 StopSignals::StopSignals(Engine& e) : e_(e) {
     sigemptyset(&stopping_);
-    for (int signo : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopping_, signo);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        if (!ignored_at_start(signo)) sigaddset(&stopping_, signo);
+    if (sigisemptyset(&stopping_)) return;
     if (pthread_sigmask(SIG_BLOCK, &stopping_, &before_) != 0) return;
     signal_fd_ = ::signalfd(-1, &stopping_, SFD_CLOEXEC);
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC);

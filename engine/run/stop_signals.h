@@ -14,7 +14,8 @@ namespace kolvex {
 // While it lives, the three signals are blocked in every thread of the
 // process and taken by a thread of its own, which winds the run up in order
 // (stop_on_signal): the staged outputs removed, the old ones left, the lock
-// released, status 128 + the signal's number. Made before any other thread
+// released, status 128 + the signal's number. One that was ignored when the
+// program started (nohup, a background job) is left ignored. Made before any other thread
 // starts, since threads inherit the blocked signals; without the means to
 // wait for them (no signalfd) the signals keep their usual effect.
 // SIGPIPE (the program reading a pipe the run writes has ended) and SIGXFSZ

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace kolvex {
 
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSuffix = ".kolvex-commit";
 constexpr std::string_view kEnd = "end";   // the last word of a journal written whole
+constexpr std::string_view kPutBack = "\nput back";   // after it: a put-back of the journal has begun
 
 mode_t creation_mode() {
     const mode_t mask = ::umask(0);
@@ -30,10 +32,11 @@ mode_t creation_mode() {
 // A process that exists but belongs to another user still runs (EPERM).
 bool runs(long long pid) { return pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH; }
 
-bool write_all(int fd, const std::string& text) {
+// Writes `text` at `offset` of the file.
+bool write_all(int fd, std::string_view text, off_t offset = 0) {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, offset + off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += std::size_t(n);
@@ -55,7 +58,8 @@ std::string read_all(int fd) {
 }
 
 // "<pid>\n", then the name and the previous name of every output, each
-// ended by a NUL (no file name holds one), then "end".
+// ended by a NUL (no file name holds one), then "end"; a run that puts the
+// previous files back adds "\nput back".
 std::string journal_text(const std::vector<JournalEntry>& entries) {
     std::string text = std::to_string(::getpid()) + "\n";
     for (const JournalEntry& j : entries) {
@@ -80,9 +84,14 @@ LeftJournal parse_journal(const std::string& text) {
     std::size_t at = line_end + 1;
     for (std::size_t nul; (nul = text.find('\0', at)) != std::string::npos; at = nul + 1)
         words.push_back(text.substr(at, nul - at));
-    if (text.compare(at, std::string::npos, kEnd) != 0 || words.size() % 2 != 0) return left;
+    const std::string_view tail = std::string_view(text).substr(at);
+    if (tail.substr(0, kEnd.size()) != kEnd || words.size() % 2 != 0) return left;
+    // A mark cut short by a kill still tells that the put-back began.
+    const std::string_view mark = tail.substr(kEnd.size());
+    if (mark != kPutBack.substr(0, mark.size())) return left;
     for (std::size_t i = 0; i < words.size(); i += 2) left.entries.push_back({words[i], words[i + 1]});
     left.whole = true;
+    left.put_back_begun = !mark.empty();
     return left;
 }
 
@@ -147,6 +156,16 @@ bool CommitLock::write_journal(const std::vector<JournalEntry>& entries, std::st
     why = path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
     clear_journal();
     return false;
+}
+
+bool CommitLock::mark_put_back() {
+    if (fd_ < 0) return true;
+    const std::string text = read_all(fd_);
+    if (!parse_journal(text).whole) return false;
+    // Just after the "end" that follows the last name (over a mark cut short).
+    const std::size_t nul = text.rfind('\0');
+    const std::size_t at = (nul == std::string::npos ? text.find('\n') : nul) + 1 + kEnd.size();
+    return write_all(fd_, kPutBack, off_t(at)) && ::fsync(fd_) == 0;
 }
 
 bool CommitLock::clear_journal() {

@@ -31,11 +31,13 @@ struct JournalEntry {
 };
 
 // The journal another process left: its id, its outputs, and whether it was
-// written whole (one cut short was never followed by a rename).
+// written whole (one cut short was never followed by a rename); and whether
+// a later run began to put its previous files back (and was stopped too).
 struct LeftJournal {
     long long owner = 0;
     std::vector<JournalEntry> entries;
     bool whole = false;
+    bool put_back_begun = false;
 };
 
 class CommitLock {
@@ -66,6 +68,13 @@ public:
     // false, with the reason in `why`, when it cannot be stored (nothing
     // has been renamed then). Nothing to write without the file.
     bool write_journal(const std::vector<JournalEntry>& entries, std::string& why);
+    // Marks the journal found (left_journal) as one whose previous files
+    // are being put back, before the first of them moves: a run stopped
+    // after its renames leaves the mark, and the run that finishes the
+    // job still says that a previous set was put back. The mark is added
+    // to the end of the journal, which is never rewritten, so that a kill
+    // part way never loses it. False when it cannot be stored.
+    bool mark_put_back();
     // The commit has ended (done or undone): the journal is emptied, or the
     // file removed. False when neither can be done: a later run would take
     // the commit for one cut short.

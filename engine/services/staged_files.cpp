@@ -195,7 +195,12 @@ std::string resolve_links(const std::string& name) {
         if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.lexically_normal().string();
         fs::path to = fs::read_symlink(p, ec);
         if (ec) return name;
-        p = to.is_absolute() ? to : dir / to;
+        to = to.is_absolute() ? to : dir / to;
+        // A link of /proc/PID/fd that stands for an open pipe or socket
+        // ("pipe:[4711]": /dev/stdout piped into another program) leads to
+        // no name: the system opens it by the link itself.
+        if (fs::exists(fs::status(p, ec)) && !fs::exists(fs::symlink_status(to, ec))) return p.lexically_normal().string();
+        p = to;
     }
     return name;
 }
@@ -328,12 +333,19 @@ bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>&
 
 namespace {
 
+// The output of an interrupted commit is not as it was before it: its
+// previous file is still kept aside, or a new file stands where there was
+// none. A previous file that is not there was never kept, or is back
+// already (a put-back that was itself cut short).
+bool to_restore(const JournalEntry& p) {
+    if (!p.previous.empty()) return exists(p.previous);
+    return exists(p.target) && !is_directory(p.target);
+}
+
 // An old file of an interrupted commit back in place; `changed` counts the
-// files that moved. A previous file that is not there was never kept, or is
-// back already (a put-back that was itself cut short).
+// files that moved.
 bool restore(const JournalEntry& p, std::string& why, int& changed) {
-    if (!p.previous.empty() && !exists(p.previous)) return true;
-    if (p.previous.empty() && (!exists(p.target) || is_directory(p.target))) return true;
+    if (!to_restore(p)) return true;
     if (!put_back(p, why)) return false;
     ++changed;
     return true;
@@ -341,7 +353,8 @@ bool restore(const JournalEntry& p, std::string& why, int& changed) {
 
 }  // namespace
 
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor) {
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor,
+                                 const std::function<void()>& after_put_back) {
     const std::optional<LeftJournal> left = lock.left_journal();
     if (!left) return true;
     // A journal cut short was being written when its process was killed:
@@ -349,9 +362,15 @@ bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string&
     int changed = 0;
     std::string why;
     bool whole = true;
-    if (left->whole)
+    if (left->whole) {
+        // Marked first: a kill after the renames leaves the journal (and the
+        // mark) for the next run, which then has nothing left to move.
+        if (!left->put_back_begun && std::any_of(left->entries.begin(), left->entries.end(), to_restore))
+            lock.mark_put_back();
         for (auto p = left->entries.rbegin(); p != left->entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
+    }
     if (whole && changed > 0 && !targets_synced(left->entries, why)) whole = false;
+    if (whole && after_put_back) after_put_back();
     const std::string process = "process " + std::to_string(left->owner);
     if (!whole || !lock.clear_journal()) {
         if (why.empty()) why = "; " + failure(lock.path());
@@ -359,7 +378,7 @@ bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string&
                         anchor, why));
         return false;
     }
-    if (changed > 0)
+    if (changed > 0 || left->put_back_begun)
         WARNING(e, naming("The previous output files are put back: " + process +
                               " was stopped while it replaced them, ",
                           anchor));

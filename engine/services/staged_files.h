@@ -13,6 +13,8 @@ namespace kolvex {
 
 // The name with every symbolic link along it followed, also a link whose
 // target does not exist yet; the name itself when it cannot be resolved.
+// A link of /proc that stands for an open pipe or socket (/dev/stdout of a
+// run piped into another program) is not followed: it names no file.
 std::string resolve_links(const std::string& name);
 
 // What identifies a file: its device and inode when it exists, otherwise
@@ -28,9 +30,10 @@ struct FileKey {
 FileKey file_key(const std::string& name);
 
 // The output name stands for a device rather than a file in a directory: it
-// leads (links followed) to a device, a pipe or a socket, or it lies in /dev
-// itself (/dev/stdout of a run whose standard output is a file). Nothing is
-// ever created beside such a name.
+// leads (links followed) to a device, a pipe or a socket (/dev/stdout of a
+// run piped into another program), or it lies in /dev itself (/dev/stdout
+// of a run whose standard output is a file). Nothing is ever created beside
+// such a name.
 bool names_a_device(const std::string& output);
 
 // Creates an empty temporary file beside `target` (links followed) for an
@@ -79,8 +82,12 @@ bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>&
 // fatal error when that cannot be done; the journal and the kept files then
 // stay for a later run. `anchor` is the set's output file, for messages.
 // False after a fatal error. Called before the staged files of killed runs
-// are swept away, and before a commit.
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor);
+// are swept away, and before a commit. A run that finds the files put back
+// already by a run stopped before it could say so warns in its place.
+// `after_put_back` (tests) is called once the files are back, before the
+// journal is cleared.
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor,
+                                 const std::function<void()>& after_put_back = {});
 
 // Removes the temporary files that were not renamed (the run failed).
 void discard_outputs(Engine& e);

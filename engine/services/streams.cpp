@@ -1,6 +1,7 @@
 // Reading, writing and rewinding the engine's data files.
 #include "services/streams.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,11 @@ bool rewind_output(Engine& e) {
     if (ftruncate(fileno(f), 0) != 0) return false;
     std::rewind(f);
     return true;
+}
+
+bool output_is_stream(const Engine& e) {
+    struct stat st {};
+    return e.io->out && ::fstat(fileno(e.io->out), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 void skip_byte_order_mark(std::istream& in) {

@@ -102,6 +102,10 @@ void note_output_error(Engine& e, int err);
 // (a new pass over the reflections after rescaling). False on failure.
 bool rewind_output(Engine& e);
 
+// The output reflection file is a pipe or a device (written directly, not
+// a file): it cannot be emptied and started again.
+bool output_is_stream(const Engine& e);
+
 // Starts reading the input reflection file again at its beginning.
 bool rewind_input(Engine& e);
 

@@ -109,18 +109,22 @@ public:
 
     // Runs the engine copied here (or another program) with the directory as
     // working directory, no shell, no display, and waits for it to end.
-    EngineRun run(std::vector<std::string> args = {}, std::chrono::seconds limit = std::chrono::seconds(60)) const {
-        return run_program(engine(), args, limit);
+    // `ignored_signals` are ignored when it starts (as under nohup).
+    EngineRun run(std::vector<std::string> args = {}, std::chrono::seconds limit = std::chrono::seconds(60),
+                  const std::vector<int>& ignored_signals = {}) const {
+        return run_program(engine(), args, limit, ignored_signals);
     }
 
     EngineRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          std::chrono::seconds limit = std::chrono::seconds(60)) const {
+                          std::chrono::seconds limit = std::chrono::seconds(60),
+                          const std::vector<int>& ignored_signals = {}) const {
         std::vector<std::string> argv{program.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessOptions options;
         options.cwd = path();
         options.limit = limit;
         options.drop_display = true;
+        options.ignored_signals = ignored_signals;
         const ProcessRun r = run_process(argv, options);
         return {r.status, r.stderr_text, r.timed_out};
     }

@@ -43,13 +43,14 @@ struct ProcessOptions {
     std::chrono::seconds limit{60};
     bool search_path = false;
     bool drop_display = false;
+    std::vector<int> ignored_signals;               // ignored when the program starts, as nohup leaves SIGHUP
 };
 
 // The argument vector and environment of a child, built before the fork so
 // that the child only calls exec.
 struct ChildImage {
     ChildImage(const std::vector<std::string>& args, const ProcessOptions& options)
-        : argv_s(args), cwd(options.cwd.string()) {
+        : argv_s(args), cwd(options.cwd.string()), ignored(options.ignored_signals) {
         for (auto& a : argv_s) argv.push_back(a.data());
         argv.push_back(nullptr);
         for (char** e = environ; *e; ++e)
@@ -60,9 +61,14 @@ struct ChildImage {
     }
     ChildImage(const ChildImage&) = delete;  // argv points into argv_s
     ChildImage& operator=(const ChildImage&) = delete;
+    // In the child, before exec: an ignored signal stays ignored across exec.
+    void ignore_signals() const {
+        for (int signo : ignored) ::signal(signo, SIG_IGN);
+    }
     std::vector<std::string> argv_s;
     std::vector<char*> argv, envp;
     std::string cwd;
+    std::vector<int> ignored;
 };
 
 inline ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
@@ -84,6 +90,7 @@ inline ProcessRun run_process(const std::vector<std::string>& args, const Proces
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
+        child.ignore_signals();
         if (options.search_path) execvpe(child.argv[0], child.argv.data(), child.envp.data());
         else execve(child.argv[0], child.argv.data(), child.envp.data());
         _exit(127);
@@ -162,6 +169,7 @@ public:
                 dup2(devnull, 2);
             }
             if (!child.cwd.empty() && chdir(child.cwd.c_str()) != 0) _exit(126);
+            child.ignore_signals();
             execve(child.argv[0], child.argv.data(), child.envp.data());
             _exit(127);
         }
