@@ -44,9 +44,8 @@ std::vector<double> numbers_in(std::string_view text, int count) {
 }
 
 std::vector<double> point_numbers(const std::string& point) {
-    TextRoutines text;
-    const Numbers n = card_numbers(text, point);
-    return {n.real[0], n.real[1], n.real[2]};
+    const CardValues v = card_values(point, "rrr");
+    return {v.value.at(0), v.value.at(1), v.value.at(2)};
 }
 
 int engine_model(int choice) {
