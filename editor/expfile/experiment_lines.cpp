@@ -271,11 +271,10 @@ void absorption(FileLines& f, const ExperimentRecord& r) {
 // A point text as the three numbers it holds; a text without exactly three
 // numbers is refused with the message given.
 std::vector<double> point_numbers(const std::string& point, const std::string& refusal) {
-    TextRoutines parse;
-    const Numbers n = card_numbers(parse, point);
     // a word after the numbers would reach the engine as part of the card
-    if (n.count != 3 || parse.STRING_ERROR) throw Refused{refusal};
-    return {n.real[0], n.real[1], n.real[2]};
+    const CardValues v = card_values(point, "rrrr");
+    if (!v.numbers(3) || v.read() != 3 || v.end != rec::Item::Missing) throw Refused{refusal};
+    return {v.value[0], v.value[1], v.value[2]};
 }
 
 // A face or corner card as the page gave its point texts when that fits the

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,11 @@ struct Stop {
 // Below these magnitudes a coefficient counts as none.
 constexpr double no_coefficient = 0.001;
 
+// The engine's thickness of a crystal on an anvil, micrometres, when no card
+// gives one, and the thinnest it takes from a card.
+constexpr double engine_default_crystal_thickness = 30.0;
+constexpr double thinnest_dac_crystal = 1.0;
+
 std::string moved_left(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
@@ -58,6 +64,11 @@ std::string lower(std::string_view text) {
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
+// A box that names the card by its line.
+std::string on_line(const EngineCard& card, const std::string& text) {
+    return "Line " + std::to_string(card.line) + ": " + text;
+}
+
 std::optional<int> to_integer(std::string_view text) {
     std::string t = trimmed(text);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
@@ -70,7 +81,7 @@ std::optional<int> to_integer(std::string_view text) {
 // The file's cards as the engine sees them, and the searches over them.
 class CardLines {
 public:
-    CardLines(TextRoutines& text, const std::vector<std::string>& lines) : text_(text), cards_(engine_cards(lines)) {}
+    explicit CardLines(const std::vector<std::string>& lines) : cards_(engine_cards(lines)) {}
 
     const std::vector<EngineCard>& all() const { return cards_.cards; }
     const std::optional<std::string>& title() const { return cards_.title; }
@@ -88,28 +99,25 @@ public:
         return found.empty() ? nullptr : found.back();
     }
 
-    Numbers numbers(const std::string& card_text) const { return card_numbers(text_, card_text); }
-    Numbers numbers_without_comma_rule(const std::string& card_text) const {
-        Numbers n;
-        text_.GETNUM(card_text, n);
-        return n;
-    }
-    // Whether the last reading of numbers stopped at a word that is no number.
-    bool stopped_at_word() const { return text_.STRING_ERROR; }
-
 private:
-    TextRoutines& text_;
     EngineCards cards_;
 };
 
 // The values of a six-letter card start in column 7.
 std::string from_column_7(const EngineCard& c) { return c.text.substr(6); }
 
-// The first number after the word, as the engine reads a single value.
-std::optional<double> value_after(const CardLines& c, const EngineCard& card, std::string_view word) {
-    const Numbers n = c.numbers(after_word(card.text, word));
-    if (n.count < 1) return std::nullopt;
-    return n.real[0];
+// The one real a card takes from the text, as the engine reads it: a number,
+// or an empty item before a comma that leaves `held`, what the engine holds
+// before the card; nothing when the text has no number first.
+std::optional<double> single_value(std::string_view text, double held) {
+    const CardValues v = card_values(text, "r");
+    if (v.read() < 1) return std::nullopt;
+    return v.given[0] ? v.value[0] : held;
+}
+
+// The same for the value after the card's word.
+std::optional<double> value_after(const EngineCard& card, std::string_view word, double held) {
+    return single_value(after_word(card.text, word), held);
 }
 
 // ---- the lines before the cards ---------------------------------------------
@@ -148,9 +156,9 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
     int anode = 0;
     for (const EngineCard& card : c.all()) {
         if (card.kind == CardKind::Wavel) {
-            const Numbers n = c.numbers(from_column_7(card));
-            if (n.count < 2) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
-            r.WAVEL = n.real[1];
+            const CardValues v = card_values(from_column_7(card), "ir");
+            if (!v.numbers(2)) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
+            r.WAVEL = v.value[1];
             r.WAVE_ANODE = 0;
             bool named = false;
             for (std::size_t i = 0; i < engine_anode_wavelengths.size(); ++i)
@@ -190,9 +198,9 @@ template <std::size_t N>
 void integers(const CardLines& c, CardKind kind, std::array<int, N>& out, int failure, const char* message) {
     const EngineCard* card = c.last(kind);
     if (!card) return;
-    const Numbers n = c.numbers(from_column_7(*card));
-    if (n.count < static_cast<int>(N)) throw Stop{failure, message};
-    for (std::size_t i = 0; i < N; ++i) out[i] = n.integer[i];
+    const CardValues v = card_values(from_column_7(*card), std::string(N, 'i'));
+    if (!v.numbers(static_cast<int>(N))) throw Stop{failure, message};
+    for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<int>(v.value[i]);
 }
 
 // The volume of a cell from its six parameters, in the engine's own steps
@@ -221,16 +229,24 @@ std::string cell_numbers(const EngineCard& card) {
 
 // Each CELL card replaces the numbers it gives: the six parameters, the cell
 // volume and the volume the engine uses, which it computes from the six when
-// no card gave one. The card written back holds the last six and, where they
-// are needed, the two volumes.
+// no card gave one. The six must stand on the card or an earlier one. The
+// card written back holds the last six and, where they are needed, the two
+// volumes.
 void cell(const CardLines& c, ExperimentRecord& r) {
     const auto cards = c.every(CardKind::Cell);
     if (cards.empty()) return;
+    const Stop failure{code::card_cell, "Wrong numbers on CELL Instruction!!"};
     std::array<double, 8> values{};
+    std::array<bool, 6> given{};
     for (const EngineCard* card : cards) {
-        const Numbers n = c.numbers(cell_numbers(*card));
-        if (n.count < 6) throw Stop{code::card_cell, "Wrong numbers on CELL Instruction!!"};
-        for (int i = 0; i < std::min(n.count, 8); ++i) values[i] = n.real[i];
+        const CardValues v = card_values(cell_numbers(*card), "rrrrrrrr");
+        if (v.end == rec::Item::Malformed) throw failure;
+        for (int i = 0; i < v.read(); ++i) {
+            if (!v.given[i]) continue;
+            values[i] = v.value[i];
+            if (i < 6) given[i] = true;
+        }
+        if (std::find(given.begin(), given.end(), false) != given.end()) throw failure;
         if (values[7] < no_volume) values[7] = engine_cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]});
     }
     for (int i = 0; i < 6; ++i) r.CELL[i] = values[i];
@@ -261,9 +277,10 @@ void orientation(const CardLines& c, ExperimentRecord& r) {
     for (std::size_t row = 0; row < 3; ++row) {
         if (row >= rows.size()) throw failures[row];
         from_4 = from_4 || rows[row]->kind == CardKind::Ubl;
-        const Numbers n = c.numbers(rows[row]->text.substr(from_4 ? 3 : 2));
-        if (n.count < 3) throw failures[row];
-        for (int k = 0; k < 3; ++k) ub[row][k] = n.real[k];
+        // an empty item leaves the row's zero
+        const CardValues v = card_values(rows[row]->text.substr(from_4 ? 3 : 2), "rrr");
+        if (v.read() < 3) throw failures[row];
+        for (int k = 0; k < 3; ++k) ub[row][k] = v.value[k];
     }
     if (rows.size() > 3) throw failures[2];
     r.UB = ub;
@@ -272,12 +289,12 @@ void orientation(const CardLines& c, ExperimentRecord& r) {
 }
 
 void scale(const CardLines& c, ExperimentRecord& r) {
-    const EngineCard* card = c.last(CardKind::Scale);
-    if (!card) return;
-    const Numbers n = c.numbers_without_comma_rule(from_column_7(*card));
-    if (n.count < 1) throw Stop{code::card_scale, "Wrong numbers on SCALE Instruction!!"};
-    r.SCALE = n.real[0];
-    r.SCALE_CARD = true;
+    for (const EngineCard* card : c.every(CardKind::Scale)) {
+        const auto v = single_value(from_column_7(*card), r.SCALE);
+        if (!v) throw Stop{code::card_scale, "Wrong numbers on SCALE Instruction!!"};
+        r.SCALE = *v;
+        r.SCALE_CARD = true;
+    }
 }
 
 // A 2theta limit stands in the ten columns after its word MIN or MAX,
@@ -291,18 +308,21 @@ void twotheta(const CardLines& c, ExperimentRecord& r) {
                                           std::pair<const char*, double*>{"MIN", &r.TWOTHETA_MIN}}) {
             if (card->text.find(word) == std::string::npos) continue;
             const std::string field = after_word(card->text, word).substr(0, twotheta_field);
-            const Numbers n = c.numbers(field);
-            if (n.count < 1) throw failure;
-            *limit = n.real[0];
+            const auto v = single_value(field, *limit);
+            if (!v) throw failure;
+            *limit = *v;
         }
     }
 }
 
 void options(const CardLines& c, ExperimentRecord& r) {
-    if (const EngineCard* card = c.last(CardKind::LessThan)) {
-        const auto v = value_after(c, *card, "LESSTHAN");
+    // An empty item keeps the threshold the engine holds: none below zero.
+    double held = 0.0;
+    for (const EngineCard* card : c.every(CardKind::LessThan)) {
+        const auto v = value_after(*card, "LESSTHAN", held);
         if (!v) throw Stop{code::card_lessthan, "Wrong numbers on KOLVEX LESSTHAN Instruction!!"};
         r.LESSTHAN = *v;
+        held = *v > 0.0 ? *v : 0.0;
     }
     // A word found anywhere on the card decides; of several, the last tried.
     for (const EngineCard* card : c.every(CardKind::IntRej))
@@ -361,10 +381,14 @@ void contents_and_mu(const CardLines& c, ExperimentRecord& r) {
         r.CONTENTS_BESIDE_MU = trimmed_right(t.substr(card.text.find("CONTENTS") + 8));
         r.CONTENTS_BEFORE_MU = before;
     };
+    // What the engine holds before a MU card, which an empty item keeps: a
+    // positive coefficient per micrometre, anything else as read.
+    double held = 0.0;
     for (const EngineCard& card : c.all()) {
         if (card.kind == CardKind::Mu) {
-            const auto v = value_after(c, card, "MU");
+            const auto v = value_after(card, "MU", held);
             if (!v) throw Stop{code::card_mu, "Wrong numbers on KOLVEX MU Instruction!!"};
+            held = *v > 0.0 ? *v / 1000.0 : *v;
             // a coefficient replaces the contents before it
             if (contents) beside(*contents, true);
             contents = nullptr;
@@ -388,12 +412,14 @@ void contents_and_mu(const CardLines& c, ExperimentRecord& r) {
     r.CONTENTS_BESIDE_MU.clear();
 }
 
+// Every ORIGIN card sets the shift; an empty item keeps a member as it was.
 void origin(const CardLines& c, ExperimentRecord& r) {
-    const EngineCard* card = c.last(CardKind::Origin);
-    if (!card) return;
-    const Numbers n = c.numbers(after_word(card->text, "ORIGIN"));
-    if (n.count < 3) throw Stop{code::card_origin, "Wrong numbers on KOLVEX ORIGIN Instruction!!"};
-    for (int i = 0; i < 3; ++i) r.MODEL_ORIGIN[i] = n.real[i];
+    for (const EngineCard* card : c.every(CardKind::Origin)) {
+        const CardValues v = card_values(after_word(card->text, "ORIGIN"), "rrr");
+        if (v.read() < 3) throw Stop{code::card_origin, "Wrong numbers on KOLVEX ORIGIN Instruction!!"};
+        for (int i = 0; i < 3; ++i)
+            if (v.given[i]) r.MODEL_ORIGIN[i] = v.value[i];
+    }
 }
 
 // The model words in the engine's order (the first found on the card wins),
@@ -408,8 +434,10 @@ constexpr std::array<ModelWord, 5> model_words = {
 // The engine integrates over 2^n Gauss points per axis, n a whole number 0 to 5.
 constexpr int largest_grid_power = 5;
 
-int grid_power(const Numbers& n, int k) {
-    const double v = n.real[k];
+// The engine's grid before any MODEL card, which an empty item keeps.
+constexpr int engine_default_grid_power = 3;
+
+int grid_power(double v) {
     if (!(v >= 0.0 && v <= largest_grid_power && v == std::floor(v)))
         throw Stop{code::card_model_grid,
                    "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the "
@@ -417,38 +445,50 @@ int grid_power(const Numbers& n, int k) {
     return static_cast<int>(v);
 }
 
+// Every MODEL card names the model and sets its numbers; an empty item keeps
+// what the engine holds, its defaults or an earlier card's.
 void model(const CardLines& c, ExperimentRecord& r) {
-    const EngineCard* card = c.last(CardKind::Model);
-    if (!card) return;
-    const ModelWord* kind = nullptr;
-    for (const ModelWord& m : model_words)
-        if (!kind && card->text.find(m.word) != std::string::npos) kind = &m;
-    r.MODEL_CHOICE = kind->choice;
-    r.CRYSTAL_ACTIVE = true;
-    const Numbers n = c.numbers(after_word(card->text, kind->word, kind->skip));
-    if (kind->choice == 6) {
-        if (n.count < 3)
-            throw Stop{code::card_model_grid, "Wrong numbers for Radius of Cristal and grid points in Gaussian Integrations!!"};
-        r.SPHERE_RADIUS = n.real[0];
-        const int power = grid_power(n, 1);
-        r.NGRID = {power, power, power};
-        r.IGRID = n.integer[2];
-        return;
+    std::array<int, 3> grid = {engine_default_grid_power, engine_default_grid_power, engine_default_grid_power};
+    int listing = 0;
+    double radius = 0.0;
+    auto item = [](const CardValues& v, int k, double held) { return v.given[k] ? v.value[k] : held; };
+    for (const EngineCard* card : c.every(CardKind::Model)) {
+        const ModelWord* kind = nullptr;
+        for (const ModelWord& m : model_words)
+            if (!kind && card->text.find(m.word) != std::string::npos) kind = &m;
+        r.MODEL_CHOICE = kind->choice;
+        r.CRYSTAL_ACTIVE = true;
+        const std::string numbers = after_word(card->text, kind->word, kind->skip);
+        if (kind->choice == 6) {
+            const CardValues v = card_values(numbers, "rri");
+            if (v.read() < 3)
+                throw Stop{code::card_model_grid,
+                           "Wrong numbers for Radius of Cristal and grid points in Gaussian Integrations!!"};
+            radius = item(v, 0, radius);
+            grid[0] = grid_power(item(v, 1, grid[0]));
+            listing = static_cast<int>(item(v, 2, listing));
+            r.SPHERE_RADIUS = radius;
+            r.NGRID = {grid[0], grid[0], grid[0]};
+        } else {
+            const CardValues v = card_values(numbers, "rrri");
+            if (v.read() < 4) throw Stop{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
+            for (int k = 0; k < 3; ++k) grid[k] = grid_power(item(v, k, grid[k]));
+            listing = static_cast<int>(item(v, 3, listing));
+            r.NGRID = grid;
+        }
+        r.IGRID = listing;
     }
-    if (n.count < 4) throw Stop{code::card_model_grid, "Wrong numbers for grid points in Gaussian Integrations!!"};
-    r.NGRID = {grid_power(n, 0), grid_power(n, 1), grid_power(n, 2)};
-    r.IGRID = n.integer[3];
 }
 
 // ---- faces and corners --------------------------------------------------------
 
 // Numbers written back as a point text, each field wide enough to keep a
 // blank before its number and with every digit the value holds.
-std::string point_text(const Numbers& n, int first, int width) {
+std::string point_text(const CardValues& n, int first, int width) {
     std::string layout;
     std::vector<rec::Value> v;
     for (int k = first; k < first + 3; ++k) {
-        const double x = n.real[k];
+        const double x = n.value[k];
         if (!layout.empty()) layout += ',';
         layout += real_field(x, width, 3);
         v.emplace_back(x);
@@ -456,6 +496,22 @@ std::string point_text(const Numbers& n, int first, int width) {
     std::string text = rec::format1("(" + layout + ")", v);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+// A face by Miller indices and its distance; the engine reads no further.
+void hkl_face(const EngineCard& card, ExperimentRecord& r, int j) {
+    const CardValues v = card_values(after_word(card.text, "FACE"), "wwwr");
+    if (!v.numbers(3)) throw Stop{code::card_face, "Problems in the Miller indices defining FACES!!"};
+    if (!v.numbers(4))
+        throw Stop{code::card_face,
+                   on_line(card, "a KOLVEX FACE card without a distance the engine can read: the engine refuses this "
+                                 "file!!")};
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(v.value[k]) > std::numeric_limits<int>::max())
+            throw Stop{code::card_face, on_line(card, "a Miller index on KOLVEX FACE is too large for KolvexGUI!!")};
+        r.FACE_HKL[k][j] = static_cast<int>(v.value[k]);
+    }
+    r.FACE_DIST[j] = v.value[3];
 }
 
 void point_cards(const CardLines& c, ExperimentRecord& r) {
@@ -468,73 +524,111 @@ void point_cards(const CardLines& c, ExperimentRecord& r) {
     r.NFACE_CARDS = 0;
     for (const EngineCard* card : found) {
         const int j = r.NFACE_CARDS++;
-        const Numbers n = c.numbers(after_word(card->text, corners ? "CORNER" : "FACE"));
         if (r.MODEL_CHOICE == 3) {
-            if (n.count != 4) throw Stop{failure, "Problems in the Miller indices defining FACES!!"};
-            for (int k = 0; k < 3; ++k) r.FACE_HKL[k][j] = n.integer[k];
-            r.FACE_DIST[j] = n.real[3];
+            hkl_face(*card, r, j);
         } else if (r.MODEL_CHOICE == 4) {
-            if (n.count != 9) throw Stop{failure, "Problems with the 3 points defining a face!!"};
-            for (int k = 0; k < 3; ++k) r.FACE_POINTS[k][j] = point_text(n, 3 * k, 8);
+            const CardValues v = card_values(after_word(card->text, "FACE"), "rrrrrrrrr");
+            if (!v.numbers(9)) throw Stop{failure, "Problems with the 3 points defining a face!!"};
+            for (int k = 0; k < 3; ++k) r.FACE_POINTS[k][j] = point_text(v, 3 * k, 8);
         } else {
-            if (n.count != 3) throw Stop{failure, "Problems with the point defining a corner!!"};
-            r.FACE_POINTS[0][j] = point_text(n, 0, 9);
+            const CardValues v = card_values(after_word(card->text, "CORNER"), "rrr");
+            if (!v.numbers(3)) throw Stop{failure, "Problems with the point defining a corner!!"};
+            r.FACE_POINTS[0][j] = point_text(v, 0, 9);
         }
     }
 }
 
 // ---- the diamond-anvil cell -------------------------------------------------------
 
+// The engine's type after its DAC TYPE cards: an empty item keeps the type
+// held, and a type out of its range is none. The last card's own number is
+// the one the editor must know; nullopt without a card.
+std::optional<int> last_dac_type(const CardLines& c) {
+    std::optional<int> last;
+    int held = 0;
+    for (const EngineCard* card : c.every(CardKind::DacType)) {
+        const CardValues v = card_values(after_word(card->text, "TYPE"), "i");
+        if (v.read() < 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
+        last = v.given[0] ? static_cast<int>(v.value[0]) : held;
+        held = *last >= 0 && *last <= 5 ? *last : 0;
+    }
+    return last;
+}
+
 void dac_type(const CardLines& c, DacRecord& d) {
-    const EngineCard* card = c.last(CardKind::DacType);
-    if (!card) return;
-    const Numbers n = c.numbers_without_comma_rule(after_word(card->text, "TYPE"));
-    if (n.count < 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
+    const auto type = last_dac_type(c);
+    if (!type) return;
     // the engine's type 5 (the user's curve or table) is the editor's choice 2
-    const int type = n.integer[0];
-    if (type != 0 && type != 1 && type != 5) throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
-    d.DAC_TYPE_CHOICE = type == 5 ? 2 : type;
-    d.DAC_ACTIVE = type != 0;
+    if (*type != 0 && *type != 1 && *type != 5)
+        throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
+    d.DAC_TYPE_CHOICE = *type == 5 ? 2 : *type;
+    d.DAC_ACTIVE = *type != 0;
 }
 
 // The members that a kind of DAC card gives in order (an anvil or plate pair,
 // the gasket), as the engine holds them after the last such card: every card
-// in file order overwrites the members it gives, the first ones, and leaves
-// the rest as they were (zero before the first card). `given` counts the
-// members that any card gave; nullopt when a card holds more numbers than
-// can be read.
+// in file order overwrites the members it gives, the first ones or, around
+// an empty item between commas, some of them, and leaves the rest as they
+// were (zero before the first card).
 struct CardMembers {
     std::array<double, 4> value{};
-    int given = 0;
+    std::array<bool, 4> given{};              // given by some card
+    std::array<const EngineCard*, 4> left{};  // the card whose empty item left a member never given
+    // The members given are the first n; -1 when one is missing before a later one.
+    int leading() const {
+        int n = 0;
+        while (n < 4 && given[n]) ++n;
+        for (int k = n; k < 4; ++k)
+            if (given[k]) return -1;
+        return n;
+    }
+    // The card to name when leading() is -1.
+    const EngineCard& gap() const {
+        for (int k = 0; k < 4; ++k)
+            if (!given[k]) return *left[k];
+        return *left[0];
+    }
 };
 
+// nullopt when a card holds a word that is no number where the engine reads one.
 std::optional<CardMembers> merged_members(const CardLines& c, CardKind kind, const char* word) {
     CardMembers m;
     for (const EngineCard* card : c.every(kind)) {
-        const Numbers n = c.numbers(after_word(card->text, word));
-        if (n.count < 0) return std::nullopt;
-        const int count = std::min(n.count, static_cast<int>(m.value.size()));
-        for (int i = 0; i < count; ++i) m.value[i] = n.real[i];
-        m.given = std::max(m.given, count);
+        const CardValues v = card_values(after_word(card->text, word), "rrrr");
+        if (v.end == rec::Item::Malformed) return std::nullopt;
+        for (int i = 0; i < v.read(); ++i) {
+            if (v.given[i]) {
+                m.value[i] = v.value[i];
+                m.given[i] = true;
+            } else if (!m.given[i] && !m.left[i]) {
+                m.left[i] = card;
+            }
+        }
     }
     return m;
 }
 
 // The anvil or plate cards: a thickness for both, a thickness and coefficient
-// for both, or both pairs. Three members the record cannot hold.
+// for both, or both pairs. Three members the record cannot hold, nor members
+// that an empty item left out before a later one.
 bool pair_card(const CardLines& c, CardKind kind, const char* word, double default_mu,
                std::array<std::array<double, 2>, 2>& pair, bool& identical, bool& thickness_only, const Stop& failure) {
     if (!c.last(kind)) return false;
     const auto m = merged_members(c, kind, word);
     if (!m) throw failure;
     const auto& v = m->value;
-    switch (m->given) {
+    switch (m->leading()) {
     case 1: pair = {{{v[0], v[0]}, {default_mu, default_mu}}}; identical = true; break;
     case 2: pair = {{{v[0], v[0]}, {v[1], v[1]}}}; identical = true; break;
     case 4: pair = {{{v[0], v[2]}, {v[1], v[3]}}}; identical = false; break;
+    case -1:
+        throw Stop{failure.code, on_line(m->gap(), "DAC " + std::string(word) +
+                                                       " leaves out a number between two commas that no card gives: "
+                                                       "KolvexGUI holds a thickness, a thickness and coefficient, or "
+                                                       "all four numbers!!")};
     default: throw failure;
     }
-    thickness_only = m->given == 1;
+    thickness_only = m->leading() == 1;
     return true;
 }
 
@@ -552,17 +646,19 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     d.OPEN_ANGLE = {engine_default_opening, engine_default_opening};
     d.OPEN_IDENTICAL = true;
     if (const EngineCard* card = c.last(CardKind::DacOpen)) {
-        const Numbers n = c.numbers(after_word(card->text, "OPEN"));
-        if (n.count < 1) throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
-        d.OPEN_ANGLE = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
-        d.OPEN_IDENTICAL = n.count == 1;
+        // each card starts both angles from zero, which an empty item leaves
+        const CardValues v = card_values(after_word(card->text, "OPEN"), "rr");
+        if (v.end == rec::Item::Malformed || v.read() < 1)
+            throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
+        d.OPEN_ANGLE = {v.value[0], v.read() == 1 ? v.value[0] : v.value[1]};
+        d.OPEN_IDENTICAL = v.read() == 1;
     }
     if (c.last(CardKind::DacGasket)) {
         // A coefficient or fraction never given is the engine's zero; a
         // gasket without a hole radius stops the engine, and the editor
         // writes no gasket without its size.
         const auto m = merged_members(c, CardKind::DacGasket, "GASKET");
-        if (!m || m->given < 2) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        if (!m || !m->given[0] || !m->given[1]) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
         d.GASKET_THICKNESS = m->value[0];
         d.GASKET_RADIUS = m->value[1];
         d.GASKET_MU = m->value[2];
@@ -570,22 +666,28 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         // a gasket that absorbs nothing still shadows the crystal
         d.GASKET_ACTIVE = true;
     }
-    if (const EngineCard* card = c.last(CardKind::DacPhizero)) {
-        const auto v = value_after(c, *card, "PHIZERO");
+    for (const EngineCard* card : c.every(CardKind::DacPhizero)) {
+        const auto v = value_after(*card, "PHIZERO", d.PHIZERO);
         if (!v) throw Stop{code::card_dac_phizero, "Wrong value for PhiZero!!"};
         d.PHIZERO = *v;
         d.PHIZERO_CARD = true;
     }
-    if (const EngineCard* card = c.last(CardKind::DacCrystal)) {
-        const Numbers n = c.numbers(after_word(card->text, "CRYSTAL"));
-        if (n.count < 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
-        r.DAC_CRYSTAL_ANVIL = n.integer[0];
-        r.DAC_CRYSTAL_THICKNESS = n.real[1];
+    // An empty item leaves the engine's thickness (its default or an earlier
+    // card's), and an anvil of none, which the engine takes as anvil 1.
+    double thickness = engine_default_crystal_thickness;
+    for (const EngineCard* card : c.every(CardKind::DacCrystal)) {
+        const CardValues v = card_values(after_word(card->text, "CRYSTAL"), "ir");
+        if (v.read() < 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
+        r.DAC_CRYSTAL_ANVIL = v.given[0] ? static_cast<int>(v.value[0]) : 1;
+        r.DAC_CRYSTAL_THICKNESS = v.given[1] ? v.value[1] : thickness;
+        thickness = r.DAC_CRYSTAL_THICKNESS < thinnest_dac_crystal ? engine_default_crystal_thickness
+                                                                   : r.DAC_CRYSTAL_THICKNESS;
         r.DAC_CRYSTAL_ACTIVE = true;
         if (r.MODEL_CHOICE == 4 || r.MODEL_CHOICE == 5) r.DAC_CRYSTAL_WITH_MODEL = r.MODEL_CHOICE;
     }
     if (const EngineCard* card = c.last(CardKind::DacMumedia)) {
-        const auto v = value_after(c, *card, "MUMEDIA");
+        // an empty item leaves the engine's zero
+        const auto v = value_after(*card, "MUMEDIA", 0.0);
         if (!v) throw Stop{code::card_dac_mumedia, "Wrong value for Absorption coeff. for Medium!!"};
         d.MUMEDIA = *v;
         d.MEDIUM_ACTIVE = true;
@@ -603,6 +705,9 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     }
 }
 
+// Below this a second curve parameter is not given: the first serves both.
+constexpr double no_second_epsilon = 0.01;
+
 // Below this a second transmission on a table row is not given: the first
 // serves both anvils.
 constexpr double no_second_transmission = 0.001;
@@ -616,13 +721,15 @@ void table_rows(const CardLines& c, const EngineCard& card, DacRecord& d, std::a
     if (card.table_rows.empty()) throw Stop{code::abspsi_table_empty, "No PSI points were found!!"};
     int rows = 0;
     for (const std::string& line : card.table_rows) {
-        const Numbers n = c.numbers(line);
-        if (n.count < 2 || (n.count < 3 && c.stopped_at_word())) throw failure;
+        const CardValues v = card_values(line, "rrr");
+        if (v.end == rec::Item::Malformed || v.read() < 2) throw failure;
         if (rows >= max_psi_rows)
             throw Stop{code::abspsi_table_values, "More than 100 rows in the PSI Table: it holds at most 100!!"};
-        for (int k = 0; k < std::min(n.count, 3); ++k) d.PSIABS[k][rows] = n.real[k];
+        // numbers not given keep what the row holds
+        for (int k = 0; k < v.read(); ++k)
+            if (v.given[k]) d.PSIABS[k][rows] = v.value[k];
         if (d.PSIABS[0][rows] < 0.0 || d.PSIABS[1][rows] < 0.0) continue;
-        two_given[rows] = n.count == 2;
+        two_given[rows] = v.read() == 2;
         if (d.PSIABS[2][rows] < no_second_transmission) d.PSIABS[2][rows] = d.PSIABS[1][rows];
         ++rows;
     }
@@ -639,11 +746,16 @@ void user_curve(const CardLines& c, DacRecord& d) {
             d.ABSPSI_ACTIVE = true;
             continue;
         }
-        const Numbers n = c.numbers(after_word(card->text, "CURVE"));
-        if (n.count < 1)
+        // The engine keeps both parameters from card to card: a number not
+        // given, or a second one below its threshold, leaves what it holds,
+        // and that second one is then the first.
+        const CardValues v = card_values(after_word(card->text, "CURVE"), "rr");
+        if (v.end == rec::Item::Malformed || v.read() < 1)
             throw Stop{code::card_abspsi_curve, "Wrong number for relative absorption on PSI CURVE!!"};
-        d.ABSPSI_PAR = {n.real[0], n.count == 1 ? n.real[0] : n.real[1]};
-        d.EPSILON_IDENTICAL = n.count == 1;
+        for (int k = 0; k < v.read(); ++k)
+            if (v.given[k]) d.ABSPSI_PAR[k] = v.value[k];
+        if (d.ABSPSI_PAR[1] < no_second_epsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
+        d.EPSILON_IDENTICAL = d.ABSPSI_PAR[1] == d.ABSPSI_PAR[0];
         d.ABSPSI_ACTIVE = false;
     }
     // One column serves both anvils where every row gave one factor.
@@ -699,10 +811,8 @@ void points_fit_the_model(const CardLines& c) {
 // A sphere sits in no cell: the editor holds one or the other.
 void sphere_in_no_cell(const CardLines& c, const ExperimentRecord& r) {
     if (r.MODEL_CHOICE != 6) return;
-    const EngineCard* type = c.last(CardKind::DacType);
-    if (!type) return;
-    const Numbers n = c.numbers_without_comma_rule(after_word(type->text, "TYPE"));
-    if (n.count >= 1 && n.integer[0] >= 1 && n.integer[0] <= 5)
+    const auto type = last_dac_type(c);
+    if (type && *type >= 1 && *type <= 5)
         throw Stop{code::card_dac_type,
                    "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the "
                    "correction, and KolvexGUI holds no sphere in a cell!!"};
@@ -742,25 +852,34 @@ void read_cards(const CardLines& c, Experiment& x) {
 
 }  // namespace
 
-Numbers card_numbers(TextRoutines& text, std::string_view card_text) {
-    std::string work(card_text);
-    std::array<int, numbers_per_line> commas{};
-    int count = 0;
-    SEPARATOR_POSITIONS(work, ',', commas, count);
-    Numbers n;
-    if (count == count_overflow) {
-        n.count = count_overflow;
-        return n;
-    }
-    for (int i = 0; i < count; ++i) work[commas[i] - 1] = ' ';
-    text.GETNUM(work, n);
-    return n;
+bool CardValues::numbers(int n) const {
+    if (read() < n) return false;
+    for (int i = 0; i < n; ++i)
+        if (!given[i]) return false;
+    return true;
 }
 
-std::optional<ReadFailure> read_experiment_lines(TextRoutines& text, std::vector<std::string> lines, Experiment& x) {
+CardValues card_values(std::string_view card_text, std::string_view kinds) {
+    rec::FreeFormat ff(card_text);
+    CardValues out;
+    for (const char kind : kinds) {
+        double v = 0.0;
+        int whole = 0;
+        const rec::Item item = kind == 'i' ? ff.integer(whole) : kind == 'w' ? ff.whole(v) : ff.real(v);
+        if (item == rec::Item::Missing || item == rec::Item::Malformed) {
+            out.end = item;
+            break;
+        }
+        out.value.push_back(kind == 'i' ? whole : v);
+        out.given.push_back(item == rec::Item::Value);
+    }
+    return out;
+}
+
+std::optional<ReadFailure> read_experiment_lines(TextRoutines&, std::vector<std::string> lines, Experiment& x) {
     x = reset_experiment();
     diffractometer_line(lines, x.record);
-    const CardLines cards(text, lines);
+    const CardLines cards(lines);
     try {
         read_cards(cards, x);
     } catch (const Stop& stop) {

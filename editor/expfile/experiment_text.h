@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expfile/experiment_record.h"
+#include "free_format.h"
 #include "text/text_routines.h"
 
 namespace kolvex::gui::expfile {
@@ -44,9 +45,20 @@ struct WrittenLines {
 };
 WrittenLines experiment_lines(const Experiment& experiment);
 
-// The numbers of a card's text, commas outside double quotes read as blanks;
-// a text with more commas or numbers than the buffers hold gives count_overflow.
-Numbers card_numbers(TextRoutines& text, std::string_view card_text);
+// The numbers of a card's text as the engine's free-format reader takes them
+// (free_format.h of records/): one item for each kind asked for, 'i' an
+// integer, 'r' a real, 'w' a whole number of any size (a Miller index), up to
+// the first item that is missing or malformed. Nothing beyond the items asked
+// for is read.
+struct CardValues {
+    std::vector<double> value;   // each item read; an empty one between commas holds 0
+    std::vector<bool> given;     // false for an empty item: the card leaves that member as it was
+    rec::Item end = rec::Item::Value;   // Missing or Malformed when the card ended or broke off first
+    int read() const { return static_cast<int>(value.size()); }
+    // The first n items were read, each with a number.
+    bool numbers(int n) const;
+};
+CardValues card_values(std::string_view card_text, std::string_view kinds);
 
 // Why the reader stopped: EDIT_ERROR's code and the error box's text.
 struct ReadFailure {

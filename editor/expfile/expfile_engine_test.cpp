@@ -10,7 +10,7 @@
 
 #include "expfile/expfile_test_records.h"
 #include "import/importers.h"
-#include "input/free_format.h"
+#include "free_format.h"
 #include "input/input_test_support.h"
 #include "kit/headless_kit.h"
 #include "support/engine_dir.h"
@@ -39,14 +39,13 @@ double written_to(int decimals) { return 0.5 * std::pow(10.0, -decimals) + 1e-12
 
 std::vector<double> numbers_in(std::string_view text, int count) {
     std::vector<double> v(static_cast<std::size_t>(count), std::nan(""));
-    input::read_reals(text, v.data(), count);
+    rec::read_reals(text, v.data(), count);
     return v;
 }
 
 std::vector<double> point_numbers(const std::string& point) {
-    TextRoutines text;
-    const Numbers n = card_numbers(text, point);
-    return {n.real[0], n.real[1], n.real[2]};
+    const CardValues v = card_values(point, "rrr");
+    return {v.value.at(0), v.value.at(1), v.value.at(2)};
 }
 
 int engine_model(int choice) {

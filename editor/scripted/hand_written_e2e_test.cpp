@@ -23,14 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using kolvex::test::run_script;
 
-const fs::path examples = KOLVEX_EXAMPLES_DIR;
-
-struct Example {
-    fs::path experiment, reflections;
-    int inform;
-};
-const Example high_pressure{examples / "highpressure/hp.exp", examples / "highpressure/hp.hkl", 2};
-const Example small{examples / "small/small.exp", examples / "small/small.int", 1};
+using kolvex::test::Example;
+using kolvex::test::high_pressure;
+using kolvex::test::small;
 
 // One edit of an example: each line equal to `line` becomes `text` (more
 // lines, or none when empty); a `line` that stands in no line of the file

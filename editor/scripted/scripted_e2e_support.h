@@ -12,12 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/engine_dir.h"
 
 namespace kolvex::test {
+
+// A shipped example: its experiment, its reflections and their format code.
+struct Example {
+    std::filesystem::path experiment, reflections;
+    int inform;
+};
+inline const Example high_pressure{std::filesystem::path(KOLVEX_EXAMPLES_DIR) / "highpressure/hp.exp",
+                                   std::filesystem::path(KOLVEX_EXAMPLES_DIR) / "highpressure/hp.hkl", 2};
+inline const Example small{std::filesystem::path(KOLVEX_EXAMPLES_DIR) / "small/small.exp",
+                           std::filesystem::path(KOLVEX_EXAMPLES_DIR) / "small/small.int", 1};
 
 // Runs the scripted editor in the directory, with the directory as KOLVEX;
 // returns its transcript. The test fails when the script did not end well.
@@ -44,17 +56,23 @@ inline std::string undated(const std::string& text, const std::filesystem::path&
     return out;
 }
 
-// Every file the engine left beside the experiment, by name, with its exit
+// A directory that holds the engine, the experiment as x.exp, the reflections
+// as in.dat and the configuration of a run whose output is in the format with
+// the four transmission columns.
+inline std::unique_ptr<EngineDir> engine_run_dir(const std::string& experiment,
+                                                 const std::filesystem::path& reflections, int inform) {
+    auto dir = std::make_unique<EngineDir>();
+    dir->write("x.exp", experiment);
+    std::filesystem::copy_file(reflections, dir->file("in.dat"));
+    dir->write_config({.exp = "x.exp", .print = "x.prt", .input = "in.dat", .output = "out.hkl",
+                       .inform = inform, .oform = 4});
+    return dir;
+}
+
+// Every file the engine's run left in its directory, by name, with its exit
 // status and standard error: a run that ends on a fatal error must end on the
-// same one. The output is in the format with the four transmission columns.
-inline std::map<std::string, std::string> engine_outputs(const std::string& experiment,
-                                                         const std::filesystem::path& reflections, int inform) {
-    EngineDir dir;
-    dir.write("x.exp", experiment);
-    std::filesystem::copy_file(reflections, dir.file("in.dat"));
-    dir.write_config({.exp = "x.exp", .print = "x.prt", .input = "in.dat", .output = "out.hkl",
-                      .inform = inform, .oform = 4});
-    const auto run = dir.run();
+// same one.
+inline std::map<std::string, std::string> outputs_of(const EngineDir& dir, const EngineRun& run) {
     std::map<std::string, std::string> files{{"exit status", std::to_string(run.status)},
                                              {"standard error", undated(run.stderr_text, dir.path())}};
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -63,6 +81,25 @@ inline std::map<std::string, std::string> engine_outputs(const std::string& expe
         files[name] = undated(dir.read(name), dir.path());
     }
     return files;
+}
+
+// The engine's run on an experiment, with every file it leaves.
+inline std::map<std::string, std::string> engine_outputs(const std::string& experiment,
+                                                         const std::filesystem::path& reflections, int inform) {
+    const auto dir = engine_run_dir(experiment, reflections, inform);
+    return outputs_of(*dir, dir->run());
+}
+
+// The error box that each Open of a transcript showed, in the order of the
+// Opens; empty for a file that opened without one.
+inline std::vector<std::string> open_boxes(const std::string& transcript) {
+    std::vector<std::string> boxes;
+    std::istringstream in(transcript);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "> command open") boxes.emplace_back();
+        else if (!boxes.empty() && line.rfind("box error ", 0) == 0 && boxes.back().empty()) boxes.back() = line;
+    }
+    return boxes;
 }
 
 }  // namespace kolvex::test

@@ -6,7 +6,7 @@
 
 #include "fixed_format.h"
 #include "input/elements.h"
-#include "input/free_format.h"
+#include "free_format.h"
 #include "input/input.h"
 #include "services/messages.h"
 
@@ -47,7 +47,7 @@ bool read_z(Engine& e, std::string& work, const std::string& chemistry) {
     std::size_t end = work.find_first_of(" ,", start);
     if (end == std::string::npos) end = work.size();
     double z = 0.0;
-    if (!input::parse_real(std::string_view(work).substr(start, end - start), z)) {
+    if (!rec::parse_real(std::string_view(work).substr(start, end - start), z)) {
         fatal_contents(e, "Z IS NOT A NUMBER", chemistry);
         return false;
     }
@@ -69,9 +69,9 @@ bool take_element(Engine& e, std::string& work, int z, std::size_t at, std::size
     if (comma != std::string::npos && comma < end) end = comma + 1;
 
     double count = 1.0;
-    input::FreeFormat ff(std::string_view(work).substr(from, end - from));
+    rec::FreeFormat ff(std::string_view(work).substr(from, end - from));
     const std::string symbol(element_symbol(z).substr(0, symbol_length));
-    if (ff.real(count) == input::Item::Malformed) {
+    if (ff.real(count) == rec::Item::Malformed) {
         fatal_contents(e, "ATOM COUNT OF " + symbol + " IS NOT A NUMBER", chemistry);
         return false;
     }

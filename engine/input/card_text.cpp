@@ -49,15 +49,15 @@ void overlong_error(Engine& e, const std::string& card) {
     ERROR(e, rec::format1("('EXP FILE LINE LONGER THAN 80 COLUMNS:  ',A80)", {card}));
 }
 
-bool required(Engine& e, const std::string& card, Item item) {
-    if (item == Item::Malformed) read_error(e, card);
-    else if (item == Item::Missing) missing_error(e, card);
+bool required(Engine& e, const std::string& card, rec::Item item) {
+    if (item == rec::Item::Malformed) read_error(e, card);
+    else if (item == rec::Item::Missing) missing_error(e, card);
     else return true;
     return false;
 }
 
-bool optional(Engine& e, const std::string& card, Item item) {
-    if (item != Item::Malformed) return true;
+bool optional(Engine& e, const std::string& card, rec::Item item) {
+    if (item != rec::Item::Malformed) return true;
     read_error(e, card);
     return false;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "include/state.h"
-#include "input/free_format.h"
+#include "free_format.h"
 
 namespace kolvex::input {
 
@@ -38,8 +38,8 @@ void overlong_error(Engine& e, const std::string& card);  // text beyond column 
 
 // Reads a required value of a KOLVEX or DAC card: true when read (or null);
 // otherwise raises the fitting fatal error and returns false.
-bool required(Engine& e, const std::string& card, Item item);
+bool required(Engine& e, const std::string& card, rec::Item item);
 // Reads an optional value: a missing one is fine, a malformed one is fatal.
-bool optional(Engine& e, const std::string& card, Item item);
+bool optional(Engine& e, const std::string& card, rec::Item item);
 
 }  // namespace kolvex::input

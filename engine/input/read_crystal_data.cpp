@@ -12,15 +12,15 @@
 #include "include/routines.h"
 #include "input/card_limits.h"
 #include "input/card_text.h"
-#include "input/free_format.h"
+#include "free_format.h"
 #include "input/input.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
 namespace kolvex {
 
-using input::FreeFormat;
-using input::Item;
+using rec::FreeFormat;
+using rec::Item;
 
 namespace {
 
@@ -191,7 +191,7 @@ void cell_card(Engine& e, ReaderState&, std::string& card) {
     double values[8];
     for (int i = 0; i < 7; ++i) values[i] = e.cell.ACELL[i];
     values[7] = e.model.CELLVOL;
-    if (input::read_reals(input::columns_from(card, from), values, 8) == Item::Malformed)
+    if (rec::read_reals(input::columns_from(card, from), values, 8) == Item::Malformed)
         return input::read_error(e, card);
     for (int i = 0; i < 7; ++i) e.cell.ACELL[i] = values[i];
     e.model.CELLVOL = values[7];
@@ -215,7 +215,7 @@ void ub_card(Engine& e, ReaderState& r, std::string& card) {
     }
     double row[3];
     for (int j = 0; j < 3; ++j) row[j] = e.cell.UB[e.cell.NUB - 1][j];
-    if (input::read_reals(input::columns_from(card, r.ubl ? 3 : 2), row, 3) != Item::Value)
+    if (rec::read_reals(input::columns_from(card, r.ubl ? 3 : 2), row, 3) != Item::Value)
         return input::read_error(e, card);
     for (int j = 0; j < 3; ++j) e.cell.UB[e.cell.NUB - 1][j] = row[j];
 }
@@ -226,7 +226,7 @@ bool twotheta_limit(Engine& e, const std::string& card, const char* word, double
     if (at == std::string::npos) return true;
     std::string field = std::string(input::columns_from(card, at + 3)).substr(0, 10);
     double v = limit;
-    if (input::read_reals(field, &v, 1) != Item::Value) {
+    if (rec::read_reals(field, &v, 1) != Item::Value) {
         input::read_error(e, card);
         return false;
     }
@@ -241,7 +241,7 @@ void twotheta_card(Engine& e, ReaderState&, std::string& card) {
 
 void scale_card(Engine& e, ReaderState&, std::string& card) {
     double v = e.model.SCALE;
-    if (input::read_reals(columns_from_7(card), &v, 1) != Item::Value) return input::read_error(e, card);
+    if (rec::read_reals(columns_from_7(card), &v, 1) != Item::Value) return input::read_error(e, card);
     e.model.SCALE = v;
 }
 

@@ -9,15 +9,15 @@
 #include "include/degrees.h"
 #include "input/card_limits.h"
 #include "input/card_text.h"
-#include "input/free_format.h"
+#include "free_format.h"
 #include "input/input.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
 namespace kolvex {
 
-using input::FreeFormat;
-using input::Item;
+using rec::FreeFormat;
+using rec::Item;
 
 namespace {
 
@@ -109,7 +109,7 @@ void table_rows(Engine& e, std::string& card) {
         // Values missing at the end of a line keep what the row holds.
         std::array<double, 3> row{};
         if (n <= kMaxPsiRows) row = d.PSIABS[n - 1];
-        if (input::read_reals(line, row.data(), 3) == Item::Malformed) return input::read_error(e, line);
+        if (rec::read_reals(line, row.data(), 3) == Item::Malformed) return input::read_error(e, line);
         if (n <= kMaxPsiRows) d.PSIABS[n - 1] = row;
         if (row[0] < 0.0 || row[1] < 0.0) continue;
         if (!transmissions_possible(e, row, line)) return;

@@ -10,14 +10,14 @@
 #include "include/codes.h"
 #include "input/card_limits.h"
 #include "input/card_text.h"
-#include "input/free_format.h"
+#include "free_format.h"
 #include "input/input.h"
 #include "services/messages.h"
 
 namespace kolvex {
 
-using input::FreeFormat;
-using input::Item;
+using rec::FreeFormat;
+using rec::Item;
 
 namespace {
 

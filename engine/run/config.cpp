@@ -10,6 +10,7 @@
 
 #include "asa_file.h"
 #include "fixed_format.h"
+#include "free_format.h"
 #include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
@@ -114,20 +115,11 @@ ConfigKey config_keyword(std::string_view line) {
 }
 
 FreeInt read_free_integer(std::string_view text, int& value) {
-    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
-    std::size_t i = 0;
-    while (i < text.size() && is_blank(text[i])) ++i;
-    // Nothing, or an empty item before a comma or the end-of-input slash: no value.
-    if (i == text.size() || text[i] == ',' || text[i] == '/') return FreeInt::Blank;
-    std::size_t end = i;
-    while (end < text.size() && !is_blank(text[end]) && text[end] != ',' && text[end] != '/') ++end;
-    std::string_view item = text.substr(i, end - i);
-    if (item.front() == '+') item.remove_prefix(1);
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
-    if (item.empty() || ec != std::errc() || ptr != item.data() + item.size()) return FreeInt::Bad;
-    value = v;
-    return FreeInt::Ok;
+    switch (rec::FreeFormat(text).integer(value)) {
+        case rec::Item::Value: return FreeInt::Ok;
+        case rec::Item::Malformed: return FreeInt::Bad;
+        default: return FreeInt::Blank;   // nothing, or an empty item before a comma or the slash
+    }
 }
 
 std::string directory_part(const std::string& name) {

@@ -39,6 +39,7 @@ TEST(ConfigValue, FreeFormatIntegers) {
         {"+4", FreeInt::Ok, 4},        {"", FreeInt::Blank, 99},     {"      ", FreeInt::Blank, 99},
         {" , 5", FreeInt::Blank, 99},  {"1.0", FreeInt::Bad, 99},    {"x", FreeInt::Bad, 99},
         {"2x", FreeInt::Bad, 99},      {"-", FreeInt::Bad, 99},      {"99999999999", FreeInt::Bad, 99},
+        {"+-4", FreeInt::Bad, 99},     {" / 5", FreeInt::Blank, 99},
     };
     for (const Case& c : cases) {
         int v = 99;

@@ -1,5 +1,5 @@
 // Free-format (list-directed) numbers on experiment-file cards.
-#include "input/free_format.h"
+#include "free_format.h"
 
 #include <cctype>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace kolvex::input {
+namespace rec {
 
 namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -47,12 +47,27 @@ bool parse_real(std::string_view w, double& value) {
     return true;
 }
 
-bool parse_integer(std::string_view w, int& value) {
+namespace {
+// Digits with at most one sign in front.
+bool is_whole(std::string_view w) {
     std::size_t i = 0;
     if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
     if (i == w.size()) return false;
     for (std::size_t k = i; k < w.size(); ++k)
         if (!is_digit(w[k])) return false;
+    return true;
+}
+}  // namespace
+
+bool parse_whole(std::string_view w, double& value) {
+    if (!is_whole(w)) return false;
+    value = std::strtod(std::string(w).c_str(), nullptr);
+    return true;
+}
+
+bool parse_integer(std::string_view w, int& value) {
+    if (!is_whole(w)) return false;
+    const std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
     long long v = 0;
     auto first = w.data() + i;
     auto [ptr, ec] = std::from_chars(first, w.data() + w.size(), v);
@@ -93,6 +108,13 @@ Item FreeFormat::integer(int& value) {
     return parse_integer(w, value) ? Item::Value : Item::Malformed;
 }
 
+Item FreeFormat::whole(double& value) {
+    std::string_view w;
+    Item it = next_word(w);
+    if (it != Item::Value) return it;
+    return parse_whole(w, value) ? Item::Value : Item::Malformed;
+}
+
 Item read_reals(std::string_view text, double* values, int count, int* read) {
     FreeFormat ff(text);
     int n = 0;
@@ -107,4 +129,4 @@ Item read_reals(std::string_view text, double* values, int count, int* read) {
     return Item::Value;
 }
 
-}  // namespace kolvex::input
+}  // namespace rec
