@@ -715,7 +715,7 @@ constexpr double no_second_transmission = 0.001;
 // The rows of one table as the engine keeps them: a row with a negative
 // angle or first transmission is dropped, and its numbers stay in the slot
 // that the next row then fills.
-void table_rows(const CardLines& c, const EngineCard& card, DacRecord& d, std::array<bool, max_psi_rows>& two_given) {
+void table_rows(const EngineCard& card, DacRecord& d, std::array<bool, max_psi_rows>& two_given) {
     const Stop failure{code::abspsi_table_values, "Problems reading values on PSI Table!!"};
     if (!card.table_closed) throw Stop{code::abspsi_table_unterminated, "Not found the DAC Abspsi End line!!"};
     if (card.table_rows.empty()) throw Stop{code::abspsi_table_empty, "No PSI points were found!!"};
@@ -742,7 +742,7 @@ void user_curve(const CardLines& c, DacRecord& d) {
     std::array<bool, max_psi_rows> two_given{};
     for (const EngineCard* card : c.every(CardKind::DacAbspsi)) {
         if (card->text.find("CURVE") == std::string::npos) {
-            table_rows(c, *card, d, two_given);
+            table_rows(*card, d, two_given);
             d.ABSPSI_ACTIVE = true;
             continue;
         }

@@ -404,7 +404,7 @@ std::vector<File> table() {
             files.push_back({"", spelled_file(f, s, speller), &f.example, true});
         }
     }
-    for (std::size_t i = 0; i < files.size(); ++i) files[i].name = "g" + std::to_string(i) + ".exp";
+    for (std::size_t i = 0; i < files.size(); ++i) files[i].name = "g" + std::to_string(i).append(".exp");
     return files;
 }
 
