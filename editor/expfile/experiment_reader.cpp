@@ -540,9 +540,14 @@ void point_cards(const CardLines& c, ExperimentRecord& r) {
 
 // ---- the diamond-anvil cell -------------------------------------------------------
 
+// The engine's DAC types, 0 (no cell) to 5 (the user's curve or table).
+constexpr int last_engine_dac_type = 5;
+
 // The engine's type after its DAC TYPE cards: an empty item keeps the type
-// held, and a type out of its range is none. The last card's own number is
-// the one the editor must know; nullopt without a card.
+// held. A type out of the engine's range, which it replaces by none with a
+// warning, the editor does not hold on any card: after a later card the
+// warning would be lost. The last card's own number is the one the editor
+// must know; nullopt without a card.
 std::optional<int> last_dac_type(const CardLines& c) {
     std::optional<int> last;
     int held = 0;
@@ -550,7 +555,9 @@ std::optional<int> last_dac_type(const CardLines& c) {
         const CardValues v = card_values(after_word(card->text, "TYPE"), "i");
         if (v.read() < 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
         last = v.given[0] ? static_cast<int>(v.value[0]) : held;
-        held = *last >= 0 && *last <= 5 ? *last : 0;
+        if (*last < 0 || *last > last_engine_dac_type)
+            throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
+        held = *last;
     }
     return last;
 }
@@ -673,12 +680,27 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         d.PHIZERO_CARD = true;
     }
     // An empty item leaves the engine's thickness (its default or an earlier
-    // card's), and an anvil of none, which the engine takes as anvil 1.
+    // card's). The engine replaces an anvil other than 1 or 2 (an empty item
+    // is none), and a thickness below its thinnest, with a warning: the
+    // editor holds neither anvil, and a thickness kept on the last card
+    // alone, where the saved card still draws the warning.
     double thickness = engine_default_crystal_thickness;
-    for (const EngineCard* card : c.every(CardKind::DacCrystal)) {
+    const auto crystal_cards = c.every(CardKind::DacCrystal);
+    for (const EngineCard* card : crystal_cards) {
         const CardValues v = card_values(after_word(card->text, "CRYSTAL"), "ir");
         if (v.read() < 2) throw Stop{code::card_dac_crystal, "Wrong values for DAC CRYSTAL!!"};
-        r.DAC_CRYSTAL_ANVIL = v.given[0] ? static_cast<int>(v.value[0]) : 1;
+        const int anvil = v.given[0] ? static_cast<int>(v.value[0]) : 0;
+        if (anvil != 1 && anvil != 2)
+            throw Stop{code::card_dac_crystal,
+                       on_line(*card, "DAC CRYSTAL names anvil " + std::to_string(anvil) +
+                                          ", which the engine replaces by anvil 1 with a warning: KolvexGUI holds "
+                                          "anvil 1 or 2!!")};
+        if (v.given[1] && v.value[1] < thinnest_dac_crystal && card != crystal_cards.back())
+            throw Stop{code::card_dac_crystal,
+                       on_line(*card, "DAC CRYSTAL gives a thickness below 1, which the engine replaces with a "
+                                      "warning, before a later DAC CRYSTAL card: KolvexGUI keeps the last card "
+                                      "alone!!")};
+        r.DAC_CRYSTAL_ANVIL = anvil;
         r.DAC_CRYSTAL_THICKNESS = v.given[1] ? v.value[1] : thickness;
         thickness = r.DAC_CRYSTAL_THICKNESS < thinnest_dac_crystal ? engine_default_crystal_thickness
                                                                    : r.DAC_CRYSTAL_THICKNESS;

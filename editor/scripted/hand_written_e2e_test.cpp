@@ -69,6 +69,7 @@ const std::string hp_gasket = "DAC GASKET 85 110 29.5 0.5";
 const std::string hp_cell = "CELL   7.2012 8.4523 10.1276 90.000 104.830 90.000";
 const std::string hp_twotheta = "2THETA MIN  3.0 MAX 60.0";
 const std::string hp_anvil = "DAC ANVIL 1.6 0.202 1.6 0.202";
+const std::string hp_crystal = "DAC CRYSTAL 1 30";
 const std::string small_wave = "WAVE   MO";
 const std::string small_mu = "KOLVEX MU 4.2";
 const std::string small_cell = "CELL   5.4310 6.1020 7.8870 90.000 90.000 90.000";
@@ -224,6 +225,19 @@ const Case cases[] = {
      "Wrong values for GASKET Absorption!!"},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
+    // values the engine replaces with a warning, which a saved file must draw as well
+    {"thin crystal on the last DAC CRYSTAL card", high_pressure, {{hp_crystal, "DAC CRYSTAL 1 0.5"}}},
+    {"DAC CRYSTAL on anvil 3", high_pressure, {{hp_crystal, "DAC CRYSTAL 3 30"}},
+     "Line 25: DAC CRYSTAL names anvil 3, which the engine replaces by anvil 1 with a warning: KolvexGUI holds anvil 1 "
+     "or 2!!"},
+    {"DAC CRYSTAL without its anvil", high_pressure, {{hp_crystal, "DAC CRYSTAL ,30"}},
+     "Line 25: DAC CRYSTAL names anvil 0, which the engine replaces by anvil 1 with a warning: KolvexGUI holds anvil 1 "
+     "or 2!!"},
+    {"thin crystal before a later DAC CRYSTAL card", high_pressure, {{hp_crystal, "DAC CRYSTAL 1 0.5\n" + hp_crystal}},
+     "Line 25: DAC CRYSTAL gives a thickness below 1, which the engine replaces with a warning, before a later DAC "
+     "CRYSTAL card: KolvexGUI keeps the last card alone!!"},
+    {"DAC TYPE 7 before DAC TYPE 1", high_pressure, {{hp_type, "DAC TYPE 7\n" + hp_type}},
+     "DAC TYPE number not supported by KolvexGUI!!"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
