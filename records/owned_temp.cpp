@@ -49,7 +49,7 @@ std::string owned_prefix(const std::string& target) {
 
 std::string previous_name(const std::string& target) { return owned_prefix(target) + kPrevious; }
 
-void remove_orphans(const std::string& target) {
+void remove_orphans(const std::string& target, Previous previous) {
     const fs::path p(target);
     const std::string start = hidden_start(p);
     const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
@@ -61,7 +61,7 @@ void remove_orphans(const std::string& target) {
         std::string_view suffix;
         const pid_t owner = owner_of(std::string_view(name).substr(start.size()), suffix);
         if (owner == 0 || runs(owner)) continue;
-        if (suffix == kPrevious && !target_exists) continue;
+        if (suffix == kPrevious && (previous == Previous::Keep || !target_exists)) continue;
         std::error_code ignored;
         if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
     }

@@ -20,9 +20,14 @@ std::string owned_prefix(const std::string& target);
 // file takes its place.
 std::string previous_name(const std::string& target);
 
-// Removes the hidden files beside `target` whose owner no longer runs. A
-// previous file is removed only when `target` exists, since it may otherwise
-// be the only copy of the old file left by a process killed mid-way.
-void remove_orphans(const std::string& target);
+// What remove_orphans does with a previous file of an owner that no longer
+// runs: Remove it when `target` exists (it may otherwise be the only copy of
+// the old file left by a process killed mid-way), or Keep it whatever stands
+// under `target`, for a process that may still put it back.
+enum class Previous { Remove, Keep };
+
+// Removes the hidden files beside `target` whose owner no longer runs,
+// the previous file as `previous` says.
+void remove_orphans(const std::string& target, Previous previous = Previous::Remove);
 
 }  // namespace rec

@@ -40,4 +40,18 @@ TEST(OwnedTemp, OnlyTheFilesOfOwnersThatNoLongerRunAreRemoved) {
     EXPECT_FALSE(dir.exists(".run.hkl.kolvex-" + dead + "-previous"));
 }
 
+// A process that may still put the previous file back (it holds the lock
+// of the set) keeps it: only the other leftovers of the dead owner go.
+TEST(OwnedTemp, PreviousFilesKeptForTheProcessThatMayPutThemBack) {
+    TempDir dir("owned");
+    const std::string target = dir.file("run.hkl").string();
+    const std::string dead = "2147483647";
+    dir.write("run.hkl", "data\n");
+    dir.write(".run.hkl.kolvex-" + dead + "-previous", "old\n");
+    dir.write(".run.hkl.kolvex-" + dead + "-Ab3dE9", "new\n");
+    rec::remove_orphans(target, rec::Previous::Keep);
+    EXPECT_TRUE(dir.exists(".run.hkl.kolvex-" + dead + "-previous"));
+    EXPECT_FALSE(dir.exists(".run.hkl.kolvex-" + dead + "-Ab3dE9"));
+}
+
 }  // namespace

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -138,18 +140,18 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
 // A commit of new versions of `names` in `dir` (contents `contents`), made by
 // a child process that is killed (SIGKILL) right after the first rename.
 // The wait status of the child.
-int commit_killed_after_first_rename(const EngineDir& dir, const std::vector<std::string>& names,
+int commit_killed_after_first_rename(const fs::path& dir, const std::vector<std::string>& names,
                                      const std::vector<std::string>& contents, pid_t& child) {
     child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         Engine e;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string target = dir.file(names[i]).string();
+            const std::string target = (dir / names[i]).string();
             std::ofstream(stage_output(e, target), std::ios::binary) << contents[i];
             output_whole(e, target);
         }
-        CommitLock lock(dir.file("out.hkl").string(), CommitLock::Wait::Yes);   // the set's, as the engine takes it
+        CommitLock lock((dir / "out.hkl").string(), CommitLock::Wait::Yes);   // the set's, as the engine takes it
         std::string why;
         commit_outputs(e, lock, {}, why, [](const std::string&) { ::raise(SIGKILL); });
         ::_exit(1);   // not reached: the commit has been killed
@@ -159,16 +161,32 @@ int commit_killed_after_first_rename(const EngineDir& dir, const std::vector<std
     return wstatus;
 }
 
-// A run that puts back the set a killed commit left, itself killed once its
-// files are back, before it could clear the journal or say so.
-int put_back_killed_after_renames(const EngineDir& dir) {
+// Where the run that puts back the set a killed commit left is killed itself.
+enum class PutBackKilled {
+    No,
+    AfterRenames,   // once its files are back (SIGKILL)
+    AtItsWarning,   // at the first write of its error log: the file-size limit 0 and SIGXFSZ
+};
+
+// A run that puts back the set a killed commit left (its engine directory
+// `dir`), itself killed where `kill` says, before it could clear the journal
+// or say so. The wait status of the child.
+int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         Engine e;
+        e.engine_dir = dir.path().string() + "/";
         const std::string anchor = dir.file("out.hkl").string();
         CommitLock lock(anchor, CommitLock::Wait::Yes);
-        put_back_interrupted_commit(e, lock, anchor, [] { ::raise(SIGKILL); });
+        put_back_interrupted_commit(e, lock, anchor, [kill] {
+            if (kill == PutBackKilled::AfterRenames) ::raise(SIGKILL);
+            // The next file that grows is the error log: its write raises SIGXFSZ, which ends the process.
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::setrlimit(RLIMIT_FSIZE, &none);
+        });
         ::_exit(1);   // not reached: the put-back has been killed
     }
     int wstatus = 0;
@@ -181,20 +199,23 @@ int put_back_killed_after_renames(const EngineDir& dir) {
 // whole before it sweeps the leftovers away, and says so in the error log,
 // once. The previous set comes back also where an output had no previous
 // file: the new one goes. When the run that puts it back is killed too,
-// after its renames, the run that finds the journal still says so.
+// after its renames or as it writes its warning, the run that finds the
+// journal still says so.
 TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
     struct Case {
         const char* why;
         bool cif_before;       // the CIF file existed before the killed commit
         bool run_fails;        // the next run ends with a fatal error, before its own commit
-        bool put_back_killed = false;   // a run put the set back and was killed before it said so
+        PutBackKilled put_back_killed = PutBackKilled::No;   // a run put the set back and was killed before it said so
     };
     const Case cases[] = {
         {"next run fails", true, true},
         {"next run ends well", true, false},
         {"no CIF file before", false, true},
-        {"put-back killed, next run fails", true, true, true},
-        {"put-back killed, next run ends well", false, false, true},
+        {"put-back killed, next run fails", true, true, PutBackKilled::AfterRenames},
+        {"put-back killed, next run ends well", false, false, PutBackKilled::AfterRenames},
+        {"put-back killed at its warning, next run fails", true, true, PutBackKilled::AtItsWarning},
+        {"put-back killed at its warning, next run ends well", false, false, PutBackKilled::AtItsWarning},
     };
     for (const Case& c : cases) {
         EngineDir dir;
@@ -204,15 +225,18 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
         const std::vector<std::string> old = output_set(dir.path());
         const std::vector<std::string> names = {"out_kolvex.cif", "out.hkl", "out.abs_scales"};
         pid_t killed = 0;
-        const int wstatus = commit_killed_after_first_rename(dir, names, {"new cif\n", "new hkl\n", "new scales\n"}, killed);
+        const int wstatus =
+            commit_killed_after_first_rename(dir.path(), names, {"new cif\n", "new hkl\n", "new scales\n"}, killed);
         ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << c.why << ": " << wstatus;
         ASSERT_EQ(dir.read("out_kolvex.cif"), "new cif\n") << c.why;   // the set is mixed now
         ASSERT_EQ(dir.read("out.hkl"), old[0]) << c.why;
-        if (c.put_back_killed) {
-            const int put_back = put_back_killed_after_renames(dir);
-            ASSERT_TRUE(WIFSIGNALED(put_back) && WTERMSIG(put_back) == SIGKILL) << c.why << ": " << put_back;
+        if (c.put_back_killed != PutBackKilled::No) {
+            const int put_back = put_back_killed(dir, c.put_back_killed);
+            const int signal = c.put_back_killed == PutBackKilled::AfterRenames ? SIGKILL : SIGXFSZ;
+            ASSERT_TRUE(WIFSIGNALED(put_back) && WTERMSIG(put_back) == signal) << c.why << ": " << put_back;
             ASSERT_EQ(output_set(dir.path()), old) << c.why;   // back, but nobody was told
-            ASSERT_TRUE(dir.exists(".out.hkl.kolvex-commit")) << c.why;
+            EXPECT_FALSE(contains(dir.read("kolvex_error.log"), "put back")) << c.why;
+            ASSERT_FALSE(dir.read(".out.hkl.kolvex-commit").empty()) << c.why;   // the journal stays
         }
 
         if (c.run_fails) dir.write("in.hkl", "not a reflection\n");
@@ -237,6 +261,60 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
         EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
         EXPECT_FALSE(dir.exists("kolvex.lck")) << c.why;
     }
+}
+
+// A run killed between two renames left a mixed set, its journal and its
+// previous files. An engine that starts on the same output while another
+// process holds the set's commit lock (here the test) cannot read the
+// journal: it leaves the journal and the previous files to the holder, or
+// to a later run, and says nothing of a put-back; only the killed run's
+// unfinished temporary files go, which nothing puts back. Once the lock is
+// free, the next run puts the previous set back whole and says so, once.
+TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder) {
+    TempDir shared("kolvex_shared");
+    const std::string output = shared.file("out.hkl").string();
+    EngineDir first, other;
+    prepare(first, 5, output);
+    prepare(other, 5, output);
+    other.write("in.hkl", "not a reflection\n");   // ends with a fatal error after the sweep, before any commit
+    ASSERT_EQ(first.run().status, 0);
+    const std::vector<std::string> old = output_set(shared.path());
+    pid_t killed = 0;
+    const int wstatus = commit_killed_after_first_rename(shared.path(), {"out_kolvex.cif", "out.hkl", "out.abs_scales"},
+                                                         {"new cif\n", "new hkl\n", "new scales\n"}, killed);
+    ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
+    ASSERT_EQ(shared.read("out_kolvex.cif"), "new cif\n");   // the set is mixed now
+    const std::string journal_name = ".out.hkl.kolvex-commit";
+    const std::string previous = ".out_kolvex.cif.kolvex-" + std::to_string(killed) + "-previous";
+    const std::string journal = shared.read(journal_name);
+    ASSERT_TRUE(shared.exists(previous));
+    ASSERT_EQ(hidden_files(shared.path()).size(), 4u);   // the journal, the copy, two unfinished files
+
+    {
+        const int held = ::open(shared.file(journal_name).c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const EngineRun r = other.run();
+        ::close(held);
+        EXPECT_EQ(r.status, 1) << r.stderr_text;
+        EXPECT_FALSE(contains(other.read("kolvex_error.log"), "put back")) << other.read("kolvex_error.log");
+    }
+    EXPECT_EQ(shared.read(journal_name), journal);
+    EXPECT_EQ(shared.read(previous), old[2]);
+    std::vector<std::string> left = hidden_files(shared.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{journal_name, previous}));
+    EXPECT_EQ(shared.read("out_kolvex.cif"), "new cif\n");
+
+    const EngineRun r = other.run();
+    EXPECT_EQ(r.status, 1) << r.stderr_text;
+    const std::string log = other.read("kolvex_error.log");
+    const std::string warning = "****WARNING:\n    The previous output files are put back: process " +
+                                std::to_string(killed) + " was stopped while it replaced them";
+    EXPECT_TRUE(contains(log, warning)) << log;
+    EXPECT_EQ(log.find(warning), log.rfind(warning)) << log;
+    EXPECT_EQ(output_set(shared.path()), old);
+    EXPECT_TRUE(hidden_files(shared.path()).empty());
 }
 
 // The grid listing is one of the outputs: written under a temporary name,

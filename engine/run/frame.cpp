@@ -311,13 +311,13 @@ std::string output_set_anchor(const Engine& e) {
 bool sweep_orphaned_outputs(Engine& e) {
     const std::string& out = e.files.FNAME[3];
     if (out.empty()) return true;
-    {
-        const std::string anchor = output_set_anchor(e);
-        CommitLock lock(anchor, CommitLock::Wait::No);
-        if (!put_back_interrupted_commit(e, lock, anchor)) return false;
-    }
+    const std::string anchor = output_set_anchor(e);
+    // Held until the leftovers are gone: no commit can be cut short in the
+    // meantime and leave previous files that would be taken for leftovers.
+    CommitLock lock(anchor, CommitLock::Wait::No);
+    if (!put_back_interrupted_commit(e, lock, anchor)) return false;
     for (const std::string& name : {out, scale_file_name(out), cif_file_name(out), grid_listing_name(e)})
-        remove_orphaned_outputs(name);
+        remove_orphaned_outputs(name, lock);
     return true;
 }
 

@@ -65,11 +65,13 @@ bool lock_held(const Engine& e);
 std::string output_set_anchor(const Engine& e);
 
 // Puts back the previous output set when a run killed between two renames
-// left a mixed one (unless another engine commits the set right now), then
-// removes the staged outputs beside the output, scale-factor, CIF and grid
-// listing files of the run that earlier runs, killed before they could,
-// left behind. False after a fatal error (the previous set could not be
-// put back; nothing is removed then).
+// left a mixed one, then removes the staged outputs beside the output,
+// scale-factor, CIF and grid listing files of the run that earlier runs,
+// killed before they could, left behind. When another engine holds the
+// set's commit lock right now, the killed run's journal and previous files
+// stay for that engine, or for a later run, to put back. False after a
+// fatal error (the previous set could not be put back; nothing is removed
+// then).
 bool sweep_orphaned_outputs(Engine& e);
 
 // The print file's records have reached it and every message has reached the

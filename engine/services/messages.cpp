@@ -71,13 +71,15 @@ void OPEN_ERROR_LOG(Engine& e) {
     ++io.errlog_calls;
 }
 
-void WARNING(Engine& e, const std::string& text) {
+void WARNING(Engine& e, const std::string& text, const std::function<void()>& written) {
     if (e.io->held) {
         e.io->held->push_back({false, text});
+        if (written) written();
         return;
     }
     write_block(e, kWarningBlock, text);
     ++e.io->warnings;
+    if (written) written();
     if (e.files.IRUN == 1) WARNINGBOX(e, text);
 }
 

@@ -2,6 +2,7 @@
 // error log, and the boxes shown when RUN is 1.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,11 @@
 
 namespace kolvex {
 
-// The run goes on after a warning.
-void WARNING(Engine& e, const std::string& text);
+// The run goes on after a warning. `written`, when given, is called once the
+// block is in the print file and the error log, before the box waits for
+// the user: for what must wait until the warning is stored, and need not
+// wait for OK. (Under a HoldMessages it is called at once.)
+void WARNING(Engine& e, const std::string& text, const std::function<void()>& written = {});
 // A fatal error sets IABORT; the caller returns at once and the main program
 // closes down in order.
 void ERROR(Engine& e, const std::string& text);

@@ -94,6 +94,22 @@ TEST_F(Messages, BeforeThePrintFileIsOpenOnlyTheLogAndTheBox) {
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+// What waits for a warning to be stored is done once its block is in the
+// print file and the log, and before its box waits for the user.
+TEST_F(Messages, AWarningTellsWhenItIsStoredBeforeItsBox) {
+    open_print_file();
+    std::size_t log_lines = 0, boxes_then = 1;
+    WARNING(e, "STORED", [&] {
+        log_lines = dir.lines("kolvex_error.log").size();
+        boxes_then = boxes.shown.size();
+    });
+    e.io->prt.close();
+    EXPECT_EQ(log_lines, kBannerLines + 7);
+    EXPECT_EQ(boxes_then, 0u);
+    EXPECT_TRUE(holds_at(dir.lines("run.prt"), 0, block(false, "STORED")));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
 TEST_F(Messages, NoBoxesWithRunZero) {
     e.files.IRUN = 0;
     WARNING(e, "QUIET");

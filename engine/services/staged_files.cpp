@@ -261,9 +261,9 @@ void unstage_output(Engine& e, const std::string& temp) {
     }
 }
 
-void remove_orphaned_outputs(const std::string& target) {
+void remove_orphaned_outputs(const std::string& target, const CommitLock& lock) {
     if (target.empty() || names_a_device(target)) return;
-    rec::remove_orphans(resolve_links(target));
+    rec::remove_orphans(resolve_links(target), lock.held() ? rec::Previous::Remove : rec::Previous::Keep);
 }
 
 void output_whole(Engine& e, const std::string& target) {
@@ -369,19 +369,36 @@ bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string&
             lock.mark_put_back();
         for (auto p = left->entries.rbegin(); p != left->entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
     }
-    if (whole && changed > 0 && !targets_synced(left->entries, why)) whole = false;
+    if (whole && changed > 0 && !targets_synced(left->entries, why)) {
+        whole = false;
+        why = "; " + why;
+    }
     if (whole && after_put_back) after_put_back();
     const std::string process = "process " + std::to_string(left->owner);
-    if (!whole || !lock.clear_journal()) {
-        if (why.empty()) why = "; " + failure(lock.path());
+    if (!whole) {
         ERROR(e, naming("Cannot put back the previous output files that " + process + " left while it replaced ",
                         anchor, why));
         return false;
     }
+    // The journal, and with it the mark of the put-back, goes only once the
+    // warning is stored: a run killed before that leaves both, and the next
+    // run gives the warning in its place.
+    std::string not_cleared;
+    auto clear = [&] {
+        if (!lock.clear_journal()) not_cleared = system_reason(errno);
+    };
     if (changed > 0 || left->put_back_begun)
         WARNING(e, naming("The previous output files are put back: " + process +
                               " was stopped while it replaced them, ",
-                          anchor));
+                          anchor),
+                clear);
+    else
+        clear();
+    if (!not_cleared.empty()) {
+        ERROR(e, naming("The journal of the output files that " + process + " left cannot be cleared: ",
+                        lock.path(), ": " + not_cleared));
+        return false;
+    }
     return true;
 }
 

@@ -48,8 +48,12 @@ std::string stage_output(Engine& e, const std::string& target);
 void unstage_output(Engine& e, const std::string& temp);
 
 // Removes the staged files beside `target` left by runs that no longer run
-// (killed before they could remove them).
-void remove_orphaned_outputs(const std::string& target);
+// (killed before they could remove them). The previous files that a killed
+// commit kept go only while `lock`, the lock of the set, is held and its
+// journal has been put back (put_back_interrupted_commit): a run that could
+// not take the lock leaves them to the run that holds it, which may be
+// putting them back right now, or to a later run.
+void remove_orphaned_outputs(const std::string& target, const CommitLock& lock);
 
 // The output staged for `target` holds every record: it may replace the old file.
 void output_whole(Engine& e, const std::string& target);
@@ -78,14 +82,18 @@ bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>&
 // When the lock's file holds the journal of a commit that did not end (its
 // process was killed between two renames), puts the previous file of every
 // output back under its name, and removes the new file of an output that
-// had none, so that the previous set is whole again; a warning says so. A
-// fatal error when that cannot be done; the journal and the kept files then
-// stay for a later run. `anchor` is the set's output file, for messages.
-// False after a fatal error. Called before the staged files of killed runs
-// are swept away, and before a commit. A run that finds the files put back
-// already by a run stopped before it could say so warns in its place.
-// `after_put_back` (tests) is called once the files are back, before the
-// journal is cleared.
+// had none, so that the previous set is whole again; a warning says so, and
+// only then is the journal cleared, so that a run stopped before its warning
+// is stored leaves the journal to the next run. A fatal error when the set
+// cannot be put back; the journal and the kept files then stay for a later
+// run. `anchor` is the set's output file, for messages. False after a fatal
+// error. Nothing is done unless `lock` is held (or the file system has no
+// flock): a run that finds the lock taken leaves the journal to the holder.
+// Called before the staged files of killed runs are swept away, and before
+// a commit. A run that finds the files put back already by a run stopped
+// before it could say so warns in its place. `after_put_back` (tests) is
+// called once the files are back, before the warning and before the journal
+// is cleared.
 bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor,
                                  const std::function<void()>& after_put_back = {});
 
