@@ -201,7 +201,8 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
         {"experiment line of megabytes",
          [](Attempt& s) { s.dir.write("run.exp", s.dir.read("run.exp") + "SCALE  1." + kMegabytes + "\n"); },
          [](const Attempt&) {
-             return "EXP FILE LINE LONGER THAN 80 COLUMNS:  SCALE  1." + kMegabytes.substr(0, 71);
+             return "EXP FILE LINE LONGER THAN 80 COLUMNS: LINE 8:  SCALE  1." + kMegabytes.substr(0, 71) +
+                    "  - EXP FILE run.exp";
          }},
     };
     for (const Case& c : cases) expect_message(c);

@@ -344,7 +344,7 @@ bool file_is_text(Engine& e) {
     if (text == FileText::Cards) return true;
     const std::string& name = e.files.FNAME[0];
     if (text == FileText::Empty) {
-        ERROR(e, naming("EXP FILE ", name, " IS EMPTY: IT HOLDS NO CARDS"));
+        ERROR(e, naming(name.empty() ? "EXP FILE" : "EXP FILE ", name, " IS EMPTY: IT HOLDS NO CARDS"));
     } else {
         ERROR(e, naming("EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): ", name,
                         ": SAVE IT AS PLAIN TEXT (ASCII OR UTF-8)"));

@@ -20,8 +20,8 @@ const std::string kUb = "UB 0.1 0 0\nUB 0 0.1 0\nUB 0 0 0.1\n";
 TEST(ExperimentFile, CellComesFromTheCardOrTheMatrix) {
     {
         ExperimentRun run;
-        run.read("");
-        EXPECT_EQ(run.first_error(), "NO UNIT CELL OR UB IN EXP FILE");
+        run.read("");   // an empty file is named as such
+        EXPECT_EQ(run.first_error(), "EXP FILE IS EMPTY: IT HOLDS NO CARDS");
     }
     {   // three UB lines and no CELL card: the matrix's cell is used
         ExperimentRun run;
@@ -183,7 +183,7 @@ TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
         EXPECT_TRUE(run.aborted()) << line;
         std::string card = line;
         for (char& ch : card) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: " + card) << line;
+        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE: LINE 2:  " + card) << line;
     }
 }
 
@@ -194,14 +194,14 @@ TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
     };
     const std::string long_face = "KOLVEX FACE    10.000   0.000   0.000    0.000  10.000   0.000    0.000   0.000  12.345";
     const Case cases[] = {
-        {"CELL   5 5 5 90 90 180\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 90 90 180"},
-        {"CELL   5 5 5 60 60 150\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 60 60 150"},
-        {"CELL   5 5 5 120 120 120\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 120 120 120"},
-        {"CELL   5 0 5 90 90 90\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 0 5 90 90 90"},
-        {"WAVEL  1  -0.71\n" + std::string(kCubicCell), "WAVELENGTH MUST BE POSITIVE:  WAVEL  1  -0.71"},
-        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS:  " + long_face.substr(0, 79)},
+        {"CELL   5 5 5 90 90 180\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 5 5 90 90 180"},
+        {"CELL   5 5 5 60 60 150\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 5 5 60 60 150"},
+        {"CELL   5 5 5 120 120 120\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 5 5 120 120 120"},
+        {"CELL   5 0 5 90 90 90\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 0 5 90 90 90"},
+        {"WAVEL  1  -0.71\n" + std::string(kCubicCell), "WAVELENGTH MUST BE POSITIVE: LINE 1:  WAVEL  1  -0.71"},
+        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS: LINE 2:  " + long_face.substr(0, 79)},
         {std::string(kCubicCell) + "CONTENTS C6 H12 O6                                                   Z=4\n",
-         "CELL CONTENTS LONGER THAN 60 CHARACTERS:  CONTENTS C6 H12 O6"},
+         "CELL CONTENTS LONGER THAN 60 CHARACTERS: LINE 2:  CONTENTS C6 H12 O6"},
     };
     ASSERT_GT(long_face.size(), 80u);
     for (const auto& k : cases) {

@@ -90,7 +90,7 @@ bool transmissions_possible(Engine& e, const std::array<double, 3>& row, const s
     if (first && second) return true;
     ERROR(e, input::card_message(e,
                                  "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: " +
-                                     input::value_text(first ? row[2] : row[1]),
+                                     input::value_text(first ? row[2] : row[1]) + " IN ROW",
                                  line));
     return false;
 }
