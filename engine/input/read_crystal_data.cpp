@@ -346,8 +346,9 @@ bool file_is_text(Engine& e) {
     if (text == FileText::Empty) {
         ERROR(e, naming(name.empty() ? "EXP FILE" : "EXP FILE ", name, " IS EMPTY: IT HOLDS NO CARDS"));
     } else {
+        const std::string remedy = "SAVE IT AS PLAIN TEXT (ASCII OR UTF-8)";
         ERROR(e, naming("EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): ", name,
-                        ": SAVE IT AS PLAIN TEXT (ASCII OR UTF-8)"));
+                        name.empty() ? remedy : ": " + remedy));
     }
     return false;
 }

@@ -227,5 +227,82 @@ TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
     }
 }
 
+// A line holding '#' is a comment, read no further. Where the text before
+// the '#' begins a card (the engine's own test of that text, at the card's
+// columns), the card is lost and a warning names the line; a line that
+// starts with '#', a TITLE line and text that is no card stay silent.
+TEST(ExperimentFile, ACardBehindAHashIsLostWholeAndWarnedOf) {
+    struct Case {
+        const char* line;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"SCALE  2.0   # doubled", true},
+        {"scale  2.0 # in lower case", true},
+        {"KOLVEX FACE  1  0  0  60.0   # front face", true},
+        {"  WAVE CU   # WAVE may stand anywhere in columns 1-6", true},
+        {"NOTES: CONTENTS C6 H12 O6 # CONTENTS may stand anywhere", true},
+        {"DAC# TYPE 1", true},
+        {"# SCALE 2.0", false},
+        {"    # SCALE 2.0", false},
+        {"TITLE quartz # 2", false},
+        {" SCALE 2.0 # indented: no card in any case", false},
+        {"REMARK scale 2 # no keyword where the engine looks", false},
+        {"SC#ALE 2.0", false},
+    };
+    for (const Case& c : cases) {
+        ExperimentRun run;
+        run.read(std::string(kCubicCell) + c.line + "\n");
+        ASSERT_FALSE(run.aborted()) << c.line << run.first_error();
+        EXPECT_EQ(run.e.model.SCALE, 1.0) << c.line;   // nothing on the line is read
+        EXPECT_EQ(run.e.model.NFACE, 0) << c.line;
+        EXPECT_EQ(run.e.model.ICONTENTS, 0) << c.line;
+        EXPECT_TRUE(run.e.model.TITLE.empty() || run.e.model.TITLE.find_first_not_of(' ') == std::string::npos)
+            << c.line;
+        if (!c.warned) {
+            EXPECT_TRUE(run.messages.warnings.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(run.messages.warnings.size(), 1u) << c.line;
+        EXPECT_EQ(run.messages.warnings[0],
+                  std::string("CARD NOT READ, '#' MAKES THE WHOLE LINE A COMMENT: LINE 2:  ") + c.line);
+    }
+}
+
+// A file saved as UTF-16 (with or without its byte-order mark), a binary
+// file and an empty one are named as such, not as a file without a cell.
+TEST(ExperimentFile, FileThatIsNotTextOrEmptyIsNamed) {
+    const std::string cards = std::string(kCubicCell) + "SCALE  2.0\n";
+    auto utf16 = [&](bool little_endian, bool mark) {
+        std::string text = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+        for (char c : cards) text += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+        return text;
+    };
+    const std::string not_text =
+        "EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): SAVE IT AS PLAIN TEXT "
+        "(ASCII OR UTF-8)";
+    const std::string nul(1, '\0');
+    const std::pair<std::string, std::string> cases[] = {
+        {utf16(true, true), not_text},
+        {utf16(false, true), not_text},
+        {utf16(true, false), not_text},
+        {utf16(false, false), not_text},
+        {"\x7F" "ELF\x02\x01" + nul + nul + "\n" + std::string(300, '\x90') + "\nCELL" + nul + " 5 5 5\n", not_text},
+        {"", "EXP FILE IS EMPTY: IT HOLDS NO CARDS"},
+        {"\n   \n\t\n", "EXP FILE IS EMPTY: IT HOLDS NO CARDS"},
+    };
+    for (const auto& [text, error] : cases) {
+        ExperimentRun run;
+        run.read(text);
+        EXPECT_TRUE(run.aborted());
+        EXPECT_EQ(run.first_error(), error);
+    }
+    // A stray NUL in a comment of a file whose cards are text is no reason to refuse it.
+    ExperimentRun stray;
+    stray.read("# made by hand" + nul + "\n" + cards);
+    EXPECT_FALSE(stray.aborted()) << stray.first_error();
+    EXPECT_EQ(stray.e.model.SCALE, 2.0);
+}
+
 }  // namespace
 }  // namespace kolvex

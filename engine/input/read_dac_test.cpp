@@ -81,6 +81,18 @@ TEST(DacCards, ReplacedValuesAreNamedInAWarning) {
         {"DAC CRYSTAL 2 -5\n", 0, 2, 30.0, {"CRYSTAL THICKNESS -5" + thickness_text}},
         {"DAC CRYSTAL 1 0.999\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.999" + thickness_text}},
         {"DAC CRYSTAL 2 1\n", 0, 2, 1.0, {}},
+        // every digit of the value where seven would round it up to the least one taken
+        {"DAC CRYSTAL 1 0.99999999999\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.99999999999" + thickness_text}},
+        {"DAC CRYSTAL 1 0.99999995\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.9999999" + thickness_text}},   // true in seven digits
+        // a zero is 0, not "-0"
+        {"DAC CRYSTAL 1 -0\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0" + thickness_text}},
+        {"DAC CRYSTAL 1 -1E-30\n", 0, 1, 30.0, {"CRYSTAL THICKNESS -1E-30" + thickness_text}},
+        // an empty place where the anvil stands: no anvil was given
+        {"DAC CRYSTAL ,30\n", 0, 1, 30.0,
+         {"NO ANVIL GIVEN ON DAC CRYSTAL CARD: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1"}},
+        {"DAC CRYSTAL , 0.5\n", 0, 1, 30.0,
+         {"NO ANVIL GIVEN ON DAC CRYSTAL CARD: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1",
+          "CRYSTAL THICKNESS 0.5" + thickness_text}},
     };
     for (const Case& c : cases) {
         ExperimentRun run;

@@ -153,15 +153,16 @@ constexpr AngleField kAngleFields[] = {{"2THETA", 10, 8}, {"OMEGA", 18, 8}, {"CH
 
 // False, after a fatal error naming the angle and the line, when one of the
 // four angles is blank or cut off.
-bool angles_whole(Engine& e, const std::string& line, int nseq) {
+bool angles_whole(Engine& e, const std::string& line, long long line_number) {
     for (const AngleField& a : kAngleFields) {
         const FieldGap gap = field_gap(line, a.first, a.width);
         if (gap == FieldGap::None) continue;
         const Reflection& r = e.refl;
         field_error(e,
-                     rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ON REFLECTION NO.',I5,', HKL = ',3I5)",
+                     rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ON LINE ',A,' OF THE REFLECTION FILE, "
+                                  "HKL = ',3I5)",
                                   {std::string(a.name), (long long)a.first, (long long)(a.first + a.width - 1),
-                                   std::string(gap_words(gap)), (long long)nseq, (long long)r.IH[0],
+                                   std::string(gap_words(gap)), std::to_string(line_number), (long long)r.IH[0],
                                    (long long)r.IH[1], (long long)r.IH[2]}),
                      line);
         return false;
@@ -186,6 +187,7 @@ bool read_listing_line(Engine& e, bool& failed) {
     Reflection& r = e.refl;
     const auto line = next_line(e, kListingColumns, failed);
     if (!line) return false;
+    const long long line_number = e.io->inp_lines;
     if (is_blank(*line)) {
         count_lines_after_blank(e, failed);
         return false;
@@ -222,7 +224,7 @@ bool read_listing_line(Engine& e, bool& failed) {
         }
     }
     if (r.IH[0] == 0 && r.IH[1] == 0 && r.IH[2] == 0) return false;
-    if (!angles_whole(e, *line, nseq)) {
+    if (!angles_whole(e, *line, line_number)) {
         failed = true;
         return true;
     }
