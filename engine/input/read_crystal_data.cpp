@@ -314,7 +314,7 @@ void comment_after_card(Engine& e, const std::string& card) {
 }
 
 // What the experiment file holds before any card is read.
-enum class FileText { Cards, Empty, NotText };
+enum class FileText { Cards, Empty, NotText, NotRewound };
 
 // An experiment file saved as UTF-16, or a binary file, has NUL bytes (or a
 // UTF-16 byte-order mark) and no line the reader can take as a card; read as
@@ -324,6 +324,7 @@ enum class FileText { Cards, Empty, NotText };
 FileText scan_file_text(Engine& e) {
     input::rewind_cards(e);
     auto& in = e.io->exp;
+    if (in.fail()) return FileText::NotRewound;   // a pipe: what it holds cannot be read twice
     bool any_text = false, nul = false, card_as_text = false, utf16_mark = false;
     for (bool first = true;; first = false) {
         const BoundedLine line = read_bounded_line(in, input::kCardColumns, " \t\r");
@@ -345,6 +346,9 @@ bool file_is_text(Engine& e) {
     const std::string& name = e.files.FNAME[0];
     if (text == FileText::Empty) {
         ERROR(e, naming(name.empty() ? "EXP FILE" : "EXP FILE ", name, " IS EMPTY: IT HOLDS NO CARDS"));
+    } else if (text == FileText::NotRewound) {
+        ERROR(e, naming(name.empty() ? "EXP FILE" : "EXP FILE ", name,
+                        " CANNOT BE READ FROM ITS START (A PIPE?): NAME A FILE ON THE EXP LINE"));
     } else {
         const std::string remedy = "SAVE IT AS PLAIN TEXT (ASCII OR UTF-8)";
         ERROR(e, naming("EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): ", name,

@@ -1,6 +1,7 @@
 // The experiment-file reader: line rules, general cards, the derived cell and
 // the refusal of input that cannot be read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -297,6 +298,18 @@ TEST(ExperimentFile, FileThatIsNotTextOrEmptyIsNamed) {
         EXPECT_TRUE(run.aborted());
         EXPECT_EQ(run.first_error(), error);
     }
+    // A pipe cannot be started again at its first line: named as such, not as an empty file.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], cards.data(), cards.size()), ssize_t(cards.size()));
+    ::close(fds[1]);
+    ExperimentRun piped;
+    piped.e.io->exp.open("/dev/fd/" + std::to_string(fds[0]));
+    ASSERT_TRUE(piped.e.io->exp.is_open());
+    READ_CRYSTAL_DATA(piped.e);
+    EXPECT_EQ(piped.first_error(), "EXP FILE CANNOT BE READ FROM ITS START (A PIPE?): NAME A FILE ON THE EXP LINE");
+    piped.e.io->exp.close();
+    ::close(fds[0]);
     // A stray NUL in a comment of a file whose cards are text is no reason to refuse it.
     ExperimentRun stray;
     stray.read("# made by hand" + nul + "\n" + cards);
