@@ -327,11 +327,13 @@ FileText scan_file_text(Engine& e) {
     if (in.fail()) return FileText::NotRewound;   // a pipe: what it holds cannot be read twice
     bool any_text = false, nul = false, card_as_text = false, utf16_mark = false;
     for (bool first = true;; first = false) {
-        const BoundedLine line = read_bounded_line(in, input::kCardColumns, " \t\r");
+        BoundedLine line = read_bounded_line(in, input::kCardColumns, " \t\r");
         if (line.status != BoundedLine::Status::Line) break;
-        const std::string& text = line.text;
+        std::string& text = line.text;
+        for (char& c : text)
+            if (c == '\t') c = ' ';   // as the cards are read
         if (first && (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0)) utf16_mark = true;
-        if (text.find_first_not_of(" \t") != std::string::npos || line.text_beyond) any_text = true;
+        if (text.find_first_not_of(' ') != std::string::npos || line.text_beyond) any_text = true;
         if (text.find('\0') != std::string::npos) nul = true;
         else if (!card_as_text && begins_a_card(text)) card_as_text = true;
     }

@@ -159,12 +159,12 @@ bool angles_whole(Engine& e, const std::string& line, long long line_number) {
         if (gap == FieldGap::None) continue;
         const Reflection& r = e.refl;
         field_error(e,
-                     rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ON LINE ',A,' OF THE REFLECTION FILE, "
-                                  "HKL = ',3I5)",
-                                  {std::string(a.name), (long long)a.first, (long long)(a.first + a.width - 1),
-                                   std::string(gap_words(gap)), std::to_string(line_number), (long long)r.IH[0],
-                                   (long long)r.IH[1], (long long)r.IH[2]}),
-                     line);
+                    rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ON LINE ',A,' OF THE REFLECTION FILE, "
+                                 "HKL = ',3I5)",
+                                 {std::string(a.name), (long long)a.first, (long long)(a.first + a.width - 1),
+                                  std::string(gap_words(gap)), std::to_string(line_number), (long long)r.IH[0],
+                                  (long long)r.IH[1], (long long)r.IH[2]}),
+                    line);
         return false;
     }
     return true;
@@ -307,12 +307,12 @@ bool cosines_whole(Engine& e, const std::string& line, std::size_t start) {
         if (gap == FieldGap::None) continue;
         const Reflection& r = e.refl;
         field_error(e,
-                     rec::format1("('DIRN COSINE ',I1,' (COLUMNS ',I2,'-',I2,') ',A,' ON ',I5,'TH REFLECTION, HKL = ',"
-                                  "3I5)",
-                                  {(long long)(i + 1), (long long)first, (long long)(first + kCosineWidth - 1),
-                                   std::string(gap_words(gap)), (long long)r.NSEQ, (long long)r.IH[0],
-                                   (long long)r.IH[1], (long long)r.IH[2]}),
-                     line);
+                    rec::format1("('DIRN COSINE ',I1,' (COLUMNS ',I2,'-',I2,') ',A,' ON ',I5,'TH REFLECTION, HKL = ',"
+                                 "3I5)",
+                                 {(long long)(i + 1), (long long)first, (long long)(first + kCosineWidth - 1),
+                                  std::string(gap_words(gap)), (long long)r.NSEQ, (long long)r.IH[0],
+                                  (long long)r.IH[1], (long long)r.IH[2]}),
+                    line);
         return false;
     }
     return true;
