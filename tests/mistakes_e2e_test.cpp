@@ -9,6 +9,7 @@
 
 #include "support/engine_dir.h"
 #include "support/process_run.h"
+#include "support/texts.h"
 
 namespace {
 
@@ -201,7 +202,107 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
         {"experiment line of megabytes",
          [](Attempt& s) { s.dir.write("run.exp", s.dir.read("run.exp") + "SCALE  1." + kMegabytes + "\n"); },
          [](const Attempt&) {
-             return "EXP FILE LINE LONGER THAN 80 COLUMNS:  SCALE  1." + kMegabytes.substr(0, 71);
+             return "EXP FILE LINE LONGER THAN 80 COLUMNS: LINE 8:  SCALE  1." + kMegabytes.substr(0, 71) +
+                    "  - EXP FILE run.exp";
+         }},
+    };
+    for (const Case& c : cases) expect_message(c);
+}
+
+// Files that would change the data without a word: a reflection line cut
+// inside its direction cosines, a card behind a '#', a file saved as UTF-16
+// or not text at all, angles that the input does not hold. Each is named,
+// with the file and the line.
+TEST(Mistakes, DataThatWouldChangeUnseenIsNamed) {
+    using kolvex::test::example;
+    auto utf16 = [](const std::string& text, bool mark) {
+        std::string out = mark ? "\xFF\xFE" : "";
+        for (char c : text) out += std::string{c, '\0'};
+        return out;
+    };
+    // line 100 of the high-pressure example cut at column 72, in its sixth cosine
+    static const std::string hp_line_100 = [] {
+        const std::string hkl = example("highpressure/hp.hkl");
+        std::size_t at = 0;
+        for (int i = 1; i < 100; ++i) at = hkl.find('\n', at) + 1;
+        return hkl.substr(at, 72);
+    }();
+    const Case cases[] = {
+        {"hkl line cut at column 72",
+         [](Attempt& s) {
+             s.dir.write("run.exp", example("highpressure/hp.exp"));
+             std::string hkl = example("highpressure/hp.hkl");
+             std::size_t at = 0;
+             for (int i = 1; i < 100; ++i) at = hkl.find('\n', at) + 1;
+             hkl.erase(at + 72, hkl.find('\n', at) - at - 72);
+             s.dir.write("in.hkl", hkl);
+         },
+         [](const Attempt&) {
+             return "DIRN COSINE 6 (COLUMNS 73-80) MISSING ON   100TH REFLECTION, HKL =     1   -1    9 - LINE '" +
+                    hp_line_100 + "'";
+         }},
+        {"face card with a comment after it",
+         [](Attempt& s) {
+             s.dir.write("run.exp", kolvex::test::replaced(example("small/small.exp"), "KOLVEX FACE  1  0  0  60.0",
+                                                           "KOLVEX FACE  1  0  0  60.0   # front face"));
+             s.dir.write("in.int", example("small/small.int"));
+             s.config.input = "in.int";
+             s.config.inform = 1;
+             s.config.run = 1;   // the whole warning in its box, on standard error
+         },
+         [](const Attempt&) {
+             return "CARD NOT READ, '#' MAKES THE WHOLE LINE A COMMENT: LINE 9:  KOLVEX FACE  1  0  0  60.0   # front "
+                    "face  - EXP FILE run.exp";
+         },
+         false},
+        {"experiment file saved as UTF-16",
+         [&](Attempt& s) { s.dir.write("run.exp", utf16(s.dir.read("run.exp"), true)); },
+         [](const Attempt&) {
+             return "EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): run.exp: SAVE IT AS "
+                    "PLAIN TEXT (ASCII OR UTF-8)";
+         }},
+        {"experiment file saved as UTF-16 without its mark",
+         [&](Attempt& s) { s.dir.write("run.exp", utf16(s.dir.read("run.exp"), false)); },
+         [](const Attempt&) {
+             return "EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): run.exp";
+         }},
+        {"experiment file is a program",
+         [](Attempt& s) {
+             s.dir.write("program.exp", s.dir.read("kolvex"));
+             s.config.exp = "program.exp";
+         },
+         [](const Attempt&) {
+             return "EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): program.exp";
+         }},
+        {"experiment file empty", [](Attempt& s) { s.dir.write("run.exp", ""); },
+         [](const Attempt&) { return "EXP FILE run.exp IS EMPTY: IT HOLDS NO CARDS"; }},
+        {"reflection file saved as UTF-16",
+         [&](Attempt& s) { s.dir.write("in.hkl", utf16(s.dir.read("in.hkl"), true)); },
+         [](const Attempt&) {
+             return "REFLECTION FILE IS NOT PLAIN TEXT (A UTF-16 OR BINARY FILE): in.hkl: SAVE IT AS PLAIN TEXT "
+                    "(ASCII OR UTF-8)";
+         }},
+        {"angles listing saved as UTF-16 without its mark",
+         [&](Attempt& s) {
+             s.dir.write("run.exp", example("small/small.exp"));
+             s.dir.write("in.int", utf16(example("small/small.int"), false));
+             s.config.input = "in.int";
+             s.config.inform = 1;
+         },
+         [](const Attempt&) { return "REFLECTION FILE IS NOT PLAIN TEXT (A UTF-16 OR BINARY FILE): in.int"; }},
+        {"output format 1 from an hkl file", [](Attempt& s) { s.config.oform = 1; },
+         [](const Attempt&) { return "OMEGA, CHI AND PHI ARE NOT IN INPUT FORMAT 2: OUTPUT FORMAT 1 WRITES THEM AS 0.00"; },
+         false},
+        // a text file but for one NUL byte: refused, and said so
+        {"configuration with a NUL byte in a comment line",
+         [](Attempt& s) {
+             s.dir.write("kolvex_config.dat", "       #### written by hand" + std::string(1, '\0') + "\n" +
+                                                  kolvex::test::config_text(s.config));
+             s.write_config = false;
+         },
+         [](const Attempt&) {
+             return "Kolvex_config.dat file is not plain text: line 1 holds a NUL byte (byte 0), which no text file "
+                    "holds: remove it, or save the file as plain text (ASCII or UTF-8)";
          }},
     };
     for (const Case& c : cases) expect_message(c);

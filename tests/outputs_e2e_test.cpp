@@ -140,7 +140,13 @@ TEST(OutputsEndToEnd, EveryInputFormatToEveryOutputFormat) {
             EngineRun r("fmt" + std::to_string(inform) + std::to_string(oform));
             fs::path input = kFixtures / (inform == 1 ? "refl.int" : "refl.hkl");
             r.go(kFixtures / "sphere.exp", input, inform, oform);
-            EXPECT_FALSE(r.error_log());
+            // Format 1 has columns for omega, chi and phi, which the hkl formats
+            // do not hold: the run says once that they are written as 0.00.
+            const bool angles_missing = oform == 1 && inform != 1;
+            EXPECT_EQ(r.error_log(), angles_missing);
+            EXPECT_EQ(count_containing(r.print(), "OMEGA, CHI AND PHI ARE NOT IN INPUT FORMAT " + std::to_string(inform) +
+                                                      ": OUTPUT FORMAT 1 WRITES THEM AS 0.00"),
+                      angles_missing ? 1 : 0);
             Invariants inv = check_invariants(r, oform);
             // The fixture: the 2theta reflection beyond 60 degrees is rejected;
             // format 1 adds two standards and drops one flagged R.

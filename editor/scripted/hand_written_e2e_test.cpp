@@ -169,7 +169,8 @@ const Case cases[] = {
     {"gasket that absorbs nothing", high_pressure, {{hp_gasket, "DAC GASKET 85 110 0 0.5"}}},
     {"gasket that absorbs nothing, with a narrow hole", high_pressure, {{hp_gasket, "DAC GASKET 85 48 0 0.5"}}},
     // lines that are no cards to the engine
-    {"face card with a comment", high_pressure, {{"", "KOLVEX FACE 1 0 1 40.0 # old face"}}},
+    // (a card with '#' after its text is lost whole, and the engine warns of it: see the engine's tests)
+    {"face card commented out", high_pressure, {{"", "# KOLVEX FACE 1 0 1 40.0 old face"}}},
     {"indented DAC TYPE", high_pressure, {{hp_type, " DAC TYPE 1"}}},
     {"indented KOLVEX MU", high_pressure, {{"", " KOLVEX MU 9.5"}}},
     // repeated cards: the last one wins

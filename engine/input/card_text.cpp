@@ -2,21 +2,31 @@
 #include "input/card_text.h"
 
 #include "fixed_format.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
 namespace kolvex::input {
 
-bool next_card(std::istream& in, std::string& card, bool& overlong) {
+bool next_card(Engine& e, std::string& card, bool& overlong) {
     // No more than the card's columns are kept, however long the line is; a
     // failed read leaves the stream bad, for the caller to report.
-    BoundedLine line = read_bounded_line(in, kCardColumns, " \t\r");
+    BoundedLine line = read_bounded_line(e.io->exp, kCardColumns, " \t\r");
     if (line.status != BoundedLine::Status::Line) return false;
+    ++e.io->exp_lines;
     for (char& c : line.text)
         if (c == '\t') c = ' ';
     overlong = line.text_beyond;
     card = pad_to_card(line.text);
     return true;
+}
+
+void rewind_cards(Engine& e) {
+    auto& in = e.io->exp;
+    in.clear();
+    in.seekg(0);
+    skip_byte_order_mark(in);
+    e.io->exp_lines = 0;
 }
 
 void upper_columns(std::string& card, std::size_t from, std::size_t to) {
@@ -37,16 +47,22 @@ std::string pad_to_card(std::string_view text) {
     return s;
 }
 
-void read_error(Engine& e, const std::string& card) {
-    ERROR(e, rec::format1("('  ERROR READING EXPERIMENT DATA FILE','  STRING WAS: ',A80)", {card}));
+std::string card_message(const Engine& e, std::string_view head, std::string_view card) {
+    std::string text(head);
+    text += ": LINE " + std::to_string(e.io->exp_lines) + ":  " + quoted_line(card, kCardColumns);
+    const std::string& name = e.files.FNAME[0];
+    if (name.empty()) return text;
+    return naming(text + "  - EXP FILE ", name);
 }
 
-void missing_error(Engine& e, const std::string& card) {
-    ERROR(e, rec::format1("('DATA MISSING FROM CARD:  ',A80)", {card}));
+void read_error(Engine& e, const std::string& card) {
+    ERROR(e, card_message(e, "  ERROR READING EXPERIMENT DATA FILE", card));
 }
+
+void missing_error(Engine& e, const std::string& card) { ERROR(e, card_message(e, "DATA MISSING FROM CARD", card)); }
 
 void overlong_error(Engine& e, const std::string& card) {
-    ERROR(e, rec::format1("('EXP FILE LINE LONGER THAN 80 COLUMNS:  ',A80)", {card}));
+    ERROR(e, card_message(e, "EXP FILE LINE LONGER THAN 80 COLUMNS", card));
 }
 
 bool required(Engine& e, const std::string& card, rec::Item item) {

@@ -14,11 +14,16 @@ namespace kolvex::input {
 
 constexpr std::size_t kCardColumns = 80;
 
-// The next line of the file as a card: cut at column 80 or padded with blanks
-// to it. `overlong` tells whether anything but blanks stood beyond column 80
-// (that text would be lost). Returns false at the end of the file, and after
-// a failed read (the stream is then bad).
-bool next_card(std::istream& in, std::string& card, bool& overlong);
+// The next line of the experiment file as a card: cut at column 80 or padded
+// with blanks to it, and counted (the line number the messages give).
+// `overlong` tells whether anything but blanks stood beyond column 80 (that
+// text would be lost). Returns false at the end of the file, and after a
+// failed read (the stream is then bad).
+bool next_card(Engine& e, std::string& card, bool& overlong);
+
+// Starts the experiment file again at its first line (after a UTF-8
+// byte-order mark, which is not part of it).
+void rewind_cards(Engine& e);
 
 // Letters a-z of columns [from, to) turned to capitals.
 void upper_columns(std::string& card, std::size_t from, std::size_t to);
@@ -30,6 +35,12 @@ std::string_view columns_from(const std::string& card, std::size_t from);
 
 // The text padded with blanks (or cut) to 80 characters.
 std::string pad_to_card(std::string_view text);
+
+// A message about the card last read: "<head>: LINE <n>:  <card>  - EXP
+// FILE <name>". The fault, the line number and the card come first, within
+// the part of a message the print file keeps; the file's name, which the
+// print file's banner gives as well, comes last.
+std::string card_message(const Engine& e, std::string_view head, std::string_view card);
 
 // Fatal errors that name the card.
 void read_error(Engine& e, const std::string& card);      // a number that does not convert

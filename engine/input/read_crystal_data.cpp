@@ -14,6 +14,7 @@
 #include "input/card_text.h"
 #include "free_format.h"
 #include "input/input.h"
+#include "services/message_text.h"
 #include "services/messages.h"
 #include "services/streams.h"
 
@@ -127,7 +128,7 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
     double wavel = 0.0;
     if (ff.integer(unused) != Item::Value || ff.real(wavel) != Item::Value) return input::read_error(e, card);
     if (!(wavel > 0.0)) {
-        ERROR(e, rec::format1("('WAVELENGTH MUST BE POSITIVE:  ',A80)", {card}));
+        ERROR(e, input::card_message(e, "WAVELENGTH MUST BE POSITIVE", card));
         return;
     }
     if (!input::printable(e, wavel, input::kWavelengthField, "WAVELENGTH ON WAVEL CARD", "A")) return;
@@ -196,7 +197,7 @@ void cell_card(Engine& e, ReaderState&, std::string& card) {
     for (int i = 0; i < 7; ++i) e.cell.ACELL[i] = values[i];
     e.model.CELLVOL = values[7];
     if (!cell_is_possible(e.cell.ACELL)) {
-        ERROR(e, rec::format1("('CELL CARD DESCRIBES NO UNIT CELL:  ',A80)", {card}));
+        ERROR(e, input::card_message(e, "CELL CARD DESCRIBES NO UNIT CELL", card));
         return;
     }
     if (e.model.CELLVOL < kNoVolume) {
@@ -255,7 +256,7 @@ void contents_card(Engine& e, ReaderState& r, std::string& card) {
     // Only 60 characters are read: a formula (or its Z) beyond them would be
     // lost and the coefficient would be wrong.
     if (after.size() > kChemistryLength && !input::is_blank(std::string_view(after).substr(kChemistryLength))) {
-        ERROR(e, rec::format1("('CELL CONTENTS LONGER THAN 60 CHARACTERS:  ',A80)", {card}));
+        ERROR(e, input::card_message(e, "CELL CONTENTS LONGER THAN 60 CHARACTERS", card));
         return;
     }
     r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), kChemistryLength));
@@ -286,25 +287,97 @@ const std::array<Card, 11> kCards = {{
     {[](const std::string& c) { return c.find("CONTENTS") != std::string::npos; }, contents_card},
 }};
 
+// Whether a line begins a card the engine reads: the line as a card (columns
+// 1-80 in capitals) matches one of the cards above at its fixed columns. A
+// line whose columns 1-6 are blank never does (it is skipped unread).
+bool begins_a_card(std::string line) {
+    line = input::pad_to_card(line);
+    if (input::is_blank(head(line, 6))) return false;
+    input::upper_columns(line, 0, input::kCardColumns);
+    for (const auto& c : kCards)
+        if (c.matches(line)) return true;
+    return false;
+}
+
+// A line holding '#' is a comment, read no further. Where the text before the
+// '#' would have been a card ("KOLVEX FACE 1 0 0 60  # front"), the card is
+// lost with it: said, since a face or a cell left out changes every number.
+// A line that starts with '#', and a TITLE line, are comments as meant.
+void comment_after_card(Engine& e, const std::string& card) {
+    const std::size_t hash = card.find('#');
+    if (card.find_first_not_of(' ') == hash) return;
+    std::string columns_1_to_6 = card.substr(0, 6);
+    input::upper_columns(columns_1_to_6, 0, 6);
+    if (columns_1_to_6.substr(0, 5) == "TITLE") return;
+    if (!begins_a_card(card.substr(0, hash))) return;
+    WARNING(e, input::card_message(e, "CARD NOT READ, '#' MAKES THE WHOLE LINE A COMMENT", card));
+}
+
+// What the experiment file holds before any card is read.
+enum class FileText { Cards, Empty, NotText, NotRewound };
+
+// An experiment file saved as UTF-16, or a binary file, has NUL bytes (or a
+// UTF-16 byte-order mark) and no line the reader can take as a card; read as
+// it stands it would only end in "no unit cell". An empty file holds no card
+// at all. A stray NUL in a file whose cards read as text is left to the card
+// it stands on.
+FileText scan_file_text(Engine& e) {
+    input::rewind_cards(e);
+    auto& in = e.io->exp;
+    if (in.fail()) return FileText::NotRewound;   // a pipe: what it holds cannot be read twice
+    bool any_text = false, nul = false, card_as_text = false, utf16_mark = false;
+    for (bool first = true;; first = false) {
+        BoundedLine line = read_bounded_line(in, input::kCardColumns, " \t\r");
+        if (line.status != BoundedLine::Status::Line) break;
+        std::string& text = line.text;
+        for (char& c : text)
+            if (c == '\t') c = ' ';   // as the cards are read
+        if (first && (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0)) utf16_mark = true;
+        if (text.find_first_not_of(' ') != std::string::npos || line.text_beyond) any_text = true;
+        if (text.find('\0') != std::string::npos) nul = true;
+        else if (!card_as_text && begins_a_card(text)) card_as_text = true;
+    }
+    input::rewind_cards(e);
+    if (utf16_mark || (nul && !card_as_text)) return FileText::NotText;
+    return any_text ? FileText::Cards : FileText::Empty;
+}
+
+bool file_is_text(Engine& e) {
+    const FileText text = scan_file_text(e);
+    if (text == FileText::Cards) return true;
+    const std::string& name = e.files.FNAME[0];
+    if (text == FileText::Empty) {
+        ERROR(e, naming(name.empty() ? "EXP FILE" : "EXP FILE ", name, " IS EMPTY: IT HOLDS NO CARDS"));
+    } else if (text == FileText::NotRewound) {
+        ERROR(e, naming(name.empty() ? "EXP FILE" : "EXP FILE ", name,
+                        " CANNOT BE READ FROM ITS START (A PIPE?): NAME A FILE ON THE EXP LINE"));
+    } else {
+        const std::string remedy = "SAVE IT AS PLAIN TEXT (ASCII OR UTF-8)";
+        ERROR(e, naming("EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): ", name,
+                        name.empty() ? remedy : ": " + remedy));
+    }
+    return false;
+}
+
 // Reads every line; false when a fatal error stopped the reading.
 bool read_cards(Engine& e, ReaderState& r) {
+    if (!file_is_text(e)) return false;
     auto& in = e.io->exp;
-    in.clear();
-    in.seekg(0);
-    skip_byte_order_mark(in);
     std::string card;
     bool overlong = false;
-    while (input::next_card(in, card, overlong)) {
+    while (input::next_card(e, card, overlong)) {
         if (input::is_blank(head(card, 6))) continue;
-        if (card.find('#') != std::string::npos) continue;   // comment line
+        if (card.find('#') != std::string::npos) {   // comment line
+            comment_after_card(e, card);
+            continue;
+        }
         input::upper_columns(card, 0, 6);
         if (head(card, 5) == "TITLE") {
             e.model.TITLE = input::pad_to_card(card.substr(6));
             continue;
         }
         input::upper_columns(card, 6, input::kCardColumns);
-        bool is_card = false;
-        for (const auto& c : kCards) is_card = is_card || c.matches(card);
+        const bool is_card = begins_a_card(card);
         if (is_card && overlong) {
             input::overlong_error(e, card);
             return false;

@@ -1,6 +1,7 @@
 // The experiment-file reader: line rules, general cards, the derived cell and
 // the refusal of input that cannot be read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,8 +21,8 @@ const std::string kUb = "UB 0.1 0 0\nUB 0 0.1 0\nUB 0 0 0.1\n";
 TEST(ExperimentFile, CellComesFromTheCardOrTheMatrix) {
     {
         ExperimentRun run;
-        run.read("");
-        EXPECT_EQ(run.first_error(), "NO UNIT CELL OR UB IN EXP FILE");
+        run.read("");   // an empty file is named as such
+        EXPECT_EQ(run.first_error(), "EXP FILE IS EMPTY: IT HOLDS NO CARDS");
     }
     {   // three UB lines and no CELL card: the matrix's cell is used
         ExperimentRun run;
@@ -183,7 +184,7 @@ TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
         EXPECT_TRUE(run.aborted()) << line;
         std::string card = line;
         for (char& ch : card) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: " + card) << line;
+        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE: LINE 2:  " + card) << line;
     }
 }
 
@@ -194,14 +195,14 @@ TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
     };
     const std::string long_face = "KOLVEX FACE    10.000   0.000   0.000    0.000  10.000   0.000    0.000   0.000  12.345";
     const Case cases[] = {
-        {"CELL   5 5 5 90 90 180\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 90 90 180"},
-        {"CELL   5 5 5 60 60 150\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 60 60 150"},
-        {"CELL   5 5 5 120 120 120\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 5 5 120 120 120"},
-        {"CELL   5 0 5 90 90 90\n", "CELL CARD DESCRIBES NO UNIT CELL:  CELL   5 0 5 90 90 90"},
-        {"WAVEL  1  -0.71\n" + std::string(kCubicCell), "WAVELENGTH MUST BE POSITIVE:  WAVEL  1  -0.71"},
-        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS:  " + long_face.substr(0, 79)},
+        {"CELL   5 5 5 90 90 180\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 5 5 90 90 180"},
+        {"CELL   5 5 5 60 60 150\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 5 5 60 60 150"},
+        {"CELL   5 5 5 120 120 120\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 5 5 120 120 120"},
+        {"CELL   5 0 5 90 90 90\n", "CELL CARD DESCRIBES NO UNIT CELL: LINE 1:  CELL   5 0 5 90 90 90"},
+        {"WAVEL  1  -0.71\n" + std::string(kCubicCell), "WAVELENGTH MUST BE POSITIVE: LINE 1:  WAVEL  1  -0.71"},
+        {std::string(kCubicCell) + long_face + "\n", "EXP FILE LINE LONGER THAN 80 COLUMNS: LINE 2:  " + long_face.substr(0, 79)},
         {std::string(kCubicCell) + "CONTENTS C6 H12 O6                                                   Z=4\n",
-         "CELL CONTENTS LONGER THAN 60 CHARACTERS:  CONTENTS C6 H12 O6"},
+         "CELL CONTENTS LONGER THAN 60 CHARACTERS: LINE 2:  CONTENTS C6 H12 O6"},
     };
     ASSERT_GT(long_face.size(), 80u);
     for (const auto& k : cases) {
@@ -225,6 +226,95 @@ TEST(ExperimentFile, InputThatWouldGiveWrongNumbersIsRefused) {
         run.read(std::string(kCubicCell) + "# " + std::string(100, 'x') + "\nTITLE " + std::string(100, 'y') + "\n");
         EXPECT_FALSE(run.aborted()) << run.first_error();
     }
+}
+
+// A line holding '#' is a comment, read no further. Where the text before
+// the '#' begins a card (the engine's own test of that text, at the card's
+// columns), the card is lost and a warning names the line; a line that
+// starts with '#', a TITLE line and text that is no card stay silent.
+TEST(ExperimentFile, ACardBehindAHashIsLostWholeAndWarnedOf) {
+    struct Case {
+        const char* line;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"SCALE  2.0   # doubled", true},
+        {"scale  2.0 # in lower case", true},
+        {"KOLVEX FACE  1  0  0  60.0   # front face", true},
+        {"  WAVE CU   # WAVE may stand anywhere in columns 1-6", true},
+        {"NOTES: CONTENTS C6 H12 O6 # CONTENTS may stand anywhere", true},
+        {"DAC# TYPE 1", true},
+        {"# SCALE 2.0", false},
+        {"    # SCALE 2.0", false},
+        {"TITLE quartz # 2", false},
+        {" SCALE 2.0 # indented: no card in any case", false},
+        {"REMARK scale 2 # no keyword where the engine looks", false},
+        {"SC#ALE 2.0", false},
+    };
+    for (const Case& c : cases) {
+        ExperimentRun run;
+        run.read(std::string(kCubicCell) + c.line + "\n");
+        ASSERT_FALSE(run.aborted()) << c.line << run.first_error();
+        EXPECT_EQ(run.e.model.SCALE, 1.0) << c.line;   // nothing on the line is read
+        EXPECT_EQ(run.e.model.NFACE, 0) << c.line;
+        EXPECT_EQ(run.e.model.ICONTENTS, 0) << c.line;
+        EXPECT_TRUE(run.e.model.TITLE.empty() || run.e.model.TITLE.find_first_not_of(' ') == std::string::npos)
+            << c.line;
+        if (!c.warned) {
+            EXPECT_TRUE(run.messages.warnings.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(run.messages.warnings.size(), 1u) << c.line;
+        EXPECT_EQ(run.messages.warnings[0],
+                  std::string("CARD NOT READ, '#' MAKES THE WHOLE LINE A COMMENT: LINE 2:  ") + c.line);
+    }
+}
+
+// A file saved as UTF-16 (with or without its byte-order mark), a binary
+// file and an empty one are named as such, not as a file without a cell.
+TEST(ExperimentFile, FileThatIsNotTextOrEmptyIsNamed) {
+    const std::string cards = std::string(kCubicCell) + "SCALE  2.0\n";
+    auto utf16 = [&](bool little_endian, bool mark) {
+        std::string text = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+        for (char c : cards) text += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+        return text;
+    };
+    const std::string not_text =
+        "EXP FILE HOLDS NO LINE KOLVEX CAN READ AS TEXT (A UTF-16 OR BINARY FILE): SAVE IT AS PLAIN TEXT "
+        "(ASCII OR UTF-8)";
+    const std::string nul(1, '\0');
+    const std::pair<std::string, std::string> cases[] = {
+        {utf16(true, true), not_text},
+        {utf16(false, true), not_text},
+        {utf16(true, false), not_text},
+        {utf16(false, false), not_text},
+        {"\x7F" "ELF\x02\x01" + nul + nul + "\n" + std::string(300, '\x90') + "\nCELL" + nul + " 5 5 5\n", not_text},
+        {"", "EXP FILE IS EMPTY: IT HOLDS NO CARDS"},
+        {"\n   \n\t\n", "EXP FILE IS EMPTY: IT HOLDS NO CARDS"},
+    };
+    for (const auto& [text, error] : cases) {
+        ExperimentRun run;
+        run.read(text);
+        EXPECT_TRUE(run.aborted());
+        EXPECT_EQ(run.first_error(), error);
+    }
+    // A pipe cannot be started again at its first line: named as such, not as an empty file.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], cards.data(), cards.size()), ssize_t(cards.size()));
+    ::close(fds[1]);
+    ExperimentRun piped;
+    piped.e.io->exp.open("/dev/fd/" + std::to_string(fds[0]));
+    ASSERT_TRUE(piped.e.io->exp.is_open());
+    READ_CRYSTAL_DATA(piped.e);
+    EXPECT_EQ(piped.first_error(), "EXP FILE CANNOT BE READ FROM ITS START (A PIPE?): NAME A FILE ON THE EXP LINE");
+    piped.e.io->exp.close();
+    ::close(fds[0]);
+    // A stray NUL in a comment of a file whose cards are text is no reason to refuse it.
+    ExperimentRun stray;
+    stray.read("# made by hand" + nul + "\n" + cards);
+    EXPECT_FALSE(stray.aborted()) << stray.first_error();
+    EXPECT_EQ(stray.e.model.SCALE, 2.0);
 }
 
 }  // namespace

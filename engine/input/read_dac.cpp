@@ -1,7 +1,9 @@
 // DAC cards: the diamond-anvil cell's type, anvils and backing plates,
 // opening angles, gasket, crystal placement, rotation about phi, pressure
 // medium, and the user's anvil transmission as a curve or a table of psi.
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "fixed_format.h"
@@ -86,8 +88,10 @@ bool transmissions_possible(Engine& e, const std::array<double, 3>& row, const s
     const bool first = row[1] > 0.0 && row[1] <= 1.0;
     const bool second = row[2] <= 1.0;
     if (first && second) return true;
-    ERROR(e, rec::format1("('TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: ',A,'  ROW:  ',A)",
-                          {input::value_text(first ? row[2] : row[1]), line}));
+    ERROR(e, input::card_message(e,
+                                 "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: " +
+                                     input::value_text(first ? row[2] : row[1]) + " IN ROW",
+                                 line));
     return false;
 }
 
@@ -99,7 +103,7 @@ void table_rows(Engine& e, std::string& card) {
     std::string line;
     bool overlong = false;
     while (true) {
-        if (!input::next_card(e.io->exp, line, overlong)) {
+        if (!input::next_card(e, line, overlong)) {
             ERROR(e, "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END");
             return;
         }
@@ -114,8 +118,8 @@ void table_rows(Engine& e, std::string& card) {
         if (row[0] < 0.0 || row[1] < 0.0) continue;
         if (!transmissions_possible(e, row, line)) return;
         if (n > kMaxPsiRows) {
-            ERROR(e, rec::format1("('TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS ',I3,':  ',A80)",
-                                  {static_cast<long long>(kMaxPsiRows), line}));
+            ERROR(e, input::card_message(e, "TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS " + std::to_string(kMaxPsiRows),
+                                         line));
             return;
         }
         if (d.PSIABS[n - 1][2] < kNoSecondTransmission) d.PSIABS[n - 1][2] = d.PSIABS[n - 1][1];
@@ -199,20 +203,35 @@ void phizero_card(Engine& e, const std::string& card) {
         for (int j = 0; j < 3; ++j) d.TDACPHI[i][j] = d.TPHIDAC[j][i];
 }
 
+// A thickness below the least one taken, as the warning shows it: the seven
+// digits of value_text where they tell it from that least one, every digit
+// otherwise (0.99999999999 is not "1"); a zero as 0, whatever its sign.
+std::string thickness_below(double thickness) {
+    if (thickness == 0.0) return "0";
+    const std::string text = input::value_text(thickness);
+    if (std::strtod(text.c_str(), nullptr) < kThinnestCrystal) return text;
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, thickness);
+    return std::string(digits, written.ptr);
+}
+
 void crystal_card(Engine& e, const std::string& card) {
     auto& d = e.dac;
     FreeFormat ff(after(card, "CRYSTAL"));
     int anvil = 0;
     double thickness = d.DAC_CRYSTAL_THICKNESS;
-    if (!input::required(e, card, ff.integer(anvil))) return;
+    const Item anvil_item = ff.integer(anvil);
+    if (!input::required(e, card, anvil_item)) return;
     if (!input::required(e, card, ff.real(thickness))) return;
     d.DAC_CRYSTAL_ANVIL = (anvil == 1 || anvil == 2) ? anvil : 1;
-    if (d.DAC_CRYSTAL_ANVIL != anvil)
+    if (anvil_item == Item::Null)   // ",30": an empty place where the anvil stands
+        WARNING(e, "NO ANVIL GIVEN ON DAC CRYSTAL CARD: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1");
+    else if (d.DAC_CRYSTAL_ANVIL != anvil)
         WARNING(e, "ANVIL " + std::to_string(anvil) +
                        " ON DAC CRYSTAL CARD IS NOT 1 OR 2: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1");
     d.DAC_CRYSTAL_THICKNESS = thickness < kThinnestCrystal ? kDefaultCrystalThickness : thickness;
     if (thickness < kThinnestCrystal)
-        WARNING(e, "CRYSTAL THICKNESS " + input::value_text(thickness) + " MICRONS ON DAC CRYSTAL CARD IS BELOW " +
+        WARNING(e, "CRYSTAL THICKNESS " + thickness_below(thickness) + " MICRONS ON DAC CRYSTAL CARD IS BELOW " +
                        input::value_text(kThinnestCrystal) + ": " + input::value_text(kDefaultCrystalThickness) +
                        " MICRONS TAKEN");
 }
@@ -235,7 +254,7 @@ void READ_DAC(Engine& e, std::string& card) {
         d.SMALLBEAM = 1;
         return;
     }
-    ERROR(e, rec::format1("('UNRECOGNISED LABEL ON A DAC CARD: ',A80)", {card}));
+    ERROR(e, input::card_message(e, "UNRECOGNISED LABEL ON A DAC CARD", card));
 }
 
 }  // namespace kolvex

@@ -81,6 +81,18 @@ TEST(DacCards, ReplacedValuesAreNamedInAWarning) {
         {"DAC CRYSTAL 2 -5\n", 0, 2, 30.0, {"CRYSTAL THICKNESS -5" + thickness_text}},
         {"DAC CRYSTAL 1 0.999\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.999" + thickness_text}},
         {"DAC CRYSTAL 2 1\n", 0, 2, 1.0, {}},
+        // every digit of the value where seven would round it up to the least one taken
+        {"DAC CRYSTAL 1 0.99999999999\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.99999999999" + thickness_text}},
+        {"DAC CRYSTAL 1 0.99999995\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0.9999999" + thickness_text}},   // true in seven digits
+        // a zero is 0, not "-0"
+        {"DAC CRYSTAL 1 -0\n", 0, 1, 30.0, {"CRYSTAL THICKNESS 0" + thickness_text}},
+        {"DAC CRYSTAL 1 -1E-30\n", 0, 1, 30.0, {"CRYSTAL THICKNESS -1E-30" + thickness_text}},
+        // an empty place where the anvil stands: no anvil was given
+        {"DAC CRYSTAL ,30\n", 0, 1, 30.0,
+         {"NO ANVIL GIVEN ON DAC CRYSTAL CARD: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1"}},
+        {"DAC CRYSTAL , 0.5\n", 0, 1, 30.0,
+         {"NO ANVIL GIVEN ON DAC CRYSTAL CARD: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1",
+          "CRYSTAL THICKNESS 0.5" + thickness_text}},
     };
     for (const Case& c : cases) {
         ExperimentRun run;
@@ -127,19 +139,19 @@ TEST(DacCards, UserTransmissionCurveOrTable) {
     const Case cases[] = {
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\n", "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END"},
         // only capitals close the table: "end" is read as a row
-        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\nend\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: end"},
-        {"DAC TYPE 5\nDAC ABSPSI TABLE\n" + rows + "END\n", "TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS 100:  50.000000 0.9"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\nend\n", "  ERROR READING EXPERIMENT DATA FILE: LINE 7:  end"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n" + rows + "END\n", "TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS 100: LINE 105:  50.000000 0.9"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 O.9\nEND\n",
-         "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: 10 O.9"},
+         "  ERROR READING EXPERIMENT DATA FILE: LINE 6:  10 O.9"},
         {"DAC TYPE 5\n", "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\nEND\n", "DAC TYPE 5 NEEDS A DAC ABSPSI CURVE OR TABLE"},
-        {"DAC MEDIUM 2\n", "UNRECOGNISED LABEL ON A DAC CARD: DAC MEDIUM 2"},
-        {"DAC TYPE\n", "DATA MISSING FROM CARD:  DAC TYPE"},
-        {"DAC CRYSTAL 1\n", "DATA MISSING FROM CARD:  DAC CRYSTAL 1"},
-        {"DAC PHIZERO\n", "DATA MISSING FROM CARD:  DAC PHIZERO"},
-        {"DAC MUMEDIA\n", "DATA MISSING FROM CARD:  DAC MUMEDIA"},
-        {"DAC TYPE 1.5\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: DAC TYPE 1.5"},
-        {"DAC ANVIL 2.0 0.2 1.9mm\n", "  ERROR READING EXPERIMENT DATA FILE  STRING WAS: DAC ANVIL 2.0 0.2 1.9MM"},
+        {"DAC MEDIUM 2\n", "UNRECOGNISED LABEL ON A DAC CARD: LINE 3:  DAC MEDIUM 2"},
+        {"DAC TYPE\n", "DATA MISSING FROM CARD: LINE 3:  DAC TYPE"},
+        {"DAC CRYSTAL 1\n", "DATA MISSING FROM CARD: LINE 3:  DAC CRYSTAL 1"},
+        {"DAC PHIZERO\n", "DATA MISSING FROM CARD: LINE 3:  DAC PHIZERO"},
+        {"DAC MUMEDIA\n", "DATA MISSING FROM CARD: LINE 3:  DAC MUMEDIA"},
+        {"DAC TYPE 1.5\n", "  ERROR READING EXPERIMENT DATA FILE: LINE 3:  DAC TYPE 1.5"},
+        {"DAC ANVIL 2.0 0.2 1.9mm\n", "  ERROR READING EXPERIMENT DATA FILE: LINE 3:  DAC ANVIL 2.0 0.2 1.9MM"},
     };
     for (const auto& k : cases) {
         ExperimentRun run;
@@ -167,7 +179,7 @@ TEST(DacCards, ZeroOpaqueAndTheLargestPrintableValuesAreAccepted) {
              {"KOLVEX MU 9999.996\n", "ABSORPTION COEFFICIENT ON KOLVEX MU CARD IS TOO LARGE: 9999.996 MM-1 (AT MOST 9999.99)"},
              {"DAC MUMEDIA 999.996\n", "ABSORPTION COEFFICIENT ON DAC MUMEDIA CARD IS TOO LARGE: 999.996 MM-1 (AT MOST 999.99)"},
              {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0001\nEND\n",
-              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.0001  ROW:  0 1.0001"}}) {
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.0001 IN ROW: LINE 5:  0 1.0001"}}) {
         ExperimentRun run;
         read(run, cards);
         EXPECT_EQ(run.first_error(), error) << cards;
@@ -224,9 +236,9 @@ TEST(DacCards, NegativeValuesStandForValuesNotGiven) {
              {"DAC TYPE 5\nDAC ABSPSI CURVE -5\n", "NEGATIVE CURVE PARAMETER ON DAC ABSPSI CURVE CARD: -5"},
              {"DAC TYPE 5\nDAC ABSPSI CURVE -0.3 0.3\n", "NEGATIVE CURVE PARAMETER ON DAC ABSPSI CURVE CARD: -0.3"},
              {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n30 0\nEND\n",
-              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 0  ROW:  30 0"},
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 0 IN ROW: LINE 6:  30 0"},
              {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0 1.5\nEND\n",
-              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.5  ROW:  0 1.0 1.5"}}) {
+              "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: 1.5 IN ROW: LINE 5:  0 1.0 1.5"}}) {
         ExperimentRun run;
         read(run, cards);
         EXPECT_TRUE(run.aborted()) << cards;

@@ -84,7 +84,7 @@ bool read_grid_power(Engine& e, const std::string& card, FreeFormat& ff, int& ta
     double v = target;
     if (!input::required(e, card, ff.real(v))) return false;
     if (!(v >= 0.0 && v <= kLargestGridPower && v == std::floor(v))) {
-        ERROR(e, rec::format1("('GRID SIZE MUST BE A WHOLE NUMBER 0 TO 5:  ',A80)", {card}));
+        ERROR(e, input::card_message(e, "GRID SIZE MUST BE A WHOLE NUMBER 0 TO 5", card));
         return false;
     }
     target = int(v);
@@ -134,7 +134,7 @@ bool model_card(Engine& e, const std::string& card) {
         m.MODEL_TYPE = Model::FilledGasket;
         polyhedron_grid(e, card, after(card, "FILLED GASKET", 1));
     } else {
-        WARNING(e, rec::format1("('UNRECOGNISED LABEL ON KOLVEX MODEL CARD:  ',A80)", {card}));
+        WARNING(e, input::card_message(e, "UNRECOGNISED LABEL ON KOLVEX MODEL CARD", card));
         return false;
     }
     return true;
@@ -207,7 +207,7 @@ void READ_MODEL(Engine& e, const std::string& card) {
     if (has(card, "FACE")) return face_card(e, card);
     if (has(card, "CORNER")) return corner_card(e, card);
     if (has(card, "ORIGIN")) return origin_card(e, card);
-    WARNING(e, rec::format1("('UNRECOGNISED LABEL ON AN KOLVEX CARD: ',A74)", {card.substr(6)}));
+    WARNING(e, input::card_message(e, "UNRECOGNISED LABEL ON AN KOLVEX CARD", card));
 }
 
 void SETUP_SMALL(Engine& e) {

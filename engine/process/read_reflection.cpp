@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "include/codes.h"
 #include "include/degrees.h"
@@ -27,6 +28,15 @@ constexpr double kPhizeroNegligible = 0.1;  // degrees
 
 double arccos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
 
+// A first line that begins with a UTF-16 byte-order mark, or holds a NUL
+// byte, is not text: a file saved as UTF-16 (with or without the mark) has a
+// NUL beside every character, and a binary file has them too. Read as it
+// stands, its lines seem twice as long as they are.
+bool plain_text(const std::string& first_line) {
+    return first_line.rfind("\xFF\xFE", 0) != 0 && first_line.rfind("\xFE\xFF", 0) != 0 &&
+           first_line.find('\0') == std::string::npos;
+}
+
 // The next line of the input reflection file, or nothing at the end of the
 // data. A line the reader cannot take whole is a fatal error (failed set):
 // a failed read, which must never pass for the end of the file, and text
@@ -44,6 +54,12 @@ std::optional<std::string> next_line(Engine& e, std::size_t width, bool& failed)
         return std::nullopt;
     }
     ++io.inp_lines;
+    if (io.inp_lines == 1 && !plain_text(line.text)) {
+        ERROR(e, naming("REFLECTION FILE IS NOT PLAIN TEXT (A UTF-16 OR BINARY FILE): ", e.files.FNAME[2],
+                        ": SAVE IT AS PLAIN TEXT (ASCII OR UTF-8)"));
+        failed = true;
+        return std::nullopt;
+    }
     if (line.text_beyond) {
         ERROR(e, "LINE " + n + " OF THE REFLECTION FILE HAS TEXT BEYOND COLUMN " + std::to_string(width) +
                      " (LINES ENDED BY CARRIAGE RETURNS ONLY?)");
@@ -95,12 +111,64 @@ void format_error(Engine& e, const std::string& head, const std::string& line) {
     ERROR(e, head + before + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + after);
 }
 
+// A line whose fields are those of the format in use, one of them left
+// unfilled: the message names the field and quotes the line.
+void field_error(Engine& e, const std::string& head, const std::string& line) {
+    const std::string before = " - LINE '";
+    const std::size_t used = head.size() + before.size() + 1;
+    ERROR(e, head + before + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + "'");
+}
+
 void read_error(Engine& e, const std::string& line) {
     format_error(e, rec::format1("('ERROR READING REFLECTION FILE AFTER REFLECTION NO.',I5)", {(long long)e.refl.NSEQ}),
                  line);
 }
 
+// A field of the fixed layout that the line does not fill: blank, or cut off
+// by the end of the line. Read as it stands, a blank field is 0 and a cut one
+// keeps only its first digits: in either case a wrong number passes unseen.
+enum class FieldGap { None, Blank, CutOff };
+
+// The field in columns [first, first + width) (1-based) of `line`, the line
+// as read, without the blanks a padded copy would add.
+FieldGap field_gap(const std::string& line, std::size_t first, std::size_t width) {
+    const std::size_t from = first - 1, end = from + width;
+    if (line.size() <= from) return FieldGap::Blank;
+    const std::string_view held = std::string_view(line).substr(from, width);
+    if (held.find_first_not_of(' ') == std::string_view::npos) return FieldGap::Blank;
+    // Text that ends before the field does, in a right-aligned number, is its start.
+    return line.size() < end ? FieldGap::CutOff : FieldGap::None;
+}
+
+const char* gap_words(FieldGap gap) { return gap == FieldGap::Blank ? "MISSING" : "CUT OFF"; }
+
 // ---- format 1: integration listing with angles -------------------------
+
+// The four angle fields of the listing: a blank one would be read as 0 degrees.
+struct AngleField {
+    const char* name;
+    std::size_t first, width;
+};
+constexpr AngleField kAngleFields[] = {{"2THETA", 10, 8}, {"OMEGA", 18, 8}, {"CHI", 26, 8}, {"PHI", 34, 8}};
+
+// False, after a fatal error naming the angle and the line, when one of the
+// four angles is blank or cut off.
+bool angles_whole(Engine& e, const std::string& line, long long line_number) {
+    for (const AngleField& a : kAngleFields) {
+        const FieldGap gap = field_gap(line, a.first, a.width);
+        if (gap == FieldGap::None) continue;
+        const Reflection& r = e.refl;
+        field_error(e,
+                    rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ON LINE ',A,' OF THE REFLECTION FILE, "
+                                 "HKL = ',3I5)",
+                                 {std::string(a.name), (long long)a.first, (long long)(a.first + a.width - 1),
+                                  std::string(gap_words(gap)), std::to_string(line_number), (long long)r.IH[0],
+                                  (long long)r.IH[1], (long long)r.IH[2]}),
+                    line);
+        return false;
+    }
+    return true;
+}
 
 // Both beams from 2theta, omega, chi, phi (degrees, parity applied); unit
 // vectors by construction.
@@ -119,6 +187,7 @@ bool read_listing_line(Engine& e, bool& failed) {
     Reflection& r = e.refl;
     const auto line = next_line(e, kListingColumns, failed);
     if (!line) return false;
+    const long long line_number = e.io->inp_lines;
     if (is_blank(*line)) {
         count_lines_after_blank(e, failed);
         return false;
@@ -155,6 +224,10 @@ bool read_listing_line(Engine& e, bool& failed) {
         }
     }
     if (r.IH[0] == 0 && r.IH[1] == 0 && r.IH[2] == 0) return false;
+    if (!angles_whole(e, *line, line_number)) {
+        failed = true;
+        return true;
+    }
 
     r.NSEQ = nseq;
     r.IBATCH = r.NSEQ;
@@ -221,6 +294,28 @@ bool intensities_unreadable(const std::string& line, int count) {
 void unreadable_number(Engine& e, const std::string& line) {
     format_error(e, rec::format1("('ERROR READING',I5,'TH LINE OF DATAFILE: UNREADABLE NUMBER')", {(long long)e.refl.NSEQ}),
                  line);
+}
+
+// False, after a fatal error naming the cosine and the line, when one of the
+// six direction-cosine fields (after the index fields, which end in column
+// `start`) is blank or cut off. An explicit 0.00000 is a cosine.
+bool cosines_whole(Engine& e, const std::string& line, std::size_t start) {
+    constexpr std::size_t kFirstCosine = 21, kCosineWidth = 8;   // after F^2, sigma and the batch
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::size_t first = start + kFirstCosine + i * kCosineWidth;
+        const FieldGap gap = field_gap(line, first, kCosineWidth);
+        if (gap == FieldGap::None) continue;
+        const Reflection& r = e.refl;
+        field_error(e,
+                    rec::format1("('DIRN COSINE ',I1,' (COLUMNS ',I2,'-',I2,') ',A,' ON ',I5,'TH REFLECTION, HKL = ',"
+                                 "3I5)",
+                                 {(long long)(i + 1), (long long)first, (long long)(first + kCosineWidth - 1),
+                                  std::string(gap_words(gap)), (long long)r.NSEQ, (long long)r.IH[0],
+                                  (long long)r.IH[1], (long long)r.IH[2]}),
+                    line);
+        return false;
+    }
+    return true;
 }
 
 bool all_zero(const std::array<int, 3>& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
@@ -320,6 +415,10 @@ bool read_hkl_line(Engine& e, bool& failed) {
                      rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5)",
                                   {(long long)r.NSEQ, (long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]}),
                      line);
+        failed = true;
+        return true;
+    }
+    if (!cosines_whole(e, line, start)) {
         failed = true;
         return true;
     }

@@ -225,6 +225,21 @@ TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
              refused_with(2, satellite.substr(0, 55) + "...")},
         {"no number on the line", "junk\n",
          "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG" + refused_with(2, "junk")},
+        // a cosine field left unfilled would be read as a cosine of 0
+        {"line cut after the fifth cosine", good + good.substr(0, 72) + "\n",
+         "DIRN COSINE 6 (COLUMNS 73-80) MISSING ON     2TH REFLECTION, HKL =     1    2    3 - LINE '" +
+             good.substr(0, 72) + "'"},
+        {"line cut inside the sixth cosine", good.substr(0, 76) + "\n",
+         "DIRN COSINE 6 (COLUMNS 73-80) CUT OFF ON     1TH REFLECTION, HKL =     1    2    3 - LINE '" +
+             good.substr(0, 76) + "'"},
+        {"a blank cosine field", good.substr(0, 48) + "        " + good.substr(56),
+         "DIRN COSINE 3 (COLUMNS 49-56) MISSING ON     1TH REFLECTION, HKL =     1    2    3 - LINE '" +
+             good.substr(0, 48) + "        " + good.substr(56, 24) + "'"},
+        {"a blank cosine field after a satellite index", satellite.substr(0, 60) + "        " + satellite.substr(68),
+         "DIRN COSINE 4 (COLUMNS 61-68) MISSING ON     1TH REFLECTION, HKL =     1    2    3 - LINE '" +
+             satellite.substr(0, 60) + "        " + satellite.substr(68, 16) + "'"},
+        {"a lone '+' in a cosine field", good.substr(0, 72) + "   +    \n",
+         "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1" + refused_with(2, good.substr(0, 72) + "   +")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -237,6 +252,18 @@ TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
         EXPECT_EQ(file.msgs.errors()[0], c.message);
         EXPECT_LE(c.message.size(), 256u);
     }
+}
+
+// An explicit zero is a cosine like any other: only a field left unfilled is refused.
+TEST(ReadReflection, ExplicitZeroCosinesAreRead) {
+    // Beams in the x-y plane: the rotation about z keeps them normal to c*, whose cosines are 0.
+    const Vec3 incident = unit({0.6, -0.8, 0.0}), diffracted = unit({-0.3, 0.9, 0.0});
+    const std::string line = hkl_line("   1   2   3", 10, 1, 1, cosines(incident, diffracted));
+    ASSERT_EQ(line.substr(64, 16), " 0.00000 0.00000");
+    ReflectionFile file(2, line);
+    ASSERT_EQ(file.next(), 0);
+    EXPECT_TRUE(file.msgs.errors().empty());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(file.e.refl.COSP[i], incident[i], 2e-5);
 }
 
 // Format 1: fixed columns with diffractometer angles.
@@ -271,6 +298,35 @@ TEST(ReadReflection, ListingLinesWithAnglesAndContinuations) {
     EXPECT_NEAR(dot(r.COSP, r.COSD), -std::cos(40 * std::numbers::pi / 180), 1e-7);   // cos 2theta = -COSP.COSD
     EXPECT_EQ(file.next(), 1);
     EXPECT_TRUE(file.msgs.errors().empty());
+}
+
+// A blank angle field of the listing would be read as 0 degrees, and a
+// line cut inside one keeps only the angle's first digits: both stop the run
+// naming the angle, the reflection and the line. A closing line of indices 0
+// needs no angles.
+TEST(ReadReflection, ListingLineWithoutOneOfItsAnglesStops) {
+    const std::string line = listing_line(1, 0, 0, {20, 10, 30, 50}, 57, "", 0);
+    auto blanked = [&](std::size_t first) { return line.substr(0, first - 1) + "        " + line.substr(first + 7); };
+    auto quoted = [](const std::string& text) { return " - LINE '" + text.substr(0, text.find_last_not_of(" \n") + 1) + "'"; };
+    const std::pair<std::string, std::string> cases[] = {
+        {blanked(10), "ANGLE 2THETA (COLUMNS 10-17) MISSING ON LINE 1 OF THE REFLECTION FILE, HKL =     1    0    0" + quoted(blanked(10))},
+        {blanked(18), "ANGLE OMEGA (COLUMNS 18-25) MISSING ON LINE 1 OF THE REFLECTION FILE, HKL =     1    0    0" + quoted(blanked(18))},
+        {blanked(34), "ANGLE PHI (COLUMNS 34-41) MISSING ON LINE 1 OF THE REFLECTION FILE, HKL =     1    0    0" + quoted(blanked(34))},
+        {line.substr(0, 38) + "\n",
+         "ANGLE PHI (COLUMNS 34-41) CUT OFF ON LINE 1 OF THE REFLECTION FILE, HKL =     1    0    0" + quoted(line.substr(0, 38))},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        ReflectionFile file(1, text);
+        EXPECT_EQ(file.next(), 0);
+        EXPECT_EQ(file.e.flags.IABORT, 1);
+        ASSERT_EQ(file.msgs.errors().size(), 1u);
+        EXPECT_EQ(file.msgs.errors()[0], message);
+    }
+    ReflectionFile closing(1, line + "  0  0  0\n");
+    EXPECT_EQ(closing.next(), 0);
+    EXPECT_EQ(closing.next(), 1);
+    EXPECT_TRUE(closing.msgs.errors().empty());
 }
 
 // In the bisecting position (omega = 0) the diffraction vector COSP + COSD is

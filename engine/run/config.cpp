@@ -171,8 +171,11 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     bool any_keyword = false;
     // A UTF-16 byte-order mark, or a NUL byte anywhere but in a file name
     // (where it is that name's fault): a UTF-16 or binary file, which may
-    // hold a keyword by chance, but no line written as text.
-    bool not_text = false;
+    // hold a keyword by chance, but no line written as text. A file whose
+    // keyword lines are text and that holds a stray NUL elsewhere is not
+    // text either, and is told so with the line of its first NUL.
+    bool not_text = false, utf16_mark = false, keyword_as_text = false;
+    int first_nul = 0;
     // No more of a line is kept than the longest valid one holds, however
     // long the line is.
     for (;;) {
@@ -184,9 +187,14 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
             break;
         }
         const std::string& line = read.text;
-        if ((line.find('\0') != std::string::npos && !nul_in_name(line)) ||
-            (number == 1 && (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0)))
+        const bool nul = line.find('\0') != std::string::npos;
+        if (nul && !nul_in_name(line)) {
             not_text = true;
+            if (first_nul == 0) first_nul = number;
+        }
+        if (number == 1 && (line.rfind("\xFF\xFE", 0) == 0 || line.rfind("\xFE\xFF", 0) == 0))
+            not_text = utf16_mark = true;
+        if (!nul && config_keyword(line) != ConfigKey::None) keyword_as_text = true;
         // A longer line would lose the end of its file name: unreadable.
         if (read.text_beyond)
             unreadable("longer than " + std::to_string(kConfigLineWidth) + " characters");
@@ -199,6 +207,11 @@ void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why) {
     config.close();
 
     settle_names(f);
+    if (not_text && !utf16_mark && keyword_as_text) {
+        ierr = 7;   // text but for a NUL byte: whatever else failed, that is the fault named
+        if (why) *why = "line " + std::to_string(first_nul);
+        return;
+    }
     if (not_text) {
         ierr = 6;   // no line of it reads as text: whatever else failed, that is why
         return;

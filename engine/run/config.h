@@ -32,11 +32,12 @@ void OPEN_DEFAULT(const Engine& e, std::ifstream& config, int& ierr, std::string
 // character) or a number was
 // not an integer; 3 INFORM outside 1-3; 4 OFORM outside 1-4 (4 over 3 over
 // 2); 5 the file holds no keyword line at all; 6 it is not text (a NUL
-// byte outside a file name, a UTF-16 byte-order mark), over every other
-// code. With ierr 2, `why` (when
-// given) names the first unreadable line and the reason; with -1, the file
-// and the reason. Of a line, no more is kept than kConfigLineWidth
-// characters, however long it is.
+// byte outside a file name, a UTF-16 byte-order mark) and no keyword stands
+// on a line without a NUL; 7 its keyword lines are text but a NUL byte stands
+// outside a file name; 6 and 7 over every other code. With ierr 2, `why`
+// (when given) names the first unreadable line and the reason; with 7, the
+// line of the first NUL ("line 3"); with -1, the file and the reason. Of a
+// line, no more is kept than kConfigLineWidth characters, however long it is.
 void READ_CONFIG_FILE(Engine& e, int& ierr, std::string* why = nullptr);
 
 // The fatal message when there is no configuration file: where it was

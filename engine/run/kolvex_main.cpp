@@ -48,6 +48,11 @@ bool configure(Engine& e) {
             ERROR(e, "Kolvex_config.dat file holds no line Kolvex can read as text (a UTF-16 or binary file): "
                      "save it as plain text (ASCII or UTF-8)");
             return false;
+        case 7:
+            ERROR(e, "Kolvex_config.dat file is not plain text: " + why +
+                         " holds a NUL byte (byte 0), which no text file holds: remove it, or save the file as "
+                         "plain text (ASCII or UTF-8)");
+            return false;
         default:
             ERROR(e, "Error reading Kolvex_config.dat file" + (why.empty() ? std::string() : ": " + why));
             return false;
@@ -112,6 +117,16 @@ bool build_model(Engine& e) {
     return e.flags.IABORT == 0;
 }
 
+// The hkl formats hold 2theta only, as the angle between the two beams:
+// output format 1 has columns for omega, chi and phi as well, and gets 0.00
+// in them. Said once, so that nobody takes them for measured angles.
+void warn_of_angles_not_in_input(Engine& e) {
+    const Files& f = e.files;
+    if (f.OFORM != OutputFormat::Ormel || f.INFORM == InputFormat::IntegrationListing) return;
+    WARNING(e, "OMEGA, CHI AND PHI ARE NOT IN INPUT FORMAT " + std::to_string(f.INFORM) +
+                   ": OUTPUT FORMAT 1 WRITES THEM AS 0.00");
+}
+
 // The steps between taking the lock and closing down; returns at the first
 // fatal error.
 void run_steps(Engine& e) {
@@ -140,6 +155,7 @@ void run_steps(Engine& e) {
         return;
     }
 
+    warn_of_angles_not_in_input(e);
     PROCESS_DATA(e);
     if (e.flags.IABORT == 1) return;
     WRITE_CIF_KOLVEX(e);

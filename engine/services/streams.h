@@ -42,6 +42,7 @@ struct Streams {
     std::string errlog_path;      // fixed when the log is first created
     int errlog_calls = 0;         // messages that have reached the log
     long long inp_lines = 0;      // lines of the input reflection file read in this pass
+    long long exp_lines = 0;      // lines of the experiment file read so far
     std::vector<StagedOutput> staged;   // output, scale-factor and CIF files of the run
     int warnings = 0;             // warnings raised in this run
     bool errlog_failed = false;   // a message could not be written to the log
