@@ -47,16 +47,18 @@ std::string pad_to_card(std::string_view text) {
     return s;
 }
 
-std::string card_message(const Engine& e, std::string_view head, std::string_view card) {
+std::string card_message(const Engine& e, std::string_view head, std::string_view card, std::string_view lead) {
     std::string text(head);
-    text += ": LINE " + std::to_string(e.io->exp_lines) + ":  " + quoted_line(card, kCardColumns);
+    text += ": LINE " + std::to_string(e.io->exp_lines);
+    text += lead;
+    text += quoted_line(card, kCardColumns);
     const std::string& name = e.files.FNAME[0];
     if (name.empty()) return text;
     return naming(text + "  - EXP FILE ", name);
 }
 
 void read_error(Engine& e, const std::string& card) {
-    ERROR(e, card_message(e, "  ERROR READING EXPERIMENT DATA FILE", card));
+    ERROR(e, card_message(e, "  ERROR READING EXPERIMENT DATA FILE", card, "  STRING WAS: "));
 }
 
 void missing_error(Engine& e, const std::string& card) { ERROR(e, card_message(e, "DATA MISSING FROM CARD", card)); }

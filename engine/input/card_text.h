@@ -40,7 +40,9 @@ std::string pad_to_card(std::string_view text);
 // FILE <name>". The fault, the line number and the card come first, within
 // the part of a message the print file keeps; the file's name, which the
 // print file's banner gives as well, comes last.
-std::string card_message(const Engine& e, std::string_view head, std::string_view card);
+// `lead` stands between the line number and the card.
+std::string card_message(const Engine& e, std::string_view head, std::string_view card,
+                         std::string_view lead = ":  ");
 
 // Fatal errors that name the card.
 void read_error(Engine& e, const std::string& card);      // a number that does not convert

@@ -184,7 +184,7 @@ TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
         EXPECT_TRUE(run.aborted()) << line;
         std::string card = line;
         for (char& ch : card) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE: LINE 2:  " + card) << line;
+        EXPECT_EQ(run.first_error(), "  ERROR READING EXPERIMENT DATA FILE: LINE 2  STRING WAS: " + card) << line;
     }
 }
 
