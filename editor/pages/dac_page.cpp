@@ -83,6 +83,18 @@ void follow_the_anode(const ExperimentRecord& experiment, DacRecord& r) {
     }
 }
 
+// A coefficient field that no longer shows the anode's value, as the page
+// was filled with it, holds the user's own.
+void keep_the_typed_coefficients(const DacRecord& shown, DacRecord& r) {
+    for (int side = 0; side < 2; ++side) {
+        if (r.ANVIL[1][side] != shown.ANVIL[1][side]) r.ANVIL_MU_OF_ANODE[side] = false;
+        if (r.PLATES_ACTIVE && r.PLATE[1][side] != shown.PLATE[1][side]) r.PLATE_MU_OF_ANODE[side] = false;
+    }
+    // identical sides are the first side's
+    if (r.ANVILS_IDENTICAL) r.ANVIL_MU_OF_ANODE[1] = r.ANVIL_MU_OF_ANODE[0];
+    if (r.PLATES_IDENTICAL) r.PLATE_MU_OF_ANODE[1] = r.PLATE_MU_OF_ANODE[0];
+}
+
 bool read_gasket(Editor& ed, DacRecord& r) {
     return read_fields<4>(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction},
                           {&r.GASKET_THICKNESS, &r.GASKET_RADIUS, &r.GASKET_MU, &r.GASKET_FRACTION},
@@ -97,7 +109,6 @@ bool read_anvils_and_plates(Editor& ed, DacRecord& r) {
         r.ANVILS_IDENTICAL = true;
         r.ANVIL[0][1] = r.ANVIL[0][0];
         r.ANVIL[1][1] = r.ANVIL[1][0];
-        r.ANVIL_MU_OF_ANODE[1] = r.ANVIL_MU_OF_ANODE[0];
     } else if (!read_fields<2>(ed, {f::anvil_out_t, f::anvil_out_mu}, {&r.ANVIL[0][1], &r.ANVIL[1][1]},
                                "Values for Diffracted-beam side for Anvils were undefined!")) {
         return false;
@@ -111,7 +122,6 @@ bool read_anvils_and_plates(Editor& ed, DacRecord& r) {
         r.PLATES_IDENTICAL = true;
         r.PLATE[0][1] = r.PLATE[0][0];
         r.PLATE[1][1] = r.PLATE[1][0];
-        r.PLATE_MU_OF_ANODE[1] = r.PLATE_MU_OF_ANODE[0];
         return true;
     }
     return read_fields<2>(ed, {f::plate_out_t, f::plate_out_mu}, {&r.PLATE[0][1], &r.PLATE[1][1]},
@@ -146,12 +156,9 @@ bool read_active_cell(Editor& ed, DacRecord& r) {
     r.ANVIL = {};
     r.PLATE = {};
     r.ANVILS_IDENTICAL = r.PLATES_ACTIVE = r.PLATES_IDENTICAL = false;
-    if (r.DAC_TYPE_CHOICE != user_curve && !read_anvils_and_plates(ed, r)) return false;
-    for (int side = 0; side < 2; ++side) {
-        // a field that no longer shows the anode's value holds the user's own
-        const DacRecord& shown = ed.DAC_RECORD;
-        if (r.ANVIL[1][side] != shown.ANVIL[1][side]) r.ANVIL_MU_OF_ANODE[side] = false;
-        if (r.PLATES_ACTIVE && r.PLATE[1][side] != shown.PLATE[1][side]) r.PLATE_MU_OF_ANODE[side] = false;
+    if (r.DAC_TYPE_CHOICE != user_curve) {
+        if (!read_anvils_and_plates(ed, r)) return false;
+        keep_the_typed_coefficients(ed.DAC_RECORD, r);
     }
     follow_the_anode(ed.EXPERIMENT_RECORD, r);
     if (!read_opening(ed, r)) return false;

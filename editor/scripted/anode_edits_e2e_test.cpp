@@ -137,6 +137,29 @@ TEST(AnodeEditsE2E, AnEditOfOneSideKeepsTheAnodesCoefficientsOnBoth) {
         << transcript;
 }
 
+// A new experiment's cell on a silver anode: the page shows silver's
+// coefficients, and the saved file leaves them to the engine.
+TEST(AnodeEditsE2E, ANewCellTakesTheChosenAnodesCoefficients) {
+    EngineDir work(false);
+    std::string script = "command new\nchoose diffractometer 1067 6\ntab experiment\n";
+    const char* cell[] = {"5.0", "6.0", "7.0", "90.0", "90.0", "90.0"};
+    for (int c = 1; c <= 6; ++c) script += "cell experiment 1035 " + std::to_string(c) + " 1 " + cell[c - 1] + "\n";
+    script += "tab dac\nclick dac 1095\ntype dac 1102 1.6\nclick dac 1096\nshow dac 1103\nshow dac 1028\n"
+              "command save-as\nfile new.exp\nclose\n";
+    const std::string transcript = kolvex::test::run_script(work, script);
+    EXPECT_NE(transcript.find("field 108 1103 enabled: \"0.131\"\nfield 108 1028 disabled: \"0.039\""),
+              std::string::npos)
+        << transcript;
+    ASSERT_TRUE(work.exists("new.exp")) << transcript;
+    const auto run = kolvex::test::engine_outputs(work.read("new.exp"), kolvex::test::small.reflections, 1);
+    ASSERT_EQ(run.at("exit status"), "0") << work.read("new.exp");
+    const auto cell_layers = layers(run.at("x.prt"));
+    ASSERT_EQ(cell_layers.size(), 4u) << work.read("new.exp");
+    EXPECT_EQ(cell_layers.at("ANVIL 1").mu, 0.131);
+    EXPECT_EQ(cell_layers.at("ANVIL 2").mu, 0.131);
+    EXPECT_EQ(cell_layers.at("ANVIL 2").thickness, 1.6);
+}
+
 // A synchrotron wavelength after a WAVE card, with the crystal's coefficient
 // from its contents: the engine takes the WAVE card's anode for the crystal
 // and for the anvils. Typing another wavelength keeps that anode: the saved
