@@ -44,7 +44,7 @@ struct ExperimentRecord {
     // card, a WAVEL card, names none (a synchrotron wavelength): the engine
     // keeps it for its tabulated coefficients (crystal, anvils, plates), so
     // a WAVE card for it goes back before the WAVEL card. 0 for none. An
-    // edit of the wavelength keeps the anode the engine took before it; the
+    // edit of the wavelength keeps the anode the file gave the engine; the
     // user's choice of an anode replaces it.
     int EARLIER_ANODE = 0;
     // The file gave no wavelength: WAVEL is the engine's own default, and no

@@ -116,6 +116,30 @@ TEST_F(DiffractometerPage, TheAnodeBesideAWavelengthOfNoneHoldsUntilTheUserChoos
     }
 }
 
+// The anode the file gave the engine by its wavelength alone (0.71073 is
+// within reach of Mo) stays through "Custom" and a synchrotron wavelength;
+// an anode the user chose stays the same way.
+TEST_F(DiffractometerPage, AnEditOfTheWavelengthKeepsTheAnodeHeld) {
+    for (const int chosen : {0, 4}) {
+        fill_sample_experiment(ed);
+        ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+        r.WAVEL = 0.71073;
+        fill_pages();
+        go_to(diff);
+        if (chosen != 0) kit.user_choose(diff, 1067, chosen);
+        pump();
+        kit.user_choose(diff, 1067, 7);   // Custom
+        pump();
+        kit.user_type(diff, 1069, "0.4246");
+        pump();
+        go_to(exp_page);
+        EXPECT_EQ(r.WAVEL, 0.4246);
+        EXPECT_EQ(r.EARLIER_ANODE, chosen != 0 ? chosen : 5) << chosen;
+        EXPECT_EQ(engine_anode(r), chosen != 0 ? chosen : 5) << chosen;
+        go_to(diff);
+    }
+}
+
 TEST_F(DiffractometerPage, ACustomRecordShowsItsOwnSensesAndAxesAndChoosingCustomResetsThem) {
     fill_sample_experiment(ed);
     fill_pages();

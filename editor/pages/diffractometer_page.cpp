@@ -48,12 +48,14 @@ void forget_file_wavelength(ExperimentRecord& r) {
 // The user's own radiation: the file's WAVE card no longer holds, and the
 // file gives the engine the wavelength the page shows (a file without any
 // wavelength card still gets none while that is the engine's default). The
-// anode stays the one the engine took for the tabulated coefficients
-// (crystal, anvils, plates) before the edit, unless the user chooses another.
-// Until the page is read the record still holds the wavelength before the
-// edit, so that every edit finds the same anode.
+// anode stays the one held for the tabulated coefficients (crystal, anvils,
+// plates): the one the user chose last, else the one the engine took before
+// the first edit, while the record still holds the file's radiation.
 void users_radiation(ExperimentRecord& r, int chosen_anode) {
-    r.EARLIER_ANODE = chosen_anode != 0 ? chosen_anode : engine_anode(r);
+    if (chosen_anode != 0)
+        r.EARLIER_ANODE = chosen_anode;
+    else if (r.EARLIER_ANODE == 0)
+        r.EARLIER_ANODE = engine_anode(r);
     r.WAVE_ANODE = 0;
     if (chosen_anode != 0) r.NO_WAVELENGTH_CARD = false;
 }
