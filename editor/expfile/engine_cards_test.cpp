@@ -133,6 +133,46 @@ TEST(EngineCards, TheAnodeOfAnEarlierCardBesideAWavelengthOfNone) {
     }
 }
 
+// A coefficient the cards do not give (none, an empty place between commas,
+// or one below 0.001) is the one the engine takes for the anode: diamond Ag
+// 0.131, Cu 1.585, Mo 0.202 (also with no anode); beryllium Ag 0.039.
+TEST(EngineCards, CoefficientsNotGivenAreTheAnodes) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool identical;
+        std::array<double, 2> thickness, mu;
+        std::array<bool, 2> of_anode;
+    };
+    const Case cases[] = {
+        {{"WAVEL 0 0.56087", "DAC ANVIL 1.6"}, true, {1.6, 1.6}, {0.131, 0.131}, {true, true}},
+        {{"WAVE CU", "DAC ANVIL 1.6,,1.8"}, false, {1.6, 1.8}, {1.585, 1.585}, {true, true}},
+        {{"WAVEL 0 0.4", "DAC ANVIL 1.6 0 1.8 0"}, false, {1.6, 1.8}, {0.202, 0.202}, {true, true}},
+        {{"WAVE AG", "DAC ANVIL 1.6 0.3 1.8 0"}, false, {1.6, 1.8}, {0.3, 0.3}, {false, false}},   // the first's
+        {{"WAVE AG", "DAC ANVIL 1.6 -1 1.8 0.25"}, false, {1.6, 1.8}, {0.131, 0.25}, {true, false}},
+        {{"WAVE AG", "DAC ANVIL 1.6 0.3 1.8 0.25", "DAC ANVIL 1.7,,"}, false, {1.7, 1.8}, {0.3, 0.25}, {false, false}},
+        {{"WAVE AG", "DAC ANVIL ,0.3"}, true, {0.0, 0.0}, {0.3, 0.3}, {false, false}},
+        {{"WAVE AG", "DAC TYPE 1"}, false, {0.0, 0.0}, {0.131, 0.131}, {true, true}},   // no card at all
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = c.lines;
+        lines.insert(lines.begin() + 1, "DAC TYPE 1");
+        const Experiment x = read(lines);
+        const DacRecord& d = x.dac;
+        EXPECT_EQ(d.ANVILS_IDENTICAL, c.identical) << c.lines.back();
+        EXPECT_EQ(d.ANVIL[0], c.thickness) << c.lines.back();
+        EXPECT_EQ(d.ANVIL[1], c.mu) << c.lines.back();
+        EXPECT_EQ(d.ANVIL_MU_OF_ANODE, c.of_anode) << c.lines.back();
+    }
+    // a second plate without a coefficient copies the first plate's, which
+    // the engine drops when that plate has no thickness
+    const Experiment plates = read({"WAVE AG", "DAC TYPE 1", "DAC ANVIL 1.6", "DAC PLATE 1.5 0 1.2 0"});
+    EXPECT_EQ(plates.dac.PLATE[1], (std::array<double, 2>{0.039, 0.039}));
+    EXPECT_EQ(plates.dac.PLATE_MU_OF_ANODE, (std::array<bool, 2>{true, true}));
+    const Experiment no_first = read({"WAVE AG", "DAC TYPE 1", "DAC ANVIL 1.6", "DAC PLATE 0,,1.2"});
+    EXPECT_EQ(no_first.dac.PLATE[1], (std::array<double, 2>{0.039, 0.0}));
+    EXPECT_EQ(no_first.dac.PLATE_MU_OF_ANODE, (std::array<bool, 2>{true, false}));
+}
+
 TEST(EngineCards, CellCardsKeepTheVolumesTheEngineUses) {
     EXPECT_EQ(read({"CELL 10 10 10 90 90 90"}).record.CELL_VOLUMES_GIVEN, 0);
     const Experiment seventh = read({"CELL 10 10 10 90 90 90 1000"});

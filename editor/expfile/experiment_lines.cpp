@@ -143,12 +143,6 @@ void wave_card(FileLines& f, int anode) {
     f.text(rec::format1("(A,3X,A)", {std::string("WAVE"), std::string(anode_symbols[anode - 1])}));
 }
 
-// The wavelength is still the one a WAVE card gave: the card goes back as it
-// was, since the engine's wavelength of an anode is not the editor's.
-bool wave_card_holds(const ExperimentRecord& r) {
-    return anode_named(r.WAVE_ANODE) && r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
-}
-
 void diffractometer(FileLines& f, const ExperimentRecord& r) {
     f.text("# Diffractometer Information");
     static const char* const makers[] = {"Agilent", "Bruker", "Varn"};
@@ -160,8 +154,9 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
         wave_card(f, r.WAVE_ANODE);
     } else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength)) {
         // The engine keeps the anode of a WAVE card before a WAVEL card that
-        // names none, and its WAVEL card then sets the wavelength alone.
-        if (anode_named(r.EARLIER_ANODE)) wave_card(f, r.EARLIER_ANODE);
+        // names none, and its WAVEL card then sets the wavelength alone; a
+        // WAVEL card that names an anode replaces it.
+        if (anode_named(r.EARLIER_ANODE) && rec::anode_of_wavelength(r.WAVEL, 0) == 0) wave_card(f, r.EARLIER_ANODE);
         f.card(Card("WAVEL").skip(3).integer(r.IWAVEL, 2).real(r.WAVEL, 10, 5));
     }
     Card parity("PARITY"), blaxes("BLAXES");
@@ -424,18 +419,48 @@ void phizero_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC PHIZERO "
 void medium_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC MUMEDIA ").skip(3).real(d.MUMEDIA, 9, 2)); }
 
 // An anvil or plate pair: one thickness and coefficient for both sides, or
-// both; the thickness alone when the card gave no more and the coefficient
-// is still the one the editor put in its place.
-void pair_card(FileLines& f, const char* keyword, const std::array<std::array<double, 2>, 2>& pair, bool identical,
-               bool thickness_only, double default_mu) {
-    Card card(keyword);
-    if (thickness_only && identical && pair[1][0] == default_mu) {
-        f.card(card.skip(3).real(pair[0][0], 9, 2));
+// both. A coefficient that is the anode's goes back so that the engine takes
+// the anode's value again: the thickness alone for identical sides, else a 0
+// in its place, which the engine replaces on the first side by the anode's
+// value and on the second by the first side's. Where the first side's is not
+// the anode's (a coefficient of its own, or a plate too thin to have one),
+// the second side's anode value is written out.
+struct PairCard {
+    const char* keyword;
+    const std::array<std::array<double, 2>, 2>& pair;
+    bool identical;
+    const std::array<bool, 2>& of_anode;
+    double anode_mu;
+    bool first_side_has_anode_mu;
+};
+
+void pair_card(FileLines& f, const PairCard& p) {
+    Card card(p.keyword);
+    if (p.identical && p.of_anode[0]) {
+        f.card(card.skip(3).real(p.pair[0][0], 9, 2));
         return;
     }
-    for (int side = 0; side < (identical ? 1 : 2); ++side)
-        card.skip(3).real(pair[0][side], 9, 2).skip(3).real(pair[1][side], 10, 3);
+    constexpr double not_given = 0.0;
+    const double second_of_anode = p.of_anode[0] && p.first_side_has_anode_mu ? not_given : p.anode_mu;
+    const std::array<double, 2> mu = {p.of_anode[0] ? not_given : p.pair[1][0],
+                                      p.of_anode[1] ? second_of_anode : p.pair[1][1]};
+    for (int side = 0; side < (p.identical ? 1 : 2); ++side)
+        card.skip(3).real(p.pair[0][side], 9, 2).skip(3).real(mu[side], 10, 3);
     f.card(card);
+}
+
+// The engine drops the coefficient of a first plate thinner than this (mm),
+// and a second plate without its own coefficient then copies none; 0.01 is
+// the thinnest plate the card's two decimals keep.
+constexpr double thinnest_written_plate = 0.01;
+
+void anvils_and_plates(FileLines& f, const Experiment& x) {
+    const DacRecord& d = x.dac;
+    const int anode = engine_anode(x.record);
+    pair_card(f, {"DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_MU_OF_ANODE, rec::anvil_mu(anode), true});
+    if (d.PLATES_ACTIVE)
+        pair_card(f, {"DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL, d.PLATE_MU_OF_ANODE, rec::plate_mu(anode),
+                      d.PLATE[0][0] >= thinnest_written_plate});
 }
 
 void user_curve(FileLines& f, const DacRecord& d) {
@@ -497,11 +522,7 @@ void dac_active(FileLines& f, const Experiment& x) {
         f.card(Card("DAC TYPE ").skip(3).integer(d.DAC_TYPE_CHOICE, 3));
     else if (d.DAC_TYPE_CHOICE == 2)
         f.text("DAC TYPE   5");
-    if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(f, "DAC ANVIL ", d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY, default_anvil_mu);
-        if (d.PLATES_ACTIVE)
-            pair_card(f, "DAC PLATE ", d.PLATE, d.PLATES_IDENTICAL, d.PLATE_THICKNESS_ONLY, default_plate_mu);
-    }
+    if (d.DAC_TYPE_CHOICE == 1) anvils_and_plates(f, x);
     open_card(f, d);
     if (d.GASKET_ACTIVE) gasket_card(f, d);
     if (r.DAC_CRYSTAL_ANVIL != 0) dac_crystal_card(f, r);
@@ -521,7 +542,16 @@ void dac(FileLines& f, const Experiment& x) {
 
 }  // namespace
 
-Experiment reset_experiment() { return Experiment{}; }
+// The empty experiment. Its anvils and plates, whose coefficients no card
+// gives, take the anode's, as the engine does.
+Experiment reset_experiment() {
+    Experiment x;
+    x.dac.ANVIL_MU_OF_ANODE = x.dac.PLATE_MU_OF_ANODE = {true, true};
+    const int anode = engine_anode(x.record);
+    x.dac.ANVIL[1] = {rec::anvil_mu(anode), rec::anvil_mu(anode)};
+    x.dac.PLATE[1] = {rec::plate_mu(anode), rec::plate_mu(anode)};
+    return x;
+}
 
 WrittenLines experiment_lines(const Experiment& x) {
     FileLines f;

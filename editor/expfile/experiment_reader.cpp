@@ -144,11 +144,6 @@ void title(const CardLines& c, std::string& title) {
 // ---- the general cards ----------------------------------------------------------
 // A card takes the numbers it needs from the left; the engine reads no further.
 
-// The engine's wavelength of each anode, and how close a wavelength must lie
-// to one to name that anode.
-constexpr std::array<double, 6> engine_anode_wavelengths = {2.29, 1.90, 1.79, 1.54, 0.71, 0.56};
-constexpr double anode_reach = 0.1;
-
 // WAVEL and WAVE cards in file order: the last one gives the wavelength.
 void wavelength(const CardLines& c, ExperimentRecord& r) {
     r.WAVEL = engine_default_wavelength;
@@ -160,14 +155,10 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
             if (!v.numbers(2)) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
             r.WAVEL = v.value[1];
             r.WAVE_ANODE = 0;
-            bool named = false;
-            for (std::size_t i = 0; i < engine_anode_wavelengths.size(); ++i)
-                if (std::fabs(r.WAVEL - engine_anode_wavelengths[i]) < anode_reach) {
-                    anode = static_cast<int>(i) + 1;
-                    named = true;
-                }
+            const int named = rec::anode_of_wavelength(r.WAVEL, 0);
+            if (named != 0) anode = named;
             // a wavelength of no anode leaves the engine the anode of an earlier card
-            r.EARLIER_ANODE = named ? 0 : anode;
+            r.EARLIER_ANODE = named != 0 ? 0 : anode;
         } else if (card.kind == CardKind::Wave) {
             // every symbol after the word is tried in the list's order: the last found names the anode
             const std::string symbols = after_word(card.text, "WAVE");
@@ -181,7 +172,7 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
                 r.WAVE_ANODE = named;
             } else if (anode != 0) {
                 // the anode of an earlier card, at the engine's own wavelength for it
-                r.WAVEL = engine_anode_wavelengths[anode - 1];
+                r.WAVEL = rec::anode_wavelengths[anode - 1];
                 r.WAVE_ANODE = 0;
             } else {
                 throw Stop{code::card_wavel, "Wrong value for WAVE Instruction!!"};
@@ -580,7 +571,6 @@ void dac_type(const CardLines& c, DacRecord& d) {
 struct CardMembers {
     std::array<double, 4> value{};
     std::array<bool, 4> given{};              // given by some card
-    std::array<const EngineCard*, 4> left{};  // the card whose empty item left a member never given
     // The members given are the first n; -1 when one is missing before a later one.
     int leading() const {
         int n = 0;
@@ -588,12 +578,6 @@ struct CardMembers {
         for (int k = n; k < 4; ++k)
             if (given[k]) return -1;
         return n;
-    }
-    // The card to name when leading() is -1.
-    const EngineCard& gap() const {
-        for (int k = 0; k < 4; ++k)
-            if (!given[k]) return *left[k];
-        return *left[0];
     }
 };
 
@@ -607,47 +591,70 @@ std::optional<CardMembers> merged_members(const CardLines& c, CardKind kind, con
             if (v.given[i]) {
                 m.value[i] = v.value[i];
                 m.given[i] = true;
-            } else if (!m.given[i] && !m.left[i]) {
-                m.left[i] = card;
             }
         }
     }
     return m;
 }
 
+// An anvil or plate pair as the cards describe it and the record holds it.
+struct PairRecord {
+    std::array<std::array<double, 2>, 2>& pair;
+    bool& identical;
+    std::array<bool, 2>& of_anode;
+};
+
+// The engine drops the coefficient of a first plate thinner than this (mm).
+constexpr double thinnest_plate = 0.001;
+
 // The anvil or plate cards: a thickness for both, a thickness and coefficient
-// for both, or both pairs. Three members the record cannot hold, nor members
-// that an empty item left out before a later one.
-bool pair_card(const CardLines& c, CardKind kind, const char* word, double default_mu,
-               std::array<std::array<double, 2>, 2>& pair, bool& identical, bool& thickness_only, const Stop& failure) {
+// for both, or both pairs, where an empty item leaves a member that no card
+// gives at zero. A coefficient not given (below the engine's threshold) is
+// the anode's for the first side, and the first side's for the second. Three
+// members the record does not hold.
+bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode_mu, const PairRecord& out,
+               const Stop& failure) {
+    out.of_anode = {true, true};
+    out.pair[1] = {anode_mu, anode_mu};
     if (!c.last(kind)) return false;
     const auto m = merged_members(c, kind, word);
-    if (!m) throw failure;
+    if (!m || m->leading() == 0 || m->leading() == 3) throw failure;
     const auto& v = m->value;
-    switch (m->leading()) {
-    case 1: pair = {{{v[0], v[0]}, {default_mu, default_mu}}}; identical = true; break;
-    case 2: pair = {{{v[0], v[0]}, {v[1], v[1]}}}; identical = true; break;
-    case 4: pair = {{{v[0], v[2]}, {v[1], v[3]}}}; identical = false; break;
-    case -1:
-        throw Stop{failure.code, on_line(m->gap(), "DAC " + std::string(word) +
-                                                       " leaves out a number between two commas that no card gives: "
-                                                       "KolvexGUI holds a thickness, a thickness and coefficient, or "
-                                                       "all four numbers!!")};
-    default: throw failure;
+    out.identical = !m->given[2] && !m->given[3];
+    out.of_anode[0] = v[1] < rec::no_coefficient;
+    out.pair[0][0] = v[0];
+    out.pair[1][0] = out.of_anode[0] ? anode_mu : v[1];
+    if (out.identical) {
+        out.pair[0][1] = out.pair[0][0];
+        out.pair[1][1] = out.pair[1][0];
+        out.of_anode[1] = out.of_anode[0];
+        return true;
     }
-    thickness_only = m->leading() == 1;
+    out.pair[0][1] = v[2];
+    if (v[3] >= rec::no_coefficient) {
+        out.pair[1][1] = v[3];
+        out.of_anode[1] = false;
+    } else if (kind == CardKind::DacPlate && v[0] < thinnest_plate) {
+        // the first plate's coefficient, which the second copies, is dropped
+        out.pair[1][1] = 0.0;
+        out.of_anode[1] = false;
+    } else {
+        out.pair[1][1] = out.pair[1][0];
+        out.of_anode[1] = out.of_anode[0];
+    }
     return true;
 }
 
 void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     dac_type(c, d);
     if (d.DAC_TYPE_CHOICE == 1) {
-        pair_card(c, CardKind::DacAnvil, "ANVIL", default_anvil_mu, d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_THICKNESS_ONLY,
+        const int anode = engine_anode(r);
+        pair_card(c, CardKind::DacAnvil, "ANVIL", rec::anvil_mu(anode), {d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_MU_OF_ANODE},
                   Stop{code::card_dac_anvil, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"});
         d.PLATES_ACTIVE = false;
-        d.PLATES_ACTIVE = pair_card(c, CardKind::DacPlate, "PLATE", default_plate_mu, d.PLATE, d.PLATES_IDENTICAL,
-                                    d.PLATE_THICKNESS_ONLY,
-                                    Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
+        d.PLATES_ACTIVE =
+            pair_card(c, CardKind::DacPlate, "PLATE", rec::plate_mu(anode), {d.PLATE, d.PLATES_IDENTICAL, d.PLATE_MU_OF_ANODE},
+                      Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
     }
     // Without an OPEN card the engine opens both anvils to its default angle.
     d.OPEN_ANGLE = {engine_default_opening, engine_default_opening};

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "anodes.h"
+
 namespace kolvex::gui {
 
 inline constexpr int max_face_cards = 50;
@@ -17,7 +19,7 @@ inline constexpr int default_grid_power = 4;
 
 // The anodes of the Diffractometer page's list and of the WAVE card, in the
 // list's order, with their K-alpha1 wavelengths (angstrom).
-inline constexpr std::array<const char*, 6> anode_symbols = {"CR", "FE", "CO", "CU", "MO", "AG"};
+inline constexpr const auto& anode_symbols = rec::anode_symbols;
 inline constexpr std::array<double, 6> anode_wavelengths = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
 // The wavelength (angstrom) the engine takes when the file gives none.
 inline constexpr double engine_default_wavelength = 0.7093;
@@ -28,10 +30,6 @@ inline constexpr double engine_default_opening = 80.0;
 // X, Y, Z as signed Busing-Levy axes.
 inline constexpr std::array<int, 4> instrument_parity = {1, 1, 1, 1};
 inline constexpr std::array<std::array<int, 3>, 3> instrument_axes = {{{-2, 1, 3}, {-2, 1, 3}, {1, 3, -2}}};
-// Coefficients (mm-1) of a diamond anvil and a beryllium plate given by thickness alone.
-inline constexpr double default_anvil_mu = 0.2025;
-inline constexpr double default_plate_mu = 0.0473;
-
 struct ExperimentRecord {
     int IWAVEL = 0;
     int DIFFRACTOMETER_CHOICE = 0;             // 1 Rigaku/Agilent, 2 Bruker, 3 Varn, 4 custom
@@ -45,8 +43,9 @@ struct ExperimentRecord {
     // The anode (1-6) that an earlier WAVE or WAVEL card set when the last
     // card, a WAVEL card, names none (a synchrotron wavelength): the engine
     // keeps it for its tabulated coefficients (crystal, anvils, plates), so
-    // a WAVE card for it goes back before the WAVEL card. 0 for none; the
-    // user's own choice of radiation clears it.
+    // a WAVE card for it goes back before the WAVEL card. 0 for none. An
+    // edit of the wavelength keeps the anode the file gave the engine; the
+    // user's choice of an anode replaces it.
     int EARLIER_ANODE = 0;
     // The file gave no wavelength: WAVEL is the engine's own default, and no
     // wavelength card goes back as long as it is.
@@ -115,11 +114,13 @@ struct DacRecord {
     int DAC_TYPE_CHOICE = 0;                   // 1 general, 2 user-supplied curve
     std::array<std::array<double, 2>, 2> ANVIL{};  // [0 thickness | 1 coefficient][side]
     std::array<std::array<double, 2>, 2> PLATE{};
-    // The ANVIL or PLATE card gave the thickness alone: the engine takes its
-    // own coefficient for the anode, so the card goes back with the
-    // thickness alone as long as the coefficients are the editor's default.
-    bool ANVIL_THICKNESS_ONLY = false;
-    bool PLATE_THICKNESS_ONLY = false;
+    // The coefficient of each side is the one the engine takes for the anode
+    // (the card gave none, or one below its threshold): ANVIL or PLATE then
+    // holds that anode's value, and the card goes back so that the engine
+    // takes the anode's value again, whatever the anode is by then. A
+    // coefficient the user types is the card's own.
+    std::array<bool, 2> ANVIL_MU_OF_ANODE{};
+    std::array<bool, 2> PLATE_MU_OF_ANODE{};
     // The opening angles start at the engine's own, which a file without a
     // DAC OPEN card gets: a small beam without an active cell is sized from
     // them, and its DAC OPEN card goes back only where they differ.
@@ -140,5 +141,22 @@ struct DacRecord {
     std::array<double, 2> ABSPSI_PAR{};
     std::array<std::array<double, max_psi_rows>, 3> PSIABS{};  // [psi | factor I | factor D][row]
 };
+
+// The wavelength is still the one a WAVE card gave: the card goes back as it
+// was, since the engine's wavelength of an anode is not the editor's.
+inline bool wave_card_holds(const ExperimentRecord& r) {
+    return r.WAVE_ANODE >= 1 && r.WAVE_ANODE <= rec::anode_count && r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
+}
+
+// The anode (1-6, 0 for none) whose tabulated coefficients the engine takes
+// from the radiation cards that the writer makes of the record: a WAVE card,
+// or a WAVEL card within reach of an anode's line, or the anode of the WAVE
+// card written before a WAVEL card that names none. Without any card the
+// engine knows no anode.
+inline int engine_anode(const ExperimentRecord& r) {
+    if (wave_card_holds(r)) return r.WAVE_ANODE;
+    if (r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength) return 0;
+    return rec::anode_of_wavelength(r.WAVEL, r.EARLIER_ANODE);
+}
 
 }  // namespace kolvex::gui

@@ -240,21 +240,64 @@ TEST(WrittenFile, ValuesReadBackAsTheValuesHeld) {
         {"NoWavelengthCard",
          [](Experiment& x) { x.record.IWAVEL = 0; x.record.NO_WAVELENGTH_CARD = true; x.record.WAVEL = 0.7093; },
          nullptr, "WAVE", [](const Experiment& x) { return x.record.NO_WAVELENGTH_CARD && x.record.WAVEL == 0.7093; }},
+        // a coefficient the card did not give is the anode's (Mo here), whatever the value held
         {"AnvilsByThicknessAlone",
          [](Experiment& x) {
              x.record.CRYSTAL_ACTIVE = false;
              testing::general_cell(x.dac, true);
-             x.dac.ANVIL_THICKNESS_ONLY = true;
+             x.dac.ANVIL_MU_OF_ANODE = {true, true};
          },
-         "DAC ANVIL         1.50", nullptr, [](const Experiment& x) { return x.dac.ANVIL_THICKNESS_ONLY && x.dac.ANVIL[1][1] == 0.2025; }},
-        {"AnvilCoefficientChanged",
+         "DAC ANVIL         1.50", nullptr,
+         [](const Experiment& x) { return x.dac.ANVIL_MU_OF_ANODE[1] && x.dac.ANVIL[1][1] == 0.202; }},
+        {"AnvilCoefficientTyped",
          [](Experiment& x) {
              x.record.CRYSTAL_ACTIVE = false;
              testing::general_cell(x.dac, true);
-             x.dac.ANVIL_THICKNESS_ONLY = true;
+             x.dac.ANVIL_MU_OF_ANODE = {false, false};
              x.dac.ANVIL[1] = {0.25, 0.25};
          },
-         "DAC ANVIL         1.50        0.250", nullptr, [](const Experiment& x) { return !x.dac.ANVIL_THICKNESS_ONLY; }},
+         "DAC ANVIL         1.50        0.250", nullptr,
+         [](const Experiment& x) { return !x.dac.ANVIL_MU_OF_ANODE[0] && !x.dac.ANVIL_MU_OF_ANODE[1]; }},
+        // two anvils of the anode: a 0 is the engine's "not given"
+        {"AnvilsOfTheAnodeOnTwoSides",
+         [](Experiment& x) {
+             x.record.CRYSTAL_ACTIVE = false;
+             testing::general_cell(x.dac, false);
+             x.dac.ANVIL_MU_OF_ANODE = {true, true};
+         },
+         "DAC ANVIL         1.50        0.000        1.75        0.000", nullptr,
+         [](const Experiment& x) { return x.dac.ANVIL_MU_OF_ANODE == std::array<bool, 2>{true, true} && x.dac.ANVIL[1][1] == 0.202; }},
+        // a 0 on the second side would copy the first side's own coefficient
+        {"SecondAnvilOfTheAnodeBesideATypedFirst",
+         [](Experiment& x) {
+             x.record.CRYSTAL_ACTIVE = false;
+             testing::general_cell(x.dac, false);
+             x.dac.ANVIL_MU_OF_ANODE = {false, true};
+         },
+         "DAC ANVIL         1.50       0.2025        1.75        0.202", nullptr,
+         [](const Experiment& x) { return x.dac.ANVIL[1][1] == 0.202; }},
+        {"FirstAnvilOfTheAnodeBesideATypedSecond",
+         [](Experiment& x) {
+             x.record.CRYSTAL_ACTIVE = false;
+             x.record.WAVEL = 0.56;
+             testing::general_cell(x.dac, false);
+             x.dac.ANVIL_MU_OF_ANODE = {true, false};
+         },
+         "DAC ANVIL         1.50        0.000        1.75        0.250", nullptr,
+         [](const Experiment& x) {
+             return x.dac.ANVIL_MU_OF_ANODE == std::array<bool, 2>{true, false} && x.dac.ANVIL[1][0] == 0.131;
+         }},
+        // the engine drops the coefficient of a plate of no thickness, and the second copies that
+        {"SecondPlateOfTheAnodeBesideAPlateOfNoThickness",
+         [](Experiment& x) {
+             x.record.CRYSTAL_ACTIVE = false;
+             testing::general_cell(x.dac, true);
+             x.dac.PLATES_ACTIVE = true;
+             x.dac.PLATE = {{{0.0, 1.5}, {0.047, 0.047}}};
+             x.dac.PLATE_MU_OF_ANODE = {true, true};
+         },
+         "DAC PLATE         0.00        0.000        1.50       0.0470", nullptr,
+         [](const Experiment& x) { return x.dac.PLATE[1][1] == 0.047; }},
         // a small beam without an active cell is sized from the openings
         {"SmallBeamWithoutACellKeepsItsOpenings",
          [](Experiment& x) {

@@ -87,6 +87,7 @@ inline void general_cell(DacRecord& d, bool identical) {
     d.DAC_TYPE_CHOICE = 1;
     d.ANVILS_IDENTICAL = identical;
     d.ANVIL = {{{1.5, identical ? 1.5 : 1.75}, {0.2025, identical ? 0.2025 : 0.25}}};
+    d.ANVIL_MU_OF_ANODE = {false, false};
     d.OPEN_IDENTICAL = identical;
     d.OPEN_ANGLE = {40.0, identical ? 40.0 : 38.0};
 }
@@ -160,6 +161,7 @@ inline std::vector<NamedExperiment> page_experiments() {
         d.PLATES_ACTIVE = true;
         d.PLATES_IDENTICAL = false;
         d.PLATE = {{{1.0, 1.25}, {0.0473, 0.05}}};
+        d.PLATE_MU_OF_ANODE = {false, false};
         gasket(d);
         d.MEDIUM_ACTIVE = true;
         d.MUMEDIA = 0.054;

@@ -23,6 +23,8 @@ constexpr int open_identical = 1098, open_in = 1060, open_out = 1061;
 constexpr int gasket_active = 1063, gasket_t = 1099, gasket_radius = 1100, gasket_mu = 1068, gasket_fraction = 1101;
 constexpr int medium_active = 1065, medium_mu = 1034;
 constexpr int psi_button = 1066;
+// The coefficients, whose edits make them the user's own.
+constexpr std::array<int, 4> coefficients = {anvil_in_mu, anvil_out_mu, plate_in_mu, plate_out_mu};
 }  // namespace f
 
 constexpr int d = dlg::dac;
@@ -69,6 +71,28 @@ bool read_fields(Editor& ed, const std::array<int, N>& ids, const std::array<dou
     for (double* v : values) *v = 0.0;
     refuse(ed, message, edit_error::page_check);
     return false;
+}
+
+// The coefficients that are the anode's take the value the engine will use
+// for the anode that the radiation cards give it.
+void follow_the_anode(const ExperimentRecord& experiment, DacRecord& r) {
+    const int anode = engine_anode(experiment);
+    for (int side = 0; side < 2; ++side) {
+        if (r.ANVIL_MU_OF_ANODE[side]) r.ANVIL[1][side] = rec::anvil_mu(anode);
+        if (r.PLATE_MU_OF_ANODE[side]) r.PLATE[1][side] = rec::plate_mu(anode);
+    }
+}
+
+// A coefficient field that no longer shows the anode's value, as the page
+// was filled with it, holds the user's own.
+void keep_the_typed_coefficients(const DacRecord& shown, DacRecord& r) {
+    for (int side = 0; side < 2; ++side) {
+        if (r.ANVIL[1][side] != shown.ANVIL[1][side]) r.ANVIL_MU_OF_ANODE[side] = false;
+        if (r.PLATES_ACTIVE && r.PLATE[1][side] != shown.PLATE[1][side]) r.PLATE_MU_OF_ANODE[side] = false;
+    }
+    // identical sides are the first side's
+    if (r.ANVILS_IDENTICAL) r.ANVIL_MU_OF_ANODE[1] = r.ANVIL_MU_OF_ANODE[0];
+    if (r.PLATES_IDENTICAL) r.PLATE_MU_OF_ANODE[1] = r.PLATE_MU_OF_ANODE[0];
 }
 
 bool read_gasket(Editor& ed, DacRecord& r) {
@@ -132,7 +156,11 @@ bool read_active_cell(Editor& ed, DacRecord& r) {
     r.ANVIL = {};
     r.PLATE = {};
     r.ANVILS_IDENTICAL = r.PLATES_ACTIVE = r.PLATES_IDENTICAL = false;
-    if (r.DAC_TYPE_CHOICE != user_curve && !read_anvils_and_plates(ed, r)) return false;
+    if (r.DAC_TYPE_CHOICE != user_curve) {
+        if (!read_anvils_and_plates(ed, r)) return false;
+        keep_the_typed_coefficients(ed.DAC_RECORD, r);
+    }
+    follow_the_anode(ed.EXPERIMENT_RECORD, r);
     if (!read_opening(ed, r)) return false;
 
     r.GASKET_THICKNESS = r.GASKET_RADIUS = r.GASKET_MU = r.GASKET_FRACTION = 0.0;
@@ -150,6 +178,17 @@ bool read_active_cell(Editor& ed, DacRecord& r) {
         r.MEDIUM_ACTIVE = true;
     }
     return true;
+}
+
+// The coefficient fields of the anode's coefficients show its value, also
+// while the cell is off: ticking it shows them as they stand.
+void show_anode_coefficients(Editor& ed) {
+    const DacRecord& r = ed.DAC_RECORD;
+    const std::array<int, 2> anvil_mu = {f::anvil_in_mu, f::anvil_out_mu}, plate_mu = {f::plate_in_mu, f::plate_out_mu};
+    for (int side = 0; side < 2; ++side) {
+        if (r.ANVIL_MU_OF_ANODE[side]) ed.kit.put_real(d, anvil_mu[side], r.ANVIL[1][side]);
+        if (r.PLATE_MU_OF_ANODE[side]) ed.kit.put_real(d, plate_mu[side], r.PLATE[1][side]);
+    }
 }
 
 void put_pair(Editor& ed, int thickness, int mu, double t, double m) {
@@ -197,6 +236,10 @@ void RESET_DAC_TAB(Editor& ed) {
                    f::gasket_fraction, f::medium_mu})
         ed.kit.put_real(d, id, 0.0);
     for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, engine_default_opening);
+    // The coefficients of the anode, which a new experiment's cell takes, show its value.
+    for (int id : f::coefficients) ed.kit.report_edits(d, id);
+    follow_the_anode(ed.EXPERIMENT_RECORD, ed.DAC_RECORD);
+    show_anode_coefficients(ed);
     SET_DAC_FIELD_STATES(ed, 0);
 }
 
@@ -230,11 +273,11 @@ void DAC_CHANGED(Editor& ed) {
             set(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, ticked(ed, f::gasket_active));
             break;
         case f::medium_active: set(ed, {f::medium_mu}, ticked(ed, f::medium_active)); break;
-        // A coefficient the user types is the card's, not the engine's default for the anode.
-        case f::anvil_in_mu:
-        case f::anvil_out_mu: ed.DAC_RECORD.ANVIL_THICKNESS_ONLY = false; break;
-        case f::plate_in_mu:
-        case f::plate_out_mu: ed.DAC_RECORD.PLATE_THICKNESS_ONLY = false; break;
+        // A coefficient the user types is the card's, not the engine's value for the anode.
+        case f::anvil_in_mu: ed.DAC_RECORD.ANVIL_MU_OF_ANODE[0] = false; break;
+        case f::anvil_out_mu: ed.DAC_RECORD.ANVIL_MU_OF_ANODE[1] = false; break;
+        case f::plate_in_mu: ed.DAC_RECORD.PLATE_MU_OF_ANODE[0] = false; break;
+        case f::plate_out_mu: ed.DAC_RECORD.PLATE_MU_OF_ANODE[1] = false; break;
         default: break;
     }
     ed.state.FILE_MODIFIED = true;
@@ -277,6 +320,9 @@ void PUT_DAC_TAB(Editor& ed) {
     ed.kit.report_edits(d, f::phizero);
     SET_DAC_FIELD_STATES(ed, 0);
     ed.kit.put_check(d, f::active, r.DAC_ACTIVE);
+    for (int id : f::coefficients) ed.kit.report_edits(d, id);
+    follow_the_anode(ed.EXPERIMENT_RECORD, r);
+    show_anode_coefficients(ed);
 
     auto put_gasket = [&] {
         for (int id : {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}) ed.kit.report_edits(d, id);

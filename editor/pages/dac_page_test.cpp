@@ -98,26 +98,76 @@ TEST_F(DacPage, IdenticalAnvilsCopyAndLockTheDiffractedSide) {
     EXPECT_TRUE(kit.command_enabled(cmd::save));
 }
 
-// Anvils given by thickness alone keep that form while the user leaves the
-// coefficient alone; a coefficient the user types is the card's own.
+// Anvils given by thickness alone keep the anode's coefficient while the
+// user leaves it alone; a coefficient the user types is the card's own.
 TEST_F(DacPage, AnvilsByThicknessAloneUntilTheUserTypesACoefficient) {
     fill_sample_experiment(ed);
     DacRecord& r = ed.DAC_RECORD;
     r.ANVILS_IDENTICAL = true;
-    r.ANVIL = {{{1.8, 1.8}, {0.2025, 0.2025}}};
-    r.ANVIL_THICKNESS_ONLY = true;
+    r.ANVIL = {{{1.8, 1.8}, {0.202, 0.202}}};
+    r.ANVIL_MU_OF_ANODE = {true, true};
     fill_pages();
     go_to(dac);
     kit.user_type(dac, 1102, "2.0");  // the thickness only
     pump();
     GET_DAC_TAB(ed);
-    EXPECT_TRUE(r.ANVIL_THICKNESS_ONLY);
-    EXPECT_EQ(r.ANVIL[1][0], 0.2025);
-    kit.user_type(dac, 1103, "0.2025");  // the coefficient as it stood, typed
+    EXPECT_EQ(r.ANVIL_MU_OF_ANODE, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(r.ANVIL[1][0], 0.202);
+    kit.user_type(dac, 1103, "0.202");  // the coefficient as it stood, typed
     pump();
     GET_DAC_TAB(ed);
-    EXPECT_FALSE(r.ANVIL_THICKNESS_ONLY);
-    EXPECT_EQ(r.ANVIL[1][0], 0.2025);
+    EXPECT_EQ(r.ANVIL_MU_OF_ANODE, (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(r.ANVIL[1][0], 0.202);
+}
+
+// The page shows the coefficient the engine takes for the file's anode
+// (silver: diamond 0.131, beryllium 0.039 mm-1), and follows the anode the
+// user then chooses; a typed coefficient stays as typed.
+TEST_F(DacPage, CoefficientsOfTheAnodeFollowTheRadiation) {
+    fill_sample_experiment(ed);
+    ed.EXPERIMENT_RECORD.WAVEL = 0.55942;
+    DacRecord& r = ed.DAC_RECORD;
+    r.ANVILS_IDENTICAL = false;
+    r.ANVIL_MU_OF_ANODE = {true, true};
+    r.PLATES_IDENTICAL = false;
+    r.PLATE_MU_OF_ANODE = {true, false};
+    r.PLATE[1][1] = 0.05;
+    fill_pages();
+    go_to(dac);
+    EXPECT_EQ(kit.get_text(dac, 1103), "0.131");
+    EXPECT_EQ(kit.get_text(dac, 1026), "0.131");
+    EXPECT_EQ(kit.get_text(dac, 1028), "0.039");
+    EXPECT_EQ(kit.get_text(dac, 1104), "0.050");
+    go_to(dlg::diffractometer);
+    kit.user_choose(dlg::diffractometer, 1067, 4);  // Cu
+    pump();
+    go_to(dac);
+    EXPECT_EQ(kit.get_text(dac, 1103), "1.585");
+    EXPECT_EQ(kit.get_text(dac, 1028), "0.205");
+    EXPECT_EQ(kit.get_text(dac, 1104), "0.050");
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(r.ANVIL[1], (std::array<double, 2>{1.585, 1.585}));
+    EXPECT_EQ(r.ANVIL_MU_OF_ANODE, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(r.PLATE_MU_OF_ANODE, (std::array<bool, 2>{true, false}));
+}
+
+// A new experiment's cell starts from the anode's coefficients, which a
+// typed coefficient replaces even where the field reported no edit.
+TEST_F(DacPage, NewCellTakesTheAnodesCoefficientsUntilOneIsTyped) {
+    fill_sample_experiment(ed);
+    ed.EXPERIMENT_RECORD.WAVEL = 1.54059;
+    ed.DAC_RECORD.ANVIL_MU_OF_ANODE = ed.DAC_RECORD.PLATE_MU_OF_ANODE = {true, true};  // as reset
+    fill_pages();
+    RESET_DAC_TAB(ed);
+    EXPECT_EQ(kit.get_text(dac, 1103), "1.585");
+    EXPECT_EQ(kit.get_text(dac, 1104), "0.205");
+    go_to(dac);
+    kit.put_text(dac, 1026, "2.5");  // typed without an edit event
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(ed.DAC_RECORD.ANVIL_MU_OF_ANODE, (std::array<bool, 2>{true, false}));
+    EXPECT_EQ(ed.DAC_RECORD.ANVIL[1], (std::array<double, 2>{1.585, 2.5}));
 }
 
 TEST_F(DacPage, TheUserCurveHidesAnvilsAndPlatesAndKeepsThemOutOfTheRecord) {

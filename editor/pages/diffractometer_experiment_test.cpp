@@ -85,14 +85,15 @@ TEST_F(DiffractometerPage, TheFilesWaveCardOrNoCardHoldsUntilTheUserChoosesTheRa
 }
 
 // A synchrotron wavelength with the anode that an earlier card of the file
-// left to the engine: the anode stays while the radiation is left alone,
-// and the user's own wavelength or anode replaces it with what the page shows.
-TEST_F(DiffractometerPage, TheAnodeBesideAWavelengthOfNoneHoldsUntilTheUserChangesTheRadiation) {
+// left to the engine: the anode stays while the radiation is left alone and
+// through an edit of the wavelength; the user's choice of an anode replaces it.
+TEST_F(DiffractometerPage, TheAnodeBesideAWavelengthOfNoneHoldsUntilTheUserChoosesAnother) {
     struct Case {
         int field;
         const char* typed;   // nullptr: the anode item 4 (Cu) is chosen
+        int anode_after;
     };
-    for (const Case& c : {Case{1069, "0.45"}, Case{1067, nullptr}}) {
+    for (const Case& c : {Case{1069, "0.45", 5}, Case{1067, nullptr, 4}}) {
         fill_sample_experiment(ed);
         ExperimentRecord& r = ed.EXPERIMENT_RECORD;
         r.WAVEL = 0.4;
@@ -110,7 +111,31 @@ TEST_F(DiffractometerPage, TheAnodeBesideAWavelengthOfNoneHoldsUntilTheUserChang
             kit.user_choose(diff, c.field, 4);
         pump();
         go_to(exp_page);
-        EXPECT_EQ(r.EARLIER_ANODE, 0) << c.field;
+        EXPECT_EQ(r.EARLIER_ANODE, c.anode_after) << c.field;
+        go_to(diff);
+    }
+}
+
+// The anode the file gave the engine by its wavelength alone (0.71073 is
+// within reach of Mo) stays through "Custom" and a synchrotron wavelength;
+// an anode the user chose stays the same way.
+TEST_F(DiffractometerPage, AnEditOfTheWavelengthKeepsTheAnodeHeld) {
+    for (const int chosen : {0, 4}) {
+        fill_sample_experiment(ed);
+        ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+        r.WAVEL = 0.71073;
+        fill_pages();
+        go_to(diff);
+        if (chosen != 0) kit.user_choose(diff, 1067, chosen);
+        pump();
+        kit.user_choose(diff, 1067, 7);   // Custom
+        pump();
+        kit.user_type(diff, 1069, "0.4246");
+        pump();
+        go_to(exp_page);
+        EXPECT_EQ(r.WAVEL, 0.4246);
+        EXPECT_EQ(r.EARLIER_ANODE, chosen != 0 ? chosen : 5) << chosen;
+        EXPECT_EQ(engine_anode(r), chosen != 0 ? chosen : 5) << chosen;
         go_to(diff);
     }
 }

@@ -45,6 +45,21 @@ void forget_file_wavelength(ExperimentRecord& r) {
     r.NO_WAVELENGTH_CARD = false;
 }
 
+// The user's own radiation: the file's WAVE card no longer holds, and the
+// file gives the engine the wavelength the page shows (a file without any
+// wavelength card still gets none while that is the engine's default). The
+// anode stays the one held for the tabulated coefficients (crystal, anvils,
+// plates): the one the user chose last, else the one the engine took before
+// the first edit, while the record still holds the file's radiation.
+void users_radiation(ExperimentRecord& r, int chosen_anode) {
+    if (chosen_anode != 0)
+        r.EARLIER_ANODE = chosen_anode;
+    else if (r.EARLIER_ANODE == 0)
+        r.EARLIER_ANODE = engine_anode(r);
+    r.WAVE_ANODE = 0;
+    if (chosen_anode != 0) r.NO_WAVELENGTH_CARD = false;
+}
+
 void set_lists_state(Editor& ed, bool enabled) {
     const FieldState s = enabled ? FieldState::Enabled : FieldState::Disabled;
     for (int id : f::senses) ed.kit.set_field_state(d, id, s);
@@ -85,10 +100,10 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
         // Experiment page is filled again.
         matrix_kind_follows_instrument(ed, item);
     }
-    // The user's own radiation: the file's WAVE card, the anode an earlier
-    // card left beside its wavelength, or its lack of any wavelength card, no
-    // longer holds; the file then gives the engine what the page shows.
-    if (field == f::anode || field == f::wavelength) forget_file_wavelength(ed.EXPERIMENT_RECORD);
+    if (field == f::anode || field == f::wavelength) {
+        const int item = field == f::anode ? ed.kit.get_option(d, f::anode) : 0;
+        users_radiation(ed.EXPERIMENT_RECORD, item >= 1 && item <= 6 ? item : 0);
+    }
     ed.state.FILE_MODIFIED = true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anodes.h"
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "include/degrees.h"
@@ -25,17 +26,6 @@ using rec::Item;
 
 namespace {
 
-// Kalpha wavelengths (angstrom) of the anodes Cr, Fe, Co, Cu, Mo, Ag.
-constexpr std::array<double, 6> WAVELENGTHS = {2.29, 1.90, 1.79, 1.54, 0.71, 0.56};
-// A wavelength names an anode when it lies this close to its Kalpha line.
-constexpr double kAnodeMatch = 0.1;
-constexpr std::array<const char*, 6> ANODE_SYMBOLS = {"CR", "FE", "CO", "CU", "MO", "AG"};
-// Default linear absorption coefficients (mm-1) of a diamond anvil and a
-// beryllium backing plate for each anode.
-constexpr std::array<double, 6> MU_DIAMOND = {5.273, 3.16, 2.485, 1.585, 0.202, 0.131};
-constexpr std::array<double, 6> MU_BERYLLIUM = {0.635, 0.386, 0.308, 0.205, 0.047, 0.039};
-constexpr int kMolybdenum = 5;
-
 constexpr double kDefaultWavelength = 0.7093;
 constexpr double kDefaultOpening = 80.0;          // degrees
 constexpr double kDefaultCrystalThickness = 30.0; // micrometres
@@ -47,8 +37,8 @@ constexpr double kCellAgreement = 0.01;
 constexpr double kPhiZeroTolerance = 0.1;
 // mu*t above 3 lets less than 5 % through (exp(-3) = 0.0498).
 constexpr double kOpaqueMuT = 3.0;
-// Anvil and plate values below these were not given (mm-1, mm).
-constexpr double kNoCoefficient = 0.001;
+// Anvil and plate thicknesses below these were not given (mm); coefficients
+// below rec::no_coefficient were not given either.
 constexpr double kNoAnvil = 0.1;
 constexpr double kNoPlate = 0.001;
 // Anvils thinner than this (mm), or absorbing less than this (mm-1), are suspect.
@@ -134,8 +124,7 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
     if (!input::printable(e, wavel, input::kWavelengthField, "WAVELENGTH ON WAVEL CARD", "A")) return;
     e.cell.WAVEL = wavel;
     // The last anode within reach wins (1.85 A is Co, 0.64 A is Ag).
-    for (int i = 0; i < 6; ++i)
-        if (std::fabs(e.cell.WAVEL - WAVELENGTHS[i]) < kAnodeMatch) e.cell.IANODE = i + 1;
+    e.cell.IANODE = rec::anode_of_wavelength(e.cell.WAVEL, e.cell.IANODE);
     if (e.cell.IANODE == 0) {
         // Only a coefficient computed from the cell contents needs the anode;
         // one given on a KOLVEX MU card stands, before or after this card.
@@ -146,10 +135,10 @@ void wavel_card(Engine& e, ReaderState&, std::string& card) {
 
 void wave_card(Engine& e, ReaderState&, std::string& card) {
     const std::string after = card.substr(card.find("WAVE") + 4);
-    for (int i = 0; i < 6; ++i)
-        if (after.find(ANODE_SYMBOLS[i]) != std::string::npos) e.cell.IANODE = i + 1;
+    for (int i = 0; i < rec::anode_count; ++i)
+        if (after.find(rec::anode_symbols[i]) != std::string::npos) e.cell.IANODE = i + 1;
     if (e.cell.IANODE != 0) {
-        e.cell.WAVEL = WAVELENGTHS[e.cell.IANODE - 1];
+        e.cell.WAVEL = rec::anode_wavelengths[e.cell.IANODE - 1];
     } else {
         WARNING(e, "TARGET MATERIAL FOR XRAY SOURCE NOT RECOGNISED: ABS COEFF CANNOT BE CALCULATED");
     }
@@ -548,13 +537,12 @@ bool check_sizes(Engine& e) {
 
 void dac_defaults(Engine& e) {
     auto& d = e.dac;
-    const int k = (e.cell.IANODE >= 1 && e.cell.IANODE <= 6 ? e.cell.IANODE : kMolybdenum) - 1;
-    if (d.MU_DIA[0] < kNoCoefficient) d.MU_DIA[0] = MU_DIAMOND[k];
-    if (d.MU_DIA[1] < kNoCoefficient) d.MU_DIA[1] = d.MU_DIA[0];
+    if (d.MU_DIA[0] < rec::no_coefficient) d.MU_DIA[0] = rec::anvil_mu(e.cell.IANODE);
+    if (d.MU_DIA[1] < rec::no_coefficient) d.MU_DIA[1] = d.MU_DIA[0];
     if (d.TDIAMOND[1] < kNoAnvil) d.TDIAMOND[1] = d.TDIAMOND[0];
-    if (d.MU_BE[0] < kNoCoefficient) d.MU_BE[0] = MU_BERYLLIUM[k];
+    if (d.MU_BE[0] < rec::no_coefficient) d.MU_BE[0] = rec::plate_mu(e.cell.IANODE);
     if (d.TBERYL[0] < kNoPlate) d.MU_BE[0] = 0.0;   // no plate on the incident side
-    if (d.MU_BE[1] < kNoCoefficient) d.MU_BE[1] = d.MU_BE[0];
+    if (d.MU_BE[1] < rec::no_coefficient) d.MU_BE[1] = d.MU_BE[0];
     if (d.TBERYL[1] < kNoPlate) d.TBERYL[1] = d.TBERYL[0];
 }
 
