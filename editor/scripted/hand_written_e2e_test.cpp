@@ -169,7 +169,9 @@ const Case cases[] = {
     {"gasket that absorbs nothing", high_pressure, {{hp_gasket, "DAC GASKET 85 110 0 0.5"}}},
     {"gasket that absorbs nothing, with a narrow hole", high_pressure, {{hp_gasket, "DAC GASKET 85 48 0 0.5"}}},
     // lines that are no cards to the engine
-    {"face card with a comment", high_pressure, {{"", "KOLVEX FACE 1 0 1 40.0 # old face"}}},
+    {"face card with a comment", high_pressure, {{"", "KOLVEX FACE 1 0 1 40.0 # old face"}},
+     "Line 26: a '#' stands behind the text of a card, and the engine skips the whole line with a warning: KolvexGUI "
+     "would save the file without it!!"},
     {"indented DAC TYPE", high_pressure, {{hp_type, " DAC TYPE 1"}}},
     {"indented KOLVEX MU", high_pressure, {{"", " KOLVEX MU 9.5"}}},
     // repeated cards: the last one wins
@@ -237,7 +239,7 @@ const Case cases[] = {
      "Line 25: DAC CRYSTAL gives a thickness below 1, which the engine replaces with a warning, before a later DAC "
      "CRYSTAL card: KolvexGUI keeps the last card alone!!"},
     {"DAC TYPE 7 before DAC TYPE 1", high_pressure, {{hp_type, "DAC TYPE 7\n" + hp_type}},
-     "DAC TYPE number not supported by KolvexGUI!!"},
+     "Line 20: DAC TYPE number not supported by KolvexGUI!!"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
