@@ -430,7 +430,7 @@ struct ReaderError {
 TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
     const std::string head = "TITLE good\n";
     const ReaderError cases[] = {
-        {"WAVEL 0.71073", 1011, "Wrong numbers on WAVEL Instruction!!"},
+        {"WAVEL 0.71073", 1011, "Line 2: Wrong numbers on WAVEL Instruction!!"},
         {"PARITY 1 1 1", 1012, "Line 2: Wrong numbers on PARITY Instruction!!"},
         {"WAVE XX", 1011, "Wrong value for WAVE Instruction!!"},
         {"BLAXES 1 2", 1013, "Line 2: Wrong numbers on BLAXES Instruction!!"},

@@ -116,12 +116,11 @@ private:
             refuse(c, failure, message);
     }
 
-    // A wavelength the engine cannot read is the reader's own box. The
-    // editor writes a wavelength of 0 while none is defined, and refuses to
-    // save one once it is: the last wavelength card may hold it.
+    // The editor writes a wavelength of 0 while none is defined, and refuses
+    // to save one once it is: the last wavelength card may hold it.
     void wavel(const EngineCard& c) const {
         const CardValues v = card_values(from_column_7(c), "ir");
-        if (!v.numbers(2)) return;
+        if (!v.numbers(2)) refuse(c, code::card_wavel, "Wrong numbers on WAVEL Instruction!!");
         if (v.value[1] == 0.0 && &c == last_wavelength) return;
         if (!(v.value[1] > 0.0))
             engine_refuses(c, code::card_wavel, "WAVEL gives a wavelength of " + rec::value_text(v.value[1]) +
