@@ -1,7 +1,6 @@
 // Physical limits of the values on experiment cards.
 #include "input/card_limits.h"
 
-#include <cstdio>
 #include <string>
 
 #include "fixed_format.h"
