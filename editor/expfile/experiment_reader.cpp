@@ -4,9 +4,10 @@
 // cards read in turn (WAVEL and WAVE, KOLVEX MU and CONTENTS, CELL, 2THETA,
 // DAC ABSPSI, and DAC ANVIL, PLATE and GASKET, whose members not given keep
 // an earlier card's values) are applied in file order, and an absent card
-// leaves the engine's own default. The first card that the records cannot
-// hold, or that the engine would refuse, ends the reading with its code and
-// message.
+// leaves the engine's own default. The first card that the engine would
+// refuse, checked where it stands whatever cards of its kind follow
+// (refused_cards.h), or that the records cannot hold, ends the reading with
+// its code and message.
 #include <algorithm>
 #include <array>
 #include <cmath>
