@@ -70,8 +70,8 @@ std::string integer_field(long long value, int width, bool blank_before) {
     return descriptor('I', std::max(width, digits + (blank_before ? 0 : 1)));
 }
 
-std::string compact_number(double value, int decimals) {
-    std::string text = fixed_text(value, decimals >= 0 ? decimals : std::max(3, round_trip_decimals(value)));
+std::string compact_number(double value) {
+    std::string text = fixed_text(value, std::max(3, round_trip_decimals(value)));
     text.erase(text.find_last_not_of('0') + 1);
     if (!text.empty() && text.back() == '.') text.pop_back();
     if (text == "-0") text = "0";

@@ -39,7 +39,7 @@ std::string bounded_real_field(double value, int width, int decimals, int room);
 std::string integer_field(long long value, int width, bool blank_before = false);
 
 // The value in the fewest characters that read back as itself: 50.000 is
-// "50", -0.250 is "-0.25"; with `decimals` set, rounded to that many first.
-std::string compact_number(double value, int decimals = -1);
+// "50", -0.250 is "-0.25".
+std::string compact_number(double value);
 
 }  // namespace kolvex::gui::expfile

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "card_keywords.h"
 #include "expfile/experiment_text.h"
 
 namespace kolvex::gui::expfile {
@@ -70,19 +71,33 @@ CardKind dac_kind(const std::string& card) {
 }
 
 CardKind kind_of(const std::string& card) {
-    const std::string_view head = std::string_view(card).substr(0, keyword_columns);
-    if (head == "BLAXES") return CardKind::Blaxes;
-    if (head.find("WAVEL") != std::string_view::npos) return CardKind::Wavel;
-    if (head.find("WAVE") != std::string_view::npos) return CardKind::Wave;
-    if (head == "PARITY") return CardKind::Parity;
-    if (head == "KOLVEX") return kolvex_kind(card);
-    if (head.substr(0, 3) == "DAC") return dac_kind(card);
-    if (head.substr(0, 4) == "CELL") return CardKind::Cell;
-    if (head.substr(0, 3) == "UBL") return CardKind::Ubl;
-    if (head.substr(0, 2) == "UB") return CardKind::Ub;
-    if (head == "2THETA") return CardKind::TwoTheta;
-    if (head == "SCALE ") return CardKind::Scale;
+    switch (rec::card_keyword(card)) {
+    case rec::CardKeyword::Blaxes: return CardKind::Blaxes;
+    case rec::CardKeyword::Wavel: return CardKind::Wavel;
+    case rec::CardKeyword::Wave: return CardKind::Wave;
+    case rec::CardKeyword::Parity: return CardKind::Parity;
+    case rec::CardKeyword::Kolvex: return kolvex_kind(card);
+    case rec::CardKeyword::Dac: return dac_kind(card);
+    case rec::CardKeyword::Cell: return CardKind::Cell;
+    case rec::CardKeyword::Ub: return card.compare(0, 3, "UBL") == 0 ? CardKind::Ubl : CardKind::Ub;
+    case rec::CardKeyword::TwoTheta: return CardKind::TwoTheta;
+    case rec::CardKeyword::Scale: return CardKind::Scale;
+    case rec::CardKeyword::None: break;
+    }
     return CardKind::Other;
+}
+
+// The line as the engine's cards are tested: columns 1-6, then 7-80, in capitals.
+bool is_title(const std::string& card) { return card.compare(0, 5, "TITLE") == 0; }
+
+// The engine skips a line that holds "#" whole, and warns when the text
+// before the mark is a card it reads: a line whose first text is the mark,
+// and a TITLE line, are skipped without a word.
+bool card_behind_mark(const std::string& written) {
+    std::string before = written.substr(0, written.find('#'));
+    before.resize(card_columns, ' ');
+    const std::string card = capitals(before);
+    return !is_title(card) && rec::is_card(card);
 }
 
 }  // namespace
@@ -94,6 +109,12 @@ std::string after_word(const std::string& card, std::string_view word, std::size
     return from < card.size() ? card.substr(from) : std::string();
 }
 
+std::string cell_numbers(const std::string& card) {
+    const char c6 = card[5];
+    const bool number_in_6 = (c6 >= '0' && c6 <= '9') || c6 == '.' || c6 == '+' || c6 == '-';
+    return card.substr(card[4] == ' ' && number_in_6 ? 5 : 6);
+}
+
 EngineCards engine_cards(const std::vector<std::string>& lines) {
     EngineCards out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -101,9 +122,15 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
         if (i == 0 && line.substr(0, byte_order_mark.size()) == byte_order_mark) line.remove_prefix(byte_order_mark.size());
         const std::string written = card_columns_of(line);
         if (written.find_first_not_of(' ') >= keyword_columns) continue;
-        if (has(written, "#")) continue;  // a comment, wherever its mark stands
+        if (has(written, "#")) {
+            // a comment, wherever its mark stands, but a card before it is lost
+            if (card_behind_mark(written))
+                out.cards.push_back(
+                    {CardKind::CardBehindMark, static_cast<int>(i) + 1, capitals(written), written, false, false, {}, false});
+            continue;
+        }
         std::string card = capitals(written.substr(0, keyword_columns)) + written.substr(keyword_columns);
-        if (card.compare(0, 5, "TITLE") == 0) {
+        if (is_title(card)) {
             // The engine prints the first 74 characters; the editor keeps more.
             std::string title(line.substr(std::min(line.size(), keyword_columns)));
             for (char& ch : title)

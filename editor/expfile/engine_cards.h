@@ -18,6 +18,7 @@ enum class CardKind {
     Mu, LessThan, NegInt, NegSig, IntRej, Model, Face, Corner, Origin, OtherKolvex,
     DacType, DacAbspsi, DacAnvil, DacPlate, DacOpen, DacGasket, DacMumedia, DacPhizero, DacCrystal, DacSmallBeam,
     OtherDac, Other,
+    CardBehindMark,   // a line the engine skips for its "#", whose text before the mark is a card
 };
 
 struct EngineCard {
@@ -45,5 +46,9 @@ EngineCards engine_cards(const std::vector<std::string>& lines);
 // The columns that follow the first occurrence of the word in the card
 // (empty when the word is not there), as the card's values are read.
 std::string after_word(const std::string& card, std::string_view word, std::size_t skip = 0);
+
+// The numbers of a CELL card: from column 7, or from column 6 when a number
+// begins there behind a blank column 5.
+std::string cell_numbers(const std::string& card);
 
 }  // namespace kolvex::gui::expfile

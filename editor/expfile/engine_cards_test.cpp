@@ -14,9 +14,8 @@ namespace kolvex::gui::expfile {
 namespace {
 
 Experiment read(const std::vector<std::string>& lines) {
-    TextRoutines text;
     Experiment x;
-    const auto failure = read_experiment_lines(text, lines, x);
+    const auto failure = read_experiment_lines(lines, x);
     EXPECT_FALSE(failure) << (failure ? failure->message : "");
     return x;
 }
@@ -26,7 +25,11 @@ TEST(EngineCards, LinesAreCardsByTheEnginesRules) {
         "\xEF\xBB\xBFTITLE  with a mark before it",
         "cell 5 5 5 90 90 90",                 // keywords in any case
         " CELL 6 6 6 90 90 90",                // indented: a line that is no card of any kind
-        "KOLVEX FACE 1 0 1 40.0 # old face",   // "#" anywhere: a comment
+        "KOLVEX FACE 1 0 1 40.0 # old face",   // "#" anywhere: a comment, here one that hides a card
+        "KOLVEX # a note",                     // ... and here one that hides a card as well
+        "TITLE another # title",               // a title with the mark is a comment alone
+        "# CELL 5 5 5 90 90 90",               // the mark first: a comment alone
+        "NOTE # CELL 5 5 5 90 90 90",          // no card before the mark
         "      KOLVEX MU 3",                   // first six columns blank
         " WAVEL 0 1.54",                       // WAVEL anywhere in columns 1-6
         "KOLVEX MODEL FILLED GASKET 3 3 3 0",
@@ -42,9 +45,12 @@ TEST(EngineCards, LinesAreCardsByTheEnginesRules) {
     EXPECT_EQ(*c.title, " with a mark before it");
     std::vector<CardKind> kinds;
     for (const EngineCard& card : c.cards) kinds.push_back(card.kind);
-    EXPECT_EQ(kinds, (std::vector<CardKind>{CardKind::Cell, CardKind::Other, CardKind::Wavel, CardKind::Model, CardKind::OtherKolvex,
-                                            CardKind::Mu, CardKind::DacAbspsi, CardKind::OtherDac, CardKind::Other}));
-    const EngineCard& table = c.cards[6];
+    EXPECT_EQ(kinds, (std::vector<CardKind>{CardKind::Cell, CardKind::Other, CardKind::CardBehindMark,
+                                            CardKind::CardBehindMark, CardKind::Wavel, CardKind::Model,
+                                            CardKind::OtherKolvex, CardKind::Mu, CardKind::DacAbspsi, CardKind::OtherDac,
+                                            CardKind::Other}));
+    EXPECT_EQ(c.cards[2].line, 4);
+    const EngineCard& table = c.cards[8];
     EXPECT_TRUE(table.table_closed);
     ASSERT_EQ(table.table_rows.size(), 1u);
     EXPECT_EQ(table.table_rows[0].substr(0, 10), "DAC TYPE 1");
@@ -105,9 +111,8 @@ TEST(EngineCards, ContentsKeepTheFormulaAndZTheEngineReads) {
     }
     // no mark the engine reads, or a second "=" that it could take for one
     for (const char* card : {"CONTENTS Si4 O8 Z  = 2", "CONTENTS Si4 O8 = 2", "CONTENTS Si4 O8 Z=2 Z=3", "CONTENTS Si4 O8 Z="}) {
-        TextRoutines text;
         Experiment x;
-        const auto failure = read_experiment_lines(text, {card}, x);
+        const auto failure = read_experiment_lines({card}, x);
         ASSERT_TRUE(failure) << card;
         EXPECT_EQ(failure->code, 1020) << card;
     }
@@ -218,9 +223,8 @@ TEST(EngineCards, AbsentCardsAreTheEnginesDefaults) {
 TEST(EngineCards, GridSizesTheEngineRefusesAreRefused) {
     for (const char* card : {"KOLVEX MODEL HKL 6 6 6 0", "KOLVEX MODEL HKL 3 3 2.5 0", "KOLVEX MODEL HKL -1 3 3 0",
                              "KOLVEX MODEL HKL 2147483647 3 3 0", "KOLVEX MODEL SPHERE 50 9 0"}) {
-        TextRoutines text;
         Experiment x;
-        const auto failure = read_experiment_lines(text, {card}, x);
+        const auto failure = read_experiment_lines({card}, x);
         ASSERT_TRUE(failure) << card;
         EXPECT_EQ(failure->code, 1023) << card;
     }

@@ -120,6 +120,8 @@ public:
     void text(std::string line) { lines.push_back(std::move(line)); }
     void pair() { lines.emplace_back(blank_pair); }
     void card(const Card& c) { checked(c.line()); }
+    // "Line N: " for the line written next.
+    std::string next_line() const { return "Line " + std::to_string(lines.size() + 1) + ": "; }
 
     // A card's text, which must stay within the engine's 80 columns.
     void checked(std::string line) {
@@ -257,7 +259,9 @@ void absorption(FileLines& f, const ExperimentRecord& r) {
     if (mu_card || beside) return;
     const std::string formula = trimmed_right(r.CONTENTS);
     if (r.MU_GIVEN || formula.find_first_not_of(' ') == std::string::npos) return;
-    const std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);
+    std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);
+    // Without a mark the engine takes one formula unit per cell.
+    if (after_word.size() > chemistry_columns && r.Z_UNITS == 1) after_word = " " + formula;
     if (after_word.size() > chemistry_columns)
         throw Refused{"The empirical formula is too long: with its Z it must fit in 60 characters!!"};
     f.checked("CONTENTS" + after_word);
@@ -272,9 +276,18 @@ std::vector<double> point_numbers(const std::string& point, const std::string& r
     return {v.value[0], v.value[1], v.value[2]};
 }
 
+// A number in the fewest characters that the engine reads back as the very
+// same value: no 0 before the point of a value below 1 (.4375, -.4375).
+std::string shortest_exact(double value) {
+    std::string text = compact_number(value);
+    const std::size_t zero = text[0] == '-' ? 1 : 0;
+    if (text.compare(zero, 2, "0.") == 0) text.erase(zero, 1);
+    return text;
+}
+
 // A face or corner card as the page gave its point texts when that fits the
-// 80 columns, else with its numbers written compactly: every digit they hold
-// when that fits, else to three decimals.
+// 80 columns, else with its numbers in their shortest exact form; a card that
+// does not fit even so is refused, never rounded.
 std::string point_card(const std::string& keyword, const std::vector<std::string>& points,
                        const std::string& refusal, const std::string& too_long) {
     std::string spaced = keyword;
@@ -286,14 +299,12 @@ std::string point_card(const std::string& keyword, const std::vector<std::string
         for (double v : point_numbers(point, refusal)) numbers.push_back(v);
     }
     if (spaced.size() <= card_columns) return spaced;
-    for (int decimals : {-1, 3}) {
-        std::string compact = keyword;
-        for (double v : numbers) {
-            compact += ' ';
-            compact += compact_number(v, decimals);
-        }
-        if (compact.size() <= card_columns) return compact;
+    std::string compact = keyword;
+    for (double v : numbers) {
+        compact += ' ';
+        compact += shortest_exact(v);
     }
+    if (compact.size() <= card_columns) return compact;
     throw Refused{too_long};
 }
 
@@ -316,7 +327,9 @@ void faces_by_points(FileLines& f, const ExperimentRecord& r) {
         const std::string n = std::to_string(i + 1);
         f.checked(point_card("KOLVEX FACE", {r.FACE_POINTS[0][i], r.FACE_POINTS[1][i], r.FACE_POINTS[2][i]},
                              "Problems with the 3 points defining face " + n + "!!",
-                             "The 3 points defining face " + n + " do not fit in a line of 80 characters!!"));
+                             f.next_line() + "the 3 points defining face " + n +
+                                 " do not fit in 80 columns with every digit they hold: KolvexGUI does not round "
+                                 "them!!"));
     }
     f.pair();
 }
@@ -341,7 +354,9 @@ void corners(FileLines& f, const ExperimentRecord& r) {
     for (int i = 0; i < r.NFACE_CARDS; ++i) {
         const std::string n = std::to_string(i + 1);
         f.checked(point_card("KOLVEX CORNER", {r.FACE_POINTS[0][i]}, "Problems with the point defining corner " + n + "!!",
-                             "The point defining corner " + n + " does not fit in a line of 80 characters!!"));
+                             f.next_line() + "the point defining corner " + n +
+                                 " does not fit in 80 columns with every digit it holds: KolvexGUI does not round "
+                                 "it!!"));
     }
     f.pair();
 }
@@ -570,9 +585,8 @@ WrittenLines experiment_lines(const Experiment& x) {
         return {{}, WriteRefusal{refused.message}};
     }
     // What the editor could not open again is not written either.
-    TextRoutines text;
     Experiment back;
-    if (const auto failure = read_experiment_lines(text, f.lines, back)) return {{}, WriteRefusal{failure->message}};
+    if (const auto failure = read_experiment_lines(f.lines, back)) return {{}, WriteRefusal{failure->message}};
     return {std::move(f.lines), std::nullopt};
 }
 

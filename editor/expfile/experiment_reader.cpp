@@ -4,12 +4,12 @@
 // cards read in turn (WAVEL and WAVE, KOLVEX MU and CONTENTS, CELL, 2THETA,
 // DAC ABSPSI, and DAC ANVIL, PLATE and GASKET, whose members not given keep
 // an earlier card's values) are applied in file order, and an absent card
-// leaves the engine's own default. The first card that the records cannot
-// hold, or that the engine would refuse, ends the reading with its code and
-// message.
+// leaves the engine's own default. The first card that the engine would
+// refuse, checked where it stands whatever cards of its kind follow
+// (refused_cards.h), or that the records cannot hold, ends the reading with
+// its code and message.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,8 +20,12 @@
 #include "expfile/card_fields.h"
 #include "expfile/engine_cards.h"
 #include "expfile/experiment_text.h"
+#include "expfile/refused_cards.h"
+#include "cell_volume.h"
 #include "fixed_format.h"
+#include "printed_fields.h"
 #include "shell/program_state.h"
+#include "text/text_routines.h"
 
 namespace kolvex::gui::expfile {
 
@@ -67,15 +71,6 @@ bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std
 // A box that names the card by its line.
 std::string on_line(const EngineCard& card, const std::string& text) {
     return "Line " + std::to_string(card.line) + ": " + text;
-}
-
-std::optional<int> to_integer(std::string_view text) {
-    std::string t = trimmed(text);
-    if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    int v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return v;
 }
 
 // The file's cards as the engine sees them, and the searches over them.
@@ -194,29 +189,8 @@ void integers(const CardLines& c, CardKind kind, std::array<int, N>& out, int fa
     for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<int>(v.value[i]);
 }
 
-// The volume of a cell from its six parameters, in the engine's own steps
-// and with its own degree factor, so that both programs get the same number.
-double engine_cell_volume(const std::array<double, 6>& cell) {
-    const double degree = double(0.017453292f);
-    double cs[3];
-    for (int i = 0; i < 3; ++i) cs[i] = std::cos(cell[i + 3] * degree);
-    double q = 2.0 * cs[0] * cs[1] * cs[2] + 1.0;
-    q = q - cs[0] * cs[0];
-    q = q - cs[1] * cs[1];
-    q = q - cs[2] * cs[2];
-    return cell[0] * cell[1] * cell[2] * std::sqrt(q);
-}
-
 // Below this a volume on the CELL card is no volume.
 constexpr double no_volume = 0.1;
-
-// Numbers are read from column 7; one that begins in column 6 behind a blank
-// column 5 is read whole.
-std::string cell_numbers(const EngineCard& card) {
-    const char c6 = card.text[5];
-    const bool number_in_6 = (c6 >= '0' && c6 <= '9') || c6 == '.' || c6 == '+' || c6 == '-';
-    return card.text.substr(card.text[4] == ' ' && number_in_6 ? 5 : 6);
-}
 
 // Each CELL card replaces the numbers it gives: the six parameters, the cell
 // volume and the volume the engine uses, which it computes from the six when
@@ -230,7 +204,7 @@ void cell(const CardLines& c, ExperimentRecord& r) {
     std::array<double, 8> values{};
     std::array<bool, 6> given{};
     for (const EngineCard* card : cards) {
-        const CardValues v = card_values(cell_numbers(*card), "rrrrrrrr");
+        const CardValues v = card_values(cell_numbers(card->text), "rrrrrrrr");
         if (v.end == rec::Item::Malformed) throw failure;
         for (int i = 0; i < v.read(); ++i) {
             if (!v.given[i]) continue;
@@ -238,12 +212,12 @@ void cell(const CardLines& c, ExperimentRecord& r) {
             if (i < 6) given[i] = true;
         }
         if (std::find(given.begin(), given.end(), false) != given.end()) throw failure;
-        if (values[7] < no_volume) values[7] = engine_cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]});
+        if (values[7] < no_volume) values[7] = rec::cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]}, false);
     }
     for (int i = 0; i < 6; ++i) r.CELL[i] = values[i];
     r.CELL_AS_READ = r.CELL;
     r.CELL_VOLUMES = {values[6], values[7]};
-    const bool own_volume = values[7] != engine_cell_volume(r.CELL);
+    const bool own_volume = values[7] != rec::cell_volume(r.CELL, false);
     r.CELL_VOLUMES_GIVEN = own_volume ? 2 : values[6] != 0.0 ? 1 : 0;
 }
 
@@ -332,9 +306,20 @@ void options(const CardLines& c, ExperimentRecord& r) {
 // The engine's marks of Z on a CONTENTS card, tried in this order.
 constexpr std::array<std::string_view, 2> z_marks = {"Z=", "Z ="};
 
+// Z as the engine reads it: a real number; the record holds a whole one.
+int whole_z(const EngineCard& card, std::string_view text) {
+    double z = 0.0;
+    if (!rec::parse_real(text, z)) throw Stop{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
+    if (z != std::floor(z) || std::fabs(z) > std::numeric_limits<int>::max())
+        throw Stop{code::card_contents_z, on_line(card, "CONTENTS gives Z = " + std::string(text) +
+                                                            ", which is not a whole number: KolvexGUI holds a whole Z!!")};
+    return static_cast<int>(z);
+}
+
 // The formula and Z of a CONTENTS card as the engine reads them from the
 // characters after the word: Z from the first non-blank character after the
-// first mark to a blank or comma, and the formula, as written, from the rest.
+// first mark to a blank or comma (1 without a mark), and the formula, as
+// written, from the rest.
 void contents_text(const EngineCard& card, ExperimentRecord& r) {
     const Stop failure{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
     const std::size_t from = card.text.find("CONTENTS") + 8;
@@ -346,18 +331,24 @@ void contents_text(const EngineCard& card, ExperimentRecord& r) {
         mark_length = mark.size();
         if (at != std::string::npos) break;
     }
-    if (at == std::string::npos) throw failure;
-    const std::size_t start = chemistry.find_first_not_of(' ', at + mark_length);
-    if (start == std::string::npos) throw failure;
-    const std::size_t end = std::min(chemistry.find_first_of(" ,", start), chemistry.size());
-    const auto z = to_integer(chemistry.substr(start, end - start));
-    if (!z) throw failure;
-    std::string formula = trimmed(written.substr(0, at));
-    const std::string after = trimmed(written.substr(end));
-    if (!after.empty()) formula += (formula.empty() ? "" : " ") + after;
+    int z = 1;
+    std::string formula = trimmed(written);
+    if (at != std::string::npos) {
+        const std::size_t start = chemistry.find_first_not_of(' ', at + mark_length);
+        if (start == std::string::npos) throw failure;
+        const std::size_t end = std::min(chemistry.find_first_of(" ,", start), chemistry.size());
+        z = whole_z(card, chemistry.substr(start, end - start));
+        formula = trimmed(written.substr(0, at));
+        const std::string after = trimmed(written.substr(end));
+        if (!after.empty()) formula += (formula.empty() ? "" : " ") + after;
+    }
     // another "=" would stand beside the Z written back, where the engine may take it for the mark
     if (formula.find('=') != std::string::npos) throw failure;
-    r.Z_UNITS = *z;
+    if (formula.empty())
+        throw Stop{code::card_contents_z, on_line(card, "CONTENTS gives no formula, and the engine warns of a zero "
+                                                        "absorption coefficient: KolvexGUI would save the file without "
+                                                        "the card!!")};
+    r.Z_UNITS = z;
     r.CONTENTS = formula;
 }
 
@@ -539,26 +530,30 @@ constexpr int last_engine_dac_type = 5;
 // warning, the editor does not hold on any card: after a later card the
 // warning would be lost. The last card's own number is the one the editor
 // must know; nullopt without a card.
-std::optional<int> last_dac_type(const CardLines& c) {
+Stop unsupported_dac_type(const EngineCard& card) {
+    return Stop{code::card_dac_type, on_line(card, "DAC TYPE number not supported by KolvexGUI!!")};
+}
+
+std::optional<int> last_dac_type(const CardLines& c, const EngineCard** last_card = nullptr) {
     std::optional<int> last;
     int held = 0;
     for (const EngineCard* card : c.every(CardKind::DacType)) {
         const CardValues v = card_values(after_word(card->text, "TYPE"), "i");
         if (v.read() < 1) throw Stop{code::card_dac_type, "Wrong number defining the DAC type!!"};
         last = v.given[0] ? static_cast<int>(v.value[0]) : held;
-        if (*last < 0 || *last > last_engine_dac_type)
-            throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
+        if (*last < 0 || *last > last_engine_dac_type) throw unsupported_dac_type(*card);
         held = *last;
+        if (last_card) *last_card = card;
     }
     return last;
 }
 
 void dac_type(const CardLines& c, DacRecord& d) {
-    const auto type = last_dac_type(c);
+    const EngineCard* card = nullptr;
+    const auto type = last_dac_type(c, &card);
     if (!type) return;
     // the engine's type 5 (the user's curve or table) is the editor's choice 2
-    if (*type != 0 && *type != 1 && *type != 5)
-        throw Stop{code::card_dac_type, "DAC TYPE number not supported by KolvexGUI!!"};
+    if (*type != 0 && *type != 1 && *type != 5) throw unsupported_dac_type(*card);
     d.DAC_TYPE_CHOICE = *type == 5 ? 2 : *type;
     d.DAC_ACTIVE = *type != 0;
 }
@@ -737,10 +732,6 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
 // Below this a second curve parameter is not given: the first serves both.
 constexpr double no_second_epsilon = 0.01;
 
-// Below this a second transmission on a table row is not given: the first
-// serves both anvils.
-constexpr double no_second_transmission = 0.001;
-
 // The rows of one table as the engine keeps them: a row with a negative
 // angle or first transmission is dropped, and its numbers stay in the slot
 // that the next row then fills.
@@ -759,7 +750,7 @@ void table_rows(const EngineCard& card, DacRecord& d, std::array<bool, max_psi_r
             if (v.given[k]) d.PSIABS[k][rows] = v.value[k];
         if (d.PSIABS[0][rows] < 0.0 || d.PSIABS[1][rows] < 0.0) continue;
         two_given[rows] = v.read() == 2;
-        if (d.PSIABS[2][rows] < no_second_transmission) d.PSIABS[2][rows] = d.PSIABS[1][rows];
+        if (d.PSIABS[2][rows] < rec::kNoSecondTransmission) d.PSIABS[2][rows] = d.PSIABS[1][rows];
         ++rows;
     }
     if (rows == 0) throw Stop{code::abspsi_table_empty, "No PSI points were found!!"};
@@ -793,19 +784,10 @@ void user_curve(const CardLines& c, DacRecord& d) {
         if (!two_given[i] || d.PSIABS[2][i] != d.PSIABS[1][i]) d.ABSPSI_IDENTICAL = false;
 }
 
-// Files that the engine refuses as a whole, for a reason the records cannot show.
+// The first card that the engine refuses where it stands, or warns of where
+// the records cannot keep it, whatever cards of its kind follow.
 void refused_by_the_engine(const CardLines& c) {
-    for (const EngineCard& card : c.all()) {
-        if (card.beyond_80)
-            throw Stop{code::card_beyond_column_80,
-                       "Line " + std::to_string(card.line) +
-                           " holds a card that passes column 80, where the engine stops reading: the engine "
-                           "refuses this file!!"};
-        if (card.kind == CardKind::OtherDac)
-            throw Stop{code::card_dac_type, "Line " + std::to_string(card.line) +
-                                                ": a DAC card with none of the engine's labels: the engine refuses "
-                                                "this file!!"};
-    }
+    if (const auto failure = first_refused_card(c.all())) throw Stop{failure->code, failure->message};
 }
 
 // FACE and CORNER cards against the model declared before them, as the
@@ -905,7 +887,7 @@ CardValues card_values(std::string_view card_text, std::string_view kinds) {
     return out;
 }
 
-std::optional<ReadFailure> read_experiment_lines(TextRoutines&, std::vector<std::string> lines, Experiment& x) {
+std::optional<ReadFailure> read_experiment_lines(std::vector<std::string> lines, Experiment& x) {
     x = reset_experiment();
     diffractometer_line(lines, x.record);
     const CardLines cards(lines);

@@ -10,7 +10,6 @@
 
 #include "expfile/experiment_record.h"
 #include "free_format.h"
-#include "text/text_routines.h"
 
 namespace kolvex::gui::expfile {
 
@@ -68,7 +67,6 @@ struct ReadFailure {
 
 // Reads the lines of a file into `experiment` (reset first); the first card
 // it cannot use ends the reading.
-std::optional<ReadFailure> read_experiment_lines(TextRoutines& text, std::vector<std::string> lines,
-                                                 Experiment& experiment);
+std::optional<ReadFailure> read_experiment_lines(std::vector<std::string> lines, Experiment& experiment);
 
 }  // namespace kolvex::gui::expfile

@@ -71,7 +71,7 @@ void READ_EXPERIMENT_FILE(Editor& ed) {
         return;
     }
     expfile::Experiment read;
-    if (const auto failure = expfile::read_experiment_lines(ed.text, std::move(lines), read)) {
+    if (const auto failure = expfile::read_experiment_lines(std::move(lines), read)) {
         MESSAGE_ERROR(ed.kit, failure->message);
         ed.state.EDIT_ERROR = failure->code;
         return;

@@ -178,9 +178,8 @@ void expect_engine_reads(const Experiment& x, const Engine& e) {
 // The editor reads its own file back to the same records: writing what it
 // read gives the same file again.
 void expect_editor_reads_back(const std::vector<std::string>& lines) {
-    TextRoutines text;
     Experiment back;
-    const auto failure = read_experiment_lines(text, lines, back);
+    const auto failure = read_experiment_lines(lines, back);
     ASSERT_FALSE(failure) << failure->message;
     EXPECT_EQ(written(back), lines);
 }
@@ -200,9 +199,8 @@ void expect_round_trip(const std::string& name, const Experiment& x) {
     const auto lines = written(x);
     ASSERT_FALSE(lines.empty());
     expect_engine_reads(x, lines);
-    TextRoutines text;
     Experiment back;
-    const auto failure = read_experiment_lines(text, lines, back);
+    const auto failure = read_experiment_lines(lines, back);
     ASSERT_FALSE(failure) << failure->message;
     const auto rewritten = written(back);
     expect_engine_reads(x, rewritten);
@@ -240,9 +238,8 @@ TEST(EngineReadsTheEditorsFiles, ValuesTheOldFieldsCouldNotHold) {
 TEST(EngineReadsTheEditorsFiles, ResetRecords) {
     const auto lines = written(reset_experiment());
     EXPECT_EQ(lines.size(), 17u);
-    TextRoutines text;
     Experiment back;
-    EXPECT_FALSE(read_experiment_lines(text, lines, back));
+    EXPECT_FALSE(read_experiment_lines(lines, back));
     ::kolvex::testing::ExperimentRun run;
     run.read(file_text(lines));
     EXPECT_TRUE(run.aborted());

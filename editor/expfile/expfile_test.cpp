@@ -53,9 +53,8 @@ std::vector<std::string> lines_of(const Experiment& x) {
 }
 
 Experiment read_back(const std::vector<std::string>& lines) {
-    TextRoutines text;
     Experiment x;
-    const auto failure = read_experiment_lines(text, lines, x);
+    const auto failure = read_experiment_lines(lines, x);
     EXPECT_FALSE(failure) << failure->message;
     return x;
 }
@@ -379,7 +378,7 @@ TEST_F(EditorFixture, RecordsTheEngineWouldRefuseAreNotWritten) {
              testing::point_box(x.record);
              for (int k = 0; k < 3; ++k) x.record.FACE_POINTS[k][2] = "-1234.567 -2345.678 -3456.789";
          },
-         "The 3 points defining face 3 do not fit in a line of 80 characters!!"},
+         "Line 27: the 3 points defining face 3 do not fit in 80 columns with every digit they hold: KolvexGUI does not round them!!"},
         {"CornerWithAWordAfterItsNumbers",
          [](Experiment& x) {
              testing::corner_box(x.record);
@@ -474,10 +473,10 @@ struct ReaderError {
 TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
     const std::string head = "TITLE good\n";
     const ReaderError cases[] = {
-        {"WAVEL 0.71073", 1011, "Wrong numbers on WAVEL Instruction!!"},
-        {"PARITY 1 1 1", 1012, "Wrong numbers on PARITY Instruction!!"},
+        {"WAVEL 0.71073", 1011, "Line 2: Wrong numbers on WAVEL Instruction!!"},
+        {"PARITY 1 1 1", 1012, "Line 2: Wrong numbers on PARITY Instruction!!"},
         {"WAVE XX", 1011, "Wrong value for WAVE Instruction!!"},
-        {"BLAXES 1 2", 1013, "Wrong numbers on BLAXES Instruction!!"},
+        {"BLAXES 1 2", 1013, "Line 2: Wrong numbers on BLAXES Instruction!!"},
         {"CELL 10 10 10 90 90", 1014, "Wrong numbers on CELL Instruction!!"},
         {"CELL 10 10 10 90 90 9O", 1014, "Wrong numbers on CELL Instruction!!"},   // a letter O for a zero
         {"UBL 1 0 0\nUBL 0 1 0", 1015, "Wrong numbers on UBL Instruction!!"},
@@ -485,7 +484,8 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"SCALE 1.5.0", 1017, "Wrong numbers on SCALE Instruction!!"},
         {"2THETA MIN five", 1018, "Wrong numbers on 2THETA Instruction!!"},
         {"KOLVEX LESSTHAN x", 1019, "Wrong numbers on KOLVEX LESSTHAN Instruction!!"},
-        {"CONTENTS Fe2 O3", 1020, "Wrong number on CONTENTS for Z Instruction!!"},
+        {"CONTENTS Fe2 O3 Z=", 1020, "Wrong number on CONTENTS for Z Instruction!!"},
+        {"CONTENTS Fe2 O3 Z=2.5", 1020, "Line 2: CONTENTS gives Z = 2.5, which is not a whole number: KolvexGUI holds a whole Z!!"},
         {"KOLVEX MU lots", 1021, "Wrong numbers on KOLVEX MU Instruction!!"},
         {"KOLVEX ORIGIN 1 2", 1022, "Wrong numbers on KOLVEX ORIGIN Instruction!!"},
         {"KOLVEX MODEL HKL 3 3 3", 1023, "Wrong numbers for grid points in Gaussian Integrations!!"},
@@ -493,17 +493,17 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
         {"KOLVEX MODEL HKL 3 3 3 0\nKOLVEX FACE 1 0 0", 1024,
          "Line 3: a KOLVEX FACE card without a distance the engine can read: the engine refuses this file!!"},
         {"KOLVEX MODEL XYZCORNER 3 3 3 0\nKOLVEX CORNER 1 0", 1025, "Problems with the point defining a corner!!"},
-        {"DAC TYPE 3", 1026, "DAC TYPE number not supported by KolvexGUI!!"},
+        {"DAC TYPE 3", 1026, "Line 2: DAC TYPE number not supported by KolvexGUI!!"},
         {"DAC TYPE 1\nDAC ANVIL 1.5 0.2 1.6", 1027, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
         {"DAC TYPE 1\nDAC PLATE 1 2 3", 1028, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"},
         {"DAC SMALLBEAM", 1029, "DAC SMALLBEAM need DAC Crystal command!!"},
         {"DAC GASKET 100", 1030, "Wrong values for GASKET Absorption!!"},   // no hole radius
-        {"DAC MUMEDIA lots", 1031, "Wrong value for Absorption coeff. for Medium!!"},
+        {"DAC MUMEDIA lots", 1031, "Line 2: Wrong value for Absorption coeff. for Medium!!"},
         {"KOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC MUMEDIA 0.1", 1032,
          "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"},
-        {"DAC TYPE 5\nDAC ABSPSI CURVE half", 1033, "Wrong number for relative absorption on PSI CURVE!!"},
-        {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9", 1035, "Not found the DAC Abspsi End line!!"},
-        {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9\n# a comment\nDAC ABSPSI END", 1036, "Problems reading values on PSI Table!!"},
+        {"DAC TYPE 5\nDAC ABSPSI CURVE half", 1033, "Line 3: Wrong number for relative absorption on PSI CURVE!!"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9", 1035, "Line 3: Not found the DAC Abspsi End line!!"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n10 0.9\n# a comment\nDAC ABSPSI END", 1036, "Line 5: Problems reading values on PSI Table!!"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\nDAC ABSPSI END", 1037, "No PSI points were found!!"},
         {"DAC PHIZERO ninety", 1038, "Wrong value for PhiZero!!"},
         {"DAC CRYSTAL 1", 1039, "Wrong values for DAC CRYSTAL!!"},
@@ -537,7 +537,7 @@ TEST_F(EditorFixture, TablesLongerThanTheRecordAreRefused) {
     const ReaderError cases[] = {
         {"KOLVEX MODEL HKL 3 3 3 0", 1024, "More than 50 faces: the crystal model holds at most 50!!"},
         {"KOLVEX MODEL XYZCORNER 3 3 3 0", 1025, "More than 50 corners: the crystal model holds at most 50!!"},
-        {"DAC TYPE 5", 1036, "More than 100 rows in the PSI Table: it holds at most 100!!"},
+        {"DAC TYPE 5", 1036, "Line 104: More than 100 rows in the PSI Table: it holds at most 100!!"},
     };
     const std::string bodies[] = {repeated("KOLVEX FACE 1 0 0 10", 51), repeated("KOLVEX CORNER 1 0 0", 51),
                                   "DAC ABSPSI TABLE\n" + repeated("10 0.9", 101) + "DAC ABSPSI END\n"};
@@ -578,12 +578,10 @@ TEST_F(EditorFixture, AMissingFileIs1002AndAnOldTextErrorIsNot1001) {
 }
 
 TEST(Reader, CardsAreReadAsTheEngineReadsThemAndOptionsReadTheirWords) {
-    TextRoutines text;
     Experiment x;
-    ASSERT_FALSE(read_experiment_lines(text,
-                                       {"  cell 5 5 5 90 90 90", "CELL 6 6 6 90 90 90", "      CELL 7 7 7 90 90 90",
+    ASSERT_FALSE(read_experiment_lines({"  cell 5 5 5 90 90 90", "CELL 6 6 6 90 90 90", "      CELL 7 7 7 90 90 90",
                                         "KOLVEX NEGINT REJECTED", "KOLVEX INTREJ KEEPING", "wave mo",
-                                        "CONTENTS Fe2 O3 Z = 4", "KOLVEX MODEL PRISM 3 3 3 0", "DAC TYPE 0",
+                                        "CONTENTS Fe2 O3 Z = 4", "DAC TYPE 0",
                                         "DAC CRYSTAL 2 25", "DAC ANVIL 1.5"},
                                        x));
     EXPECT_EQ(x.record.CELL[0], 6.0);   // an indented card is no card

@@ -39,6 +39,9 @@ struct Case {
     const Example& example;
     std::vector<Edit> edits;
     std::string box = {};   // the box that Open shows when the file cannot be kept
+    // The engine refuses the original (every other original it runs with
+    // status 0): only a case with a box may say so.
+    bool engine_refuses = false;
 };
 
 std::string edited(const std::string& text, const std::vector<Edit>& edits) {
@@ -83,6 +86,22 @@ const std::vector<Edit> hp_small_beam = {
     {"KOLVEX MODEL HKL 3 3 3 0", "DAC SMALLBEAM"}, {"KOLVEX FACE  1  0  0  38.0", ""}, {"KOLVEX FACE -1  0  0  38.0", ""},
     {"KOLVEX FACE  0  0  1  45.0", ""}, {"KOLVEX FACE  0  0 -1  45.0", ""}, {"KOLVEX FACE  1  0  1  40.0", ""},
     {"KOLVEX FACE -1  0 -1  40.0", ""}, {"KOLVEX FACE  0  1  0  15.0", ""}, {"KOLVEX FACE  0 -1  0  15.0", ""}};
+
+// The small example's crystal as a box of faces by three points whose
+// coordinates (micrometres) hold four decimals below 1: each card fits the
+// 80 columns only with its numbers written short (.4375, -.3125).
+const std::vector<Edit> short_faces = {
+    {small_model,
+     "KOLVEX MODEL XYZFACE 3 3 3 0\n"
+     "KOLVEX FACE -.4375 -.3125 -.1875 -.4375 .3125 -.1875 -.4375 -.3125 .1875\n"
+     "KOLVEX FACE .4375 -.3125 -.1875 .4375 .3125 -.1875 .4375 -.3125 .1875\n"
+     "KOLVEX FACE -.4375 -.3125 -.1875 .4375 -.3125 -.1875 -.4375 -.3125 .1875\n"
+     "KOLVEX FACE -.4375 .3125 -.1875 .4375 .3125 -.1875 -.4375 .3125 .1875\n"
+     "KOLVEX FACE -.4375 -.3125 -.1875 .4375 -.3125 -.1875 -.4375 .3125 -.1875\n"
+     "KOLVEX FACE -.4375 -.3125 .1875 .4375 -.3125 .1875 -.4375 .3125 .1875"},
+    {"KOLVEX FACE  1  0  0  60.0", ""}, {"KOLVEX FACE -1  0  0  60.0", ""}, {"KOLVEX FACE  0  1  0  35.0", ""},
+    {"KOLVEX FACE  0 -1  0  35.0", ""}, {"KOLVEX FACE  0  0  1  20.0", ""}, {"KOLVEX FACE  0  0 -1  20.0", ""},
+    {"KOLVEX FACE  1  1  1  70.0", ""}};
 
 std::vector<Edit> plus(std::vector<Edit> edits, const std::vector<Edit>& more) {
     edits.insert(edits.end(), more.begin(), more.end());
@@ -129,7 +148,7 @@ const Case cases[] = {
       {"KOLVEX FACE  1  1  1  70.0", ""}}},
     {"silver anode, 2theta limits with a comma", small, {{small_wave, "WAVE AG"}, {"", "2THETA MIN 3.0, MAX 60.0"}}},
     {"a wavelength of no anode", small, {{small_wave, "WAVEL 0 1.0"}}},
-    {"rotation the faces by hkl cannot take", high_pressure, {{"", "DAC PHIZERO 30"}}},
+    {"rotation of the cell about a small beam", high_pressure, plus(hp_small_beam, {{"", "DAC PHIZERO 30"}})},
     {"crystal filling the gasket hole", high_pressure,
      {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"DAC MUMEDIA 0.12", ""}, {"", "KOLVEX MODEL FILLED GASKET 3 3 3 0"}}},
     {"scale, title in lower case", small, {{"", "SCALE 2\ntitle  another title"}}},
@@ -167,10 +186,13 @@ const Case cases[] = {
     // a cell without its correction still holds the crystal
     {"DAC TYPE 0 with gasket and medium", high_pressure, {{hp_type, "DAC TYPE 0"}}},
     {"gasket that absorbs nothing", high_pressure, {{hp_gasket, "DAC GASKET 85 110 0 0.5"}}},
-    {"gasket that absorbs nothing, with a narrow hole", high_pressure, {{hp_gasket, "DAC GASKET 85 48 0 0.5"}}},
+    {"gasket that absorbs nothing, with a narrow hole", high_pressure, {{hp_gasket, "DAC GASKET 85 70 0 0.5"}}},
     // lines that are no cards to the engine
-    // (a card with '#' after its text is lost whole, and the engine warns of it: see the engine's tests)
     {"face card commented out", high_pressure, {{"", "# KOLVEX FACE 1 0 1 40.0 old face"}}},
+    // a card with '#' after its text is lost whole, and the engine warns of it
+    {"face card with a comment", high_pressure, {{"", "KOLVEX FACE 1 0 1 40.0 # old face"}},
+     "Line 26: a '#' stands behind the text of a card, and the engine skips the whole line with a warning: KolvexGUI "
+     "would save the file without it!!"},
     {"indented DAC TYPE", high_pressure, {{hp_type, " DAC TYPE 1"}}},
     {"indented KOLVEX MU", high_pressure, {{"", " KOLVEX MU 9.5"}}},
     // repeated cards: the last one wins
@@ -191,6 +213,12 @@ const Case cases[] = {
     {"CONTENTS with Z =2", small, {{small_mu, "CONTENTS Si4 O8 Z =2"}}},
     {"CONTENTS with Z= 2", small, {{small_mu, "CONTENTS Si4 O8 Z= 2"}}},
     {"contents with the Z first, in lower case", small, {{small_mu, "contents z = 2 si4 o8"}}},
+    {"CONTENTS without Z: one formula unit", small, {{small_mu, "CONTENTS Si8 O16"}}},
+    {"CONTENTS with a whole Z written as a real", small, {{small_mu, "CONTENTS Si4 O8 Z=2.0"}}},
+    {"CONTENTS with a Z that is not whole", small, {{small_mu, "CONTENTS Si4 O8 Z=2.5"}},
+     "Line 7: CONTENTS gives Z = 2.5, which is not a whole number: KolvexGUI holds a whole Z!!"},
+    // numbers that fit only as written short are written short again, not rounded
+    {"three-point faces that fit only written short", small, short_faces},
     // repeated DAC ANVIL, PLATE and GASKET cards: numbers not given keep an earlier card's
     {"second DAC ANVIL card with the thickness alone", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5"}}},
     {"second DAC ANVIL card of three numbers", high_pressure, {{hp_anvil, hp_anvil + "\nDAC ANVIL 1.5 0.25 1.7"}}},
@@ -199,6 +227,21 @@ const Case cases[] = {
     {"second DAC GASKET card with the thickness alone", high_pressure, {{hp_gasket, hp_gasket + "\nDAC GASKET 90"}}},
     {"gasket without its fraction", high_pressure, {{hp_gasket, "DAC GASKET 85 110 29.5"}}},
     {"gasket of thickness and hole alone", high_pressure, {{hp_gasket, "DAC GASKET 85 110"}}},
+    // cards the engine warns of and drops
+    {"KOLVEX card of no label", high_pressure, {{"", "KOLVEX ABSORB 3"}},
+     "Line 26: a KOLVEX card with none of the engine's labels, which the engine warns of: KolvexGUI would save the "
+     "file without it!!"},
+    {"KOLVEX MODEL of no model", small, {{small_model, "KOLVEX MODEL BOX 3 3 3 0\n" + small_model}},
+     "Line 8: KOLVEX MODEL names none of the engine's models, which the engine warns of: KolvexGUI would save the "
+     "file without it!!"},
+    // a card the engine refuses before a good one of its kind
+    {"DAC MUMEDIA -1 before a good one", high_pressure, {{"DAC MUMEDIA 0.12", "DAC MUMEDIA -1\nDAC MUMEDIA 0.12"}},
+     "Line 24: DAC MUMEDIA gives an absorption coefficient of -1 mm-1, below zero: the engine refuses this file!!",
+     true},
+    {"KOLVEX MU 1E9 before a good one", high_pressure, {{hp_mu, "KOLVEX MU 1E9\n" + hp_mu}},
+     "Line 9: KOLVEX MU gives an absorption coefficient of 1E+09 mm-1, too large for the engine (at most 9999.99): "
+     "the engine refuses this file!!",
+     true},
     // a byte-order mark, which is no text
     {"byte-order mark before DAC TYPE 1", high_pressure,
      {{hp_type, ""}, {hp_title, "\xEF\xBB\xBF" + hp_type + "\n" + hp_title}}},
@@ -206,26 +249,26 @@ const Case cases[] = {
     {"grid listing of the limits only", small, {{small_model, "KOLVEX MODEL HKL 3 3 3 1"}}},
     // grid sizes the engine refuses
     {"grid of 6", small, {{small_model, "KOLVEX MODEL HKL 6 6 6 0"}},
-     "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
+     "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!", true},
     {"card beyond column 80", small, {{small_model, small_model + std::string(60, ' ') + "0"}},
-     "Line 8 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!"},
+     "Line 8 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!", true},
     {"sphere in a cell", high_pressure, {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"", "KOLVEX MODEL SPHERE 40 3 0"}},
      "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the correction, and "
      "KolvexGUI holds no sphere in a cell!!"},
     {"sphere with faces after it", small, {{small_model, "KOLVEX MODEL SPHERE 40 3 0"}},
-     "Line 9: a KOLVEX FACE card where the crystal model takes no faces: the engine refuses this file!!"},
+     "Line 9: a KOLVEX FACE card where the crystal model takes no faces: the engine refuses this file!!", true},
     {"small beam beside a model", high_pressure, {{"", "DAC SMALLBEAM"}},
      "Incompatible command DAC SMALLBEAM with actual crystal descriptions!!"},
     {"DAC card with no label the engine knows", high_pressure, {{"DAC MUMEDIA 0.12", "DAC MEDIUM 0.12"}},
-     "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!"},
+     "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!", true},
     {"anvils of three numbers in all", high_pressure, {{hp_anvil, "DAC ANVIL 1.6 0.202\nDAC ANVIL 1.5 0.25 1.7"}},
      "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
     {"CONTENTS with a Z the engine does not see", small, {{small_mu, "CONTENTS Si4 O8 Z  = 2"}},
      "Wrong number on CONTENTS for Z Instruction!!"},
     {"gasket without its hole radius", high_pressure, {{hp_gasket, "DAC GASKET 85"}},
-     "Wrong values for GASKET Absorption!!"},
+     "Wrong values for GASKET Absorption!!", true},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
-     "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!"},
+     "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!", true},
     // values the engine replaces with a warning, which a saved file must draw as well
     {"thin crystal on the last DAC CRYSTAL card", high_pressure, {{hp_crystal, "DAC CRYSTAL 1 0.5"}}},
     {"DAC CRYSTAL on anvil 3", high_pressure, {{hp_crystal, "DAC CRYSTAL 3 30"}},
@@ -238,7 +281,7 @@ const Case cases[] = {
      "Line 25: DAC CRYSTAL gives a thickness below 1, which the engine replaces with a warning, before a later DAC "
      "CRYSTAL card: KolvexGUI keeps the last card alone!!"},
     {"DAC TYPE 7 before DAC TYPE 1", high_pressure, {{hp_type, "DAC TYPE 7\n" + hp_type}},
-     "DAC TYPE number not supported by KolvexGUI!!"},
+     "Line 20: DAC TYPE number not supported by KolvexGUI!!"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -250,16 +293,19 @@ TEST_P(HandWrittenE2E, OpenAndSaveAsGiveTheEngineTheSameRun) {
     kolvex::test::EngineDir work(false);
     const std::string original = edited(kolvex::test::file_text(c.example.experiment), c.edits);
     work.write("original.exp", original);
+    const auto from_original = kolvex::test::engine_outputs(original, c.example.reflections, c.example.inform);
+    EXPECT_EQ(from_original.at("exit status"), c.engine_refuses ? "1" : "0")
+        << original << from_original.at("standard error");
     if (!c.box.empty()) {
         const std::string transcript = run_script(work, "command open\nfile original.exp\nclose\n");
         EXPECT_NE(transcript.find("box error \"Error Message\": \"" + c.box + "\""), std::string::npos) << transcript;
         return;
     }
+    ASSERT_FALSE(c.engine_refuses) << "a file the engine refuses must show a box on Open";
     const std::string transcript =
         run_script(work, "command open\nfile original.exp\ncommand save-as\nfile saved.exp\nclose\n");
     EXPECT_EQ(transcript.find("box error"), std::string::npos) << transcript;
     ASSERT_TRUE(work.exists("saved.exp")) << transcript;
-    const auto from_original = kolvex::test::engine_outputs(original, c.example.reflections, c.example.inform);
     const auto from_saved = kolvex::test::engine_outputs(work.read("saved.exp"), c.example.reflections, c.example.inform);
     EXPECT_TRUE(from_original.contains("x.prt"));
     EXPECT_EQ(from_original.size(), from_saved.size());

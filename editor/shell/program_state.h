@@ -53,6 +53,8 @@ inline constexpr int abspsi_table_empty = 1037;
 inline constexpr int card_dac_phizero = 1038;
 inline constexpr int card_dac_crystal = 1039;
 inline constexpr int card_beyond_column_80 = 1040;
+inline constexpr int card_kolvex_label = 1041;     // a KOLVEX card the engine warns of and drops
+inline constexpr int card_behind_comment = 1042;   // a card before a "#", which the engine skips with a warning
 // the instrument-file importers
 inline constexpr int import_no_line_read = 9001;
 inline constexpr int import_wavelength = 9002;

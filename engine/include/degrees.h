@@ -6,6 +6,8 @@
 
 #include <numbers>
 
+#include "cell_volume.h"
+
 namespace kolvex {
 
 // pi/180 in full double precision: the anvils' opening and the phi offset
@@ -22,8 +24,9 @@ constexpr double degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
 // 0.017453292 and 57.295776 rounded to single precision (0.01745329238...,
 // 57.2957763...): the cell arithmetic and the echo of the experiment, whose
 // printed angles have always come from these (acos(0) * kDegPerRadSingle
-// prints as 90.00000).
-inline constexpr double kRadPerDegSingle = double(0.017453292f);
+// prints as 90.00000). The first is the cell volume's own, which the editor
+// shares.
+inline constexpr double kRadPerDegSingle = rec::kCellRadPerDeg;
 inline constexpr double kDegPerRadSingle = double(57.295776f);
 
 // 0.017453292, pi/180 to eight significant digits, as a double: the beam

@@ -10,27 +10,19 @@
 #include <string_view>
 
 #include "include/state.h"
+#include "printed_fields.h"
 
 namespace kolvex::input {
 
-// An F field (Fw.d): its width and its digits after the point.
-struct PrintedField {
-    int width;
-    int decimals;
-};
-
-// The narrowest fields that print each value (the echo and the CIF block).
-// A coefficient in mm-1 as printed:
-inline constexpr PrintedField kCrystalMuField{7, 2};    // echo: up to 9999.99, beyond any real crystal
-inline constexpr PrintedField kMediumMuField{6, 2};     // echo and CIF
-inline constexpr PrintedField kGasketMuField{12, 2};    // CIF
-inline constexpr PrintedField kAnvilMuField{7, 4};      // echo and CIF, anvils and backing plates
-// The user's transmission curve parameter (sum of mu*t of an anvil), echo and CIF.
-inline constexpr PrintedField kCurveField{7, 3};
-// A wavelength in angstroms: the warning of an unknown anode (the echo has F8.5).
-inline constexpr PrintedField kWavelengthField{6, 3};
-// The illuminated fraction below which the gasket obscures a reflection: echo, summary and CIF.
-inline constexpr PrintedField kFractionField{4, 2};
+// The narrowest fields that print each value, which the editor checks alike.
+using rec::PrintedField;
+using rec::kCrystalMuField;
+using rec::kMediumMuField;
+using rec::kGasketMuField;
+using rec::kAnvilMuField;
+using rec::kCurveField;
+using rec::kWavelengthField;
+using rec::kFractionField;
 
 // `subject` names the value and its card ("ANVIL THICKNESS ON DAC ANVIL CARD");
 // `unit` follows the value ("MM", "MM-1", or empty).
@@ -43,8 +35,7 @@ bool not_negative(Engine& e, double value, std::string_view subject, std::string
 // narrowest record that prints it.
 bool printable(Engine& e, double value, PrintedField field, std::string_view subject, std::string_view unit);
 
-// A value as a message shows it: up to seven significant digits, an exponent
-// for the very large and very small.
-std::string value_text(double value);
+// A value as a message shows it.
+using rec::value_text;
 
 }  // namespace kolvex::input

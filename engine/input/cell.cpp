@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cell_volume.h"
 #include "fixed_format.h"
 #include "include/degrees.h"
 #include "include/routines.h"
@@ -83,18 +84,7 @@ void real_cell_failure(Engine& e, const std::string& text) {
 
 }  // namespace
 
-double GETCELLVOL(const std::array<double, 6>& cell, int irad) {
-    const double f = irad != 0 ? 1.0 : kRadPerDegSingle;
-    double cs[3];
-    for (int i = 0; i < 3; ++i) cs[i] = std::cos(cell[i + 3] * f);
-    // The radicand is 1 - cos^2(al) - cos^2(be) - cos^2(ga) + 2 cos(al)cos(be)cos(ga);
-    // it is not positive for angles that admit no cell (callers test it first).
-    double q = 2.0 * cs[0] * cs[1] * cs[2] + 1.0;
-    q = q - cs[0] * cs[0];
-    q = q - cs[1] * cs[1];
-    q = q - cs[2] * cs[2];
-    return cell[0] * cell[1] * cell[2] * std::sqrt(q);
-}
+double GETCELLVOL(const std::array<double, 6>& cell, int irad) { return rec::cell_volume(cell, irad != 0); }
 
 void ROTATE_UB(Engine& e) {
     auto& ibl = e.cell.IBL;

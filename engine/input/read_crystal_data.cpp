@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "anodes.h"
+#include "card_keywords.h"
+#include "cell_volume.h"
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "include/degrees.h"
@@ -157,14 +159,9 @@ void kolvex_card(Engine& e, ReaderState&, std::string& card) { READ_MODEL(e, car
 void dac_card(Engine& e, ReaderState&, std::string& card) { READ_DAC(e, card); }
 
 // The six cell parameters describe a cell: positive lengths, and angles whose
-// volume radicand is positive. Angles that close the cell exactly (90 90 180,
-// 120 120 120) leave a radicand of rounding size, so a cell thinner than a
-// thousandth of a*b*c counts as flat.
-constexpr double kFlattestCell = 1e-3;
+// volume radicand is positive.
 bool cell_is_possible(const std::array<double, 7>& acell) {
-    if (!(acell[0] > 0.0 && acell[1] > 0.0 && acell[2] > 0.0)) return false;
-    std::array<double, 6> unit = {1.0, 1.0, 1.0, acell[3], acell[4], acell[5]};
-    return GETCELLVOL(unit, 0) > kFlattestCell;   // NaN for a negative radicand fails too
+    return rec::cell_is_possible({acell[0], acell[1], acell[2], acell[3], acell[4], acell[5]});
 }
 
 // Numbers are read from column 7. A number that already begins in column 6
@@ -258,34 +255,32 @@ struct Card {
     void (*apply)(Engine& e, ReaderState& r, std::string& card);
 };
 
+bool keyword_is(const std::string& card, rec::CardKeyword keyword) { return rec::card_keyword(card) == keyword; }
+
 // The cards in the order every line is tested against them.
 const std::array<Card, 11> kCards = {{
-    {[](const std::string& c) { return head(c, 6) == "BLAXES"; }, blaxes_card},
-    {[](const std::string& c) { return head(c, 6).find("WAVEL") != std::string_view::npos; }, wavel_card},
-    {[](const std::string& c) {
-         return head(c, 6).find("WAVE") != std::string_view::npos && head(c, 6).find("WAVEL") == std::string_view::npos;
-     },
-     wave_card},
-    {[](const std::string& c) { return head(c, 6) == "PARITY"; }, parity_card},
-    {[](const std::string& c) { return head(c, 6) == "KOLVEX"; }, kolvex_card},
-    {[](const std::string& c) { return head(c, 3) == "DAC"; }, dac_card},
-    {[](const std::string& c) { return head(c, 4) == "CELL"; }, cell_card},
-    {[](const std::string& c) { return head(c, 2) == "UB"; }, ub_card},
-    {[](const std::string& c) { return head(c, 6) == "2THETA"; }, twotheta_card},
-    {[](const std::string& c) { return head(c, 6) == "SCALE "; }, scale_card},
-    {[](const std::string& c) { return c.find("CONTENTS") != std::string::npos; }, contents_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Blaxes); }, blaxes_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Wavel); }, wavel_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Wave); }, wave_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Parity); }, parity_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Kolvex); }, kolvex_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Dac); }, dac_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Cell); }, cell_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Ub); }, ub_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::TwoTheta); }, twotheta_card},
+    {[](const std::string& c) { return keyword_is(c, rec::CardKeyword::Scale); }, scale_card},
+    {[](const std::string& c) { return rec::holds_contents(c); }, contents_card},
 }};
 
 // Whether a line begins a card the engine reads: the line as a card (columns
-// 1-80 in capitals) matches one of the cards above at its fixed columns. A
-// line whose columns 1-6 are blank never does (it is skipped unread).
+// 1-80 in capitals) holds one of the keywords above at its fixed columns (the
+// editor asks the same of a line). A line whose columns 1-6 are blank never
+// does (it is skipped unread).
 bool begins_a_card(std::string line) {
     line = input::pad_to_card(line);
     if (input::is_blank(head(line, 6))) return false;
     input::upper_columns(line, 0, input::kCardColumns);
-    for (const auto& c : kCards)
-        if (c.matches(line)) return true;
-    return false;
+    return rec::is_card(line);
 }
 
 // A line holding '#' is a comment, read no further. Where the text before the

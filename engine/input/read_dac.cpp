@@ -26,7 +26,6 @@ namespace {
 // Below these a second value is taken as not given and copies the first.
 constexpr double kNoSecondEpsilon = 0.01;
 constexpr double kNoSecondOpening = 1.0;        // degrees
-constexpr double kNoSecondTransmission = 0.001;
 constexpr double kThinnestCrystal = 1.0;        // micrometres
 constexpr double kDefaultCrystalThickness = 30.0;
 
@@ -85,8 +84,8 @@ void curve_card(Engine& e, const std::string& card) {
 // and at most at 1. A second value below kNoSecondTransmission is not given
 // (the first serves both anvils).
 bool transmissions_possible(Engine& e, const std::array<double, 3>& row, const std::string& line) {
-    const bool first = row[1] > 0.0 && row[1] <= 1.0;
-    const bool second = row[2] <= 1.0;
+    const bool first = rec::first_transmission_possible(row[1]);
+    const bool second = rec::second_transmission_possible(row[2]);
     if (first && second) return true;
     ERROR(e, input::card_message(e,
                                  "TRANSMISSION ON DAC ABSPSI TABLE ROW MUST BE ABOVE 0 AND AT MOST 1: " +
@@ -122,7 +121,7 @@ void table_rows(Engine& e, std::string& card) {
                                          line));
             return;
         }
-        if (d.PSIABS[n - 1][2] < kNoSecondTransmission) d.PSIABS[n - 1][2] = d.PSIABS[n - 1][1];
+        if (d.PSIABS[n - 1][2] < rec::kNoSecondTransmission) d.PSIABS[n - 1][2] = d.PSIABS[n - 1][1];
         ++n;
     }
     d.NPSI = n - 1;
