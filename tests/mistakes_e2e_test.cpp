@@ -221,20 +221,19 @@ TEST(Mistakes, DataThatWouldChangeUnseenIsNamed) {
         return out;
     };
     // line 100 of the high-pressure example cut at column 72, in its sixth cosine
-    static const std::string hp_line_100 = [] {
-        const std::string hkl = example("highpressure/hp.hkl");
+    static const std::string hp_hkl = example("highpressure/hp.hkl");
+    static const std::size_t line_100 = [] {
         std::size_t at = 0;
-        for (int i = 1; i < 100; ++i) at = hkl.find('\n', at) + 1;
-        return hkl.substr(at, 72);
+        for (int i = 1; i < 100; ++i) at = hp_hkl.find('\n', at) + 1;
+        return at;
     }();
+    static const std::string hp_line_100 = hp_hkl.substr(line_100, 72);
     const Case cases[] = {
         {"hkl line cut at column 72",
          [](Attempt& s) {
              s.dir.write("run.exp", example("highpressure/hp.exp"));
-             std::string hkl = example("highpressure/hp.hkl");
-             std::size_t at = 0;
-             for (int i = 1; i < 100; ++i) at = hkl.find('\n', at) + 1;
-             hkl.erase(at + 72, hkl.find('\n', at) - at - 72);
+             std::string hkl = hp_hkl;
+             hkl.erase(line_100 + 72, hkl.find('\n', line_100) - line_100 - 72);
              s.dir.write("in.hkl", hkl);
          },
          [](const Attempt&) {

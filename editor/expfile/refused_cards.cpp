@@ -20,16 +20,11 @@ namespace {
 
 namespace code = edit_error;
 
-// Thrown at the first card the engine refuses.
-struct Refusal {
-    int code;
-    std::string message;
-};
-
 bool has(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
+// Thrown at the first card the engine refuses.
 [[noreturn]] void refuse(const EngineCard& card, int code, const std::string& text) {
-    throw Refusal{code, "Line " + std::to_string(card.line) + ": " + text};
+    throw ReadFailure{code, "Line " + std::to_string(card.line) + ": " + text};
 }
 
 // "... the engine refuses this file!!" after the reason.
@@ -76,10 +71,10 @@ public:
 
     void card(const EngineCard& c) {
         if (c.beyond_80)
-            throw Refusal{code::card_beyond_column_80,
-                          "Line " + std::to_string(c.line) +
-                              " holds a card that passes column 80, where the engine stops reading: the engine "
-                              "refuses this file!!"};
+            throw ReadFailure{code::card_beyond_column_80,
+                              "Line " + std::to_string(c.line) +
+                                  " holds a card that passes column 80, where the engine stops reading: the engine "
+                                  "refuses this file!!"};
         switch (c.kind) {
         case CardKind::CardBehindMark:
             refuse(c, code::card_behind_comment,
@@ -280,8 +275,8 @@ std::optional<ReadFailure> first_refused_card(const std::vector<EngineCard>& car
         if (c.kind == CardKind::Wavel || c.kind == CardKind::Wave) reading.last_wavelength = &c;
     try {
         for (const EngineCard& c : cards) reading.card(c);
-    } catch (const Refusal& r) {
-        return ReadFailure{r.code, r.message};
+    } catch (const ReadFailure& refusal) {
+        return refusal;
     }
     return std::nullopt;
 }

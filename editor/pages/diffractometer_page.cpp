@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "anodes.h"
 #include "pages/page_support.h"
 #include "pages/pages.h"
 #include "shell/resource_ids.h"
@@ -102,7 +103,7 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
     }
     if (field == f::anode || field == f::wavelength) {
         const int item = field == f::anode ? ed.kit.get_option(d, f::anode) : 0;
-        users_radiation(ed.EXPERIMENT_RECORD, item >= 1 && item <= 6 ? item : 0);
+        users_radiation(ed.EXPERIMENT_RECORD, item >= 1 && item <= rec::anode_count ? item : 0);
     }
     ed.state.FILE_MODIFIED = true;
 }

@@ -104,19 +104,23 @@ void count_lines_after_blank(Engine& e, bool& failed) {
 // formats there are. A wrong INFORM is the likeliest cause; the print file,
 // which keeps only the start of a message, still shows the format and the
 // start of the line.
-void format_error(Engine& e, const std::string& head, const std::string& line) {
-    const std::string before = " - INFORM " + std::to_string(e.files.INFORM) + ", LINE '";
-    const std::string after = std::string("' (VALID: ") + InputFormat::kChoices + ")";
+// A fatal error that quotes the line between `before` and `after`, cut to
+// the room the rest of the message leaves.
+void quoting_error(Engine& e, const std::string& head, const std::string& before, const std::string& line,
+                   const std::string& after) {
     const std::size_t used = head.size() + before.size() + after.size();
     ERROR(e, head + before + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + after);
+}
+
+void format_error(Engine& e, const std::string& head, const std::string& line) {
+    quoting_error(e, head, " - INFORM " + std::to_string(e.files.INFORM) + ", LINE '", line,
+                  std::string("' (VALID: ") + InputFormat::kChoices + ")");
 }
 
 // A line whose fields are those of the format in use, one of them left
 // unfilled: the message names the field and quotes the line.
 void field_error(Engine& e, const std::string& head, const std::string& line) {
-    const std::string before = " - LINE '";
-    const std::size_t used = head.size() + before.size() + 1;
-    ERROR(e, head + before + quoted_line(line, used < kMessageLength ? kMessageLength - used : 0) + "'");
+    quoting_error(e, head, " - LINE '", line, "'");
 }
 
 void read_error(Engine& e, const std::string& line) {
