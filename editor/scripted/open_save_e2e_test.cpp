@@ -23,6 +23,7 @@ struct Case {
     std::string import;   // script lines that import an instrument file and save it as original.exp
     fs::path reflections;
     int inform;
+    bool engine_refuses = false;   // the original ends on a fatal error, which the saved file must end on too
 };
 
 const fs::path examples = KOLVEX_EXAMPLES_DIR;
@@ -59,6 +60,9 @@ void expect_same_run_after_save(const Case& c) {
 
     const auto original = kolvex::test::engine_outputs(work.read("original.exp"), c.reflections, c.inform);
     const auto saved = kolvex::test::engine_outputs(work.read("saved.exp"), c.reflections, c.inform);
+    // the engine accepts the original, unless the case says it does not: two
+    // runs that end alike on a fatal error prove little of the cards
+    EXPECT_EQ(original.at("exit status"), c.engine_refuses ? "1" : "0") << original.at("standard error");
     EXPECT_TRUE(original.contains("x.prt"));
     EXPECT_EQ(original.size(), saved.size());
     for (const auto& [name, text] : original)
@@ -77,7 +81,7 @@ TEST(OpenSaveE2E, AnUneditedSaveGivesTheEngineTheSameRun) {
         {"rescaled intensities", fixtures / "outputs/strong.exp", {}, fixtures / "outputs/strong.hkl", 2},
         {"rescaled sphere", fixtures / "outputs/strong_sphere.exp", {}, fixtures / "outputs/strong.hkl", 2},
         {"hkl box with grid listing", fixtures / "model/box_hkl.exp", {}, refl, 2},
-        {"face without indices", fixtures / "model/zero_indices.exp", {}, refl, 2},
+        {"face without indices", fixtures / "model/zero_indices.exp", {}, refl, 2, true},
         {"cell only, no wavelength card", fixtures / "frame_minimal.exp", {}, fixtures / "outputs/refl.int", 1},
         {"DAC with corners, anvil by thickness alone", fixtures / "experiment/dac_echo.exp", {}, refl, 2},
     };
