@@ -18,9 +18,16 @@ struct ReplaceFailure {
     std::string reason;
 };
 
-// Replaces (or creates) the file with the text. A symbolic link is followed
-// and stays; a name that is, or leads to, something other than a regular file
-// (a directory, a device, a pipe, a socket) is refused before anything is made.
+// Replaces (or creates) the file with the text, which keeps its owner and
+// permissions. A symbolic link is followed and stays; a name that is, or
+// leads to, something other than a regular file (a directory, a device, a
+// pipe, a socket), a link that leads to nothing or round in a loop, a
+// read-only file and a name that leaves no room for the temporary file's are
+// refused before anything is made.
 std::optional<ReplaceFailure> replace_file(const std::string& path, std::string_view text);
+
+// Puts a new file with the text under the name: whatever stands there (a
+// file, a link) is replaced as a whole, never written through.
+std::optional<ReplaceFailure> write_new_file(const std::string& path, std::string_view text);
 
 }  // namespace kolvex::gui::expfile

@@ -35,8 +35,10 @@ void RESET_EXPERIMENT(Editor& ed) {
     ed.DAC_RECORD = reset.dac;
 }
 
+// The file names are used as the user chose them: blanks and tabs at either
+// end belong to the name, and the trimmed name may be another file.
 void WRITE_EXPERIMENT_FILE(Editor& ed, const std::optional<std::string>& name) {
-    const std::string path = without_trailing_blanks(name ? *name : ed.state.CURRENT_EXP_FILE);
+    const std::string& path = name ? *name : ed.state.CURRENT_EXP_FILE;
     if (path.empty()) return save_failed(ed, not_opened);
     const expfile::WrittenLines written =
         expfile::experiment_lines({ed.TITLE, ed.EXPERIMENT_RECORD, ed.DAC_RECORD});
@@ -45,13 +47,14 @@ void WRITE_EXPERIMENT_FILE(Editor& ed, const std::optional<std::string>& name) {
     for (const auto& line : written.lines) text += line + "\n";
     const auto failure = expfile::replace_file(path, text);
     if (!failure) return;
-    if (!failure->opened) return save_failed(ed, not_opened);
+    if (!failure->opened)
+        return save_failed(ed, "Experimental file could not openned for saving (" + failure->reason + ")!!");
     save_failed(ed, "Experimental file could not be saved (" + failure->reason + "): the file on disk is unchanged!!");
 }
 
 void READ_EXPERIMENT_FILE(Editor& ed) {
     ed.state.EDIT_ERROR = edit_error::none;
-    const std::string name = without_trailing_blanks(ed.state.CURRENT_EXP_FILE);
+    const std::string& name = ed.state.CURRENT_EXP_FILE;
     if (name.empty()) return;
     // The flag may still hold the failure of an earlier reading.
     ed.text.STRING_ERROR = false;

@@ -629,6 +629,9 @@ protected:
 };
 
 TEST_F(FailingSave, IntoAReadOnlyDirectory) {
+    // the box gives the system's reason after this
+    const std::string cannot_create =
+        "Experimental file could not openned for saving (cannot create a file in the directory: ";
     const std::string path = dir.file("sample.exp");
     write_text(path, old);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -637,12 +640,12 @@ TEST_F(FailingSave, IntoAReadOnlyDirectory) {
         WRITE_EXPERIMENT_FILE(ed, std::string("/proc/self/sample.exp"));
         EXPECT_EQ(ed.state.EDIT_ERROR, edit_error::experiment_not_writable);
         ASSERT_EQ(kit.boxes.size(), 1u);
-        EXPECT_EQ(kit.boxes[0].text, "Experimental file could not openned for saving!!");
+        EXPECT_EQ(kit.boxes[0].text.rfind(cannot_create, 0), 0u) << kit.boxes[0].text;
         return;
     }
     WRITE_EXPERIMENT_FILE(ed, path);
     expect_failed_save(path, old);
-    EXPECT_EQ(kit.boxes[0].text, "Experimental file could not openned for saving!!");
+    EXPECT_EQ(kit.boxes[0].text.rfind(cannot_create, 0), 0u) << kit.boxes[0].text;
 }
 
 TEST_F(FailingSave, OntoAFullDevice) {

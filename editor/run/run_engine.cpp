@@ -7,8 +7,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "expfile/atomic_file.h"
 #include "run/run_files.h"
 #include "shell/commands.h"
 #include "shell/resource_ids.h"
@@ -128,21 +128,37 @@ void choose_output(Editor& ed) {
 // --- the checks before a run ---------------------------------------------------------------
 
 // Reads the four names; the first blank or unreadable one stops with its box.
+// The engine reads a name without the blanks and tabs at its ends: a name
+// that has them would lead it to another file than the one chosen.
 bool read_file_fields(Editor& ed, RunFiles& files) {
     for (std::size_t k = 0; k < file_fields.size(); ++k) {
         ed.kit.take_error();
-        files.paths[k] = TRIM_BLANKS(ed.kit.get_text(dlg::run, file_fields[k].id));
-        if (ed.kit.take_error() != KitError::None || files.paths[k].empty()) {
+        files.paths[k] = ed.kit.get_text(dlg::run, file_fields[k].id);
+        const std::string trimmed = TRIM_BLANKS(files.paths[k]);
+        if (ed.kit.take_error() != KitError::None || trimmed.empty()) {
             MESSAGE_ERROR(ed.kit, file_fields[k].missing);
+            return false;
+        }
+        if (trimmed != files.paths[k]) {
+            MESSAGE_ERROR(ed.kit, "The name of the " + std::string(file_fields[k].what) +
+                                      " begins or ends in a blank or a tab, which the engine drops: "
+                                      "it would use another file!!");
             return false;
         }
     }
     return true;
 }
 
+// Pairs of a file the engine writes (the print file, the output) and another
+// of its files, which the first must not be: positions in RunFiles::paths.
+struct WrittenOver {
+    std::size_t written, other;
+};
+constexpr std::array<WrittenOver, 5> written_over = {{{1, 0}, {1, 2}, {3, 0}, {3, 1}, {3, 2}}};
+
 // The engine reads each name from one configuration line and opens the
-// output file for writing: a name it would cut, or an output that is one of
-// its other files, would lose or empty data.
+// print and output files for writing: a name it would cut, or a file it
+// writes that is one of the files it reads, would lose or empty data.
 bool files_usable(Editor& ed, const RunFiles& files) {
     for (std::size_t k = 0; k < file_fields.size(); ++k)
         if (files.paths[k].size() > longest_engine_path) {
@@ -150,29 +166,20 @@ bool files_usable(Editor& ed, const RunFiles& files) {
                                       std::to_string(longest_engine_path) + " characters!!");
             return false;
         }
-    const std::string& output = files.paths[3];
-    for (std::size_t k = 0; k < 3; ++k)
-        if (same_file(output, files.paths[k])) {
-            MESSAGE_ERROR(ed.kit, "The output reflections file is the same file as the " +
-                                      std::string(file_fields[k].what) + "!!");
+    for (const WrittenOver& pair : written_over)
+        if (same_file(files.paths[pair.written], files.paths[pair.other])) {
+            MESSAGE_ERROR(ed.kit, "The " + std::string(file_fields[pair.written].what) + " is the same file as the " +
+                                      file_fields[pair.other].what + "!!");
             return false;
         }
     return true;
 }
 
-// A partly written configuration is removed: the engine must not run on it.
+// The configuration is a new file, put in place whole by a rename: a link of
+// that name is replaced, never written through to the file it leads to, and
+// the engine never reads a half-written configuration.
 bool write_config(const std::string& path, const std::string& text) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (out) {
-            out.close();
-            if (out) return true;
-        }
-    }
-    delete_file(path);
-    return false;
+    return !expfile::write_new_file(path, text);
 }
 
 std::string signal_name(int signal) {
@@ -216,7 +223,7 @@ void start_engine(Editor& ed) {
 // Opens the dialog with the current experiment and its print file proposed.
 void open_dialog(Editor& ed) {
     ed.kit.load_dialog(dlg::run);
-    const std::string current = TRIM_BLANKS(ed.state.CURRENT_EXP_FILE);
+    const std::string& current = ed.state.CURRENT_EXP_FILE;
     if (!current.empty()) {
         ed.kit.put_text(dlg::run, field::experiment, current);
         ed.kit.put_text(dlg::run, field::print, default_print_name(current));

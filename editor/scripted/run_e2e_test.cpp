@@ -179,6 +179,17 @@ TEST(RunE2E, RefusedBeforeAnythingIsWritten) {
          "The output reflections file is the same file as the print file!!"},
         {"output name too long for the engine", "small.prt", std::string(506, 'a'), false,
          "The name of the output reflections file is longer than 505 characters!!"},
+        {"print file is the experiment", "small.exp", "small.abs", false,
+         "The print file is the same file as the experiment file!!"},
+        {"print file is the input", "./small.int", "small.abs", false,
+         "The print file is the same file as the input reflections file!!"},
+        // the engine reads a name without its blanks: it would write "small.prt"
+        {"print name begins with a blank", " small.prt", "small.abs", false,
+         "The name of the print file begins or ends in a blank or a tab, which the engine drops: "
+         "it would use another file!!"},
+        {"output name ends in a tab", "small.prt", "small.abs\t", false,
+         "The name of the output reflections file begins or ends in a blank or a tab, which the engine drops: "
+         "it would use another file!!"},
         {"configuration cannot be written", "small.prt", "small.abs", true, "Error creating the configuration file!!"},
     };
     for (const Case& c : cases) {
@@ -191,7 +202,41 @@ TEST(RunE2E, RefusedBeforeAnythingIsWritten) {
         EXPECT_TRUE(contains(t, std::string("box error \"Error Message\": \"") + c.box + "\"")) << c.what << "\n" << t;
         EXPECT_FALSE(contains(t, "program started")) << c.what;
         EXPECT_EQ(fs::is_regular_file(s.inst() / "kolvex_config.dat"), false) << c.what;
-        EXPECT_EQ(fs::file_size(s.work().file("small.int")), fs::file_size(KOLVEX_EXAMPLES_DIR "/small/small.int"));
+        for (const char* kept : {"small.int", "small.exp"})
+            EXPECT_EQ(fs::file_size(s.work().file(kept)),
+                      fs::file_size(fs::path(KOLVEX_EXAMPLES_DIR) / "small" / kept)) << c.what;
+    }
+}
+
+// The configuration is a new file renamed into place: a link standing under
+// its name is replaced, and the file it leads to (or would create) is never
+// written; the configuration, link gone, is removed after the run.
+TEST(RunE2E, ALinkUnderTheConfigurationsNameIsNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        const char* user_file;  // the link's target in the working directory
+        bool exists;
+    };
+    const Case cases[] = {
+        {"a link to the user's own file", "mine.txt", true},
+        {"a link to no file", "gone.txt", false},
+    };
+    const std::string mine = "the user's own file\n";
+    for (const Case& c : cases) {
+        RunScript s;
+        s.fake_engine("cp \"$here/kolvex_config.dat\" \"$here/seen.dat\"");
+        if (c.exists) s.work().write(c.user_file, mine);
+        fs::create_symlink(s.work().file(c.user_file), s.inst() / "kolvex_config.dat");
+        const std::string t = s.run(run_small + "close\n");
+        EXPECT_TRUE(contains(t, finished_ok)) << c.what << "\n" << t;
+        EXPECT_EQ(fs::exists(s.work().file(c.user_file)), c.exists) << c.what;
+        if (c.exists) {
+            EXPECT_EQ(s.work().read(c.user_file), mine) << c.what;
+        }
+        EXPECT_TRUE(contains(s.work().read("inst/seen.dat"), "\nEXP    small.exp\n")) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(s.inst() / "kolvex_config.dat"))) << c.what;
+        for (const auto& entry : fs::directory_iterator(s.inst()))
+            EXPECT_EQ(entry.path().filename().string().find(".kolvex-"), std::string::npos) << entry.path();
     }
 }
 

@@ -63,7 +63,7 @@ void fill_pages(Editor& ed) {
 }
 
 void status_text(Editor& ed, std::string_view text) { ed.kit.set_status_text(2, text); }
-void status_file(Editor& ed) { status_text(ed, TRIM_BLANKS(ed.state.CURRENT_EXP_FILE)); }
+void status_file(Editor& ed) { status_text(ed, ed.state.CURRENT_EXP_FILE); }
 
 bool validated(Editor& ed) {
     VALIDATE_ALL_TABS(ed);
@@ -167,7 +167,7 @@ void saved_as(Editor& ed, const std::string& name, int menu_table) {
 
 void save(Editor& ed) {
     if (!validated(ed)) return;
-    std::string name = TRIM_BLANKS(ed.state.CURRENT_EXP_FILE);
+    std::string name = ed.state.CURRENT_EXP_FILE;
     if (name.empty()) name = CHOOSE_FILE(ed, experiment_filter, "save", experiment_title);
     if (name.empty() || !written(ed, name)) return;
     saved_as(ed, name, table::save);
@@ -183,7 +183,7 @@ void save_as(Editor& ed) {
 // What is printed is the experiment file as just written from the pages.
 void print(Editor& ed) {
     if (!validated(ed)) return;
-    const std::string name = TRIM_BLANKS(ed.state.CURRENT_EXP_FILE);
+    const std::string name = ed.state.CURRENT_EXP_FILE;
     if (name.empty() || !written(ed)) return;
     ed.kit.print_text_file(name);
 }
@@ -195,7 +195,7 @@ void close_experiment(Editor& ed) {
     ProgramState& st = ed.state;
     if (st.FILE_MODIFIED) {
         if (!validated(ed)) return;
-        std::string name = TRIM_BLANKS(st.CURRENT_EXP_FILE);
+        std::string name = st.CURRENT_EXP_FILE;
         if (name.empty()) name = CHOOSE_FILE(ed, experiment_filter, "save", experiment_title);
         if (name.empty() || !written(ed, name)) return;
         st.CURRENT_EXP_FILE = name;
@@ -313,16 +313,13 @@ std::string CHOOSE_FILE(Editor& ed, std::string_view filter, std::string_view mo
         chosen = ed.kit.choose_file(FileDialogKind::Open, TRIM_BLANKS(filter), TRIM_BLANKS(title));
     else if (kind == "SAVE")
         chosen = ed.kit.choose_file(FileDialogKind::Save, TRIM_BLANKS(filter), TRIM_BLANKS(title));
+    // The name as chosen: blanks and tabs at either end belong to it, and
+    // the file of the trimmed name may be another file of the user's.
     if (!chosen || ed.kit.last_answer() != Answer::Ok) return {};
-    // Trailing blanks only: a leading blank may belong to the name.
-    const auto last = chosen->find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : chosen->substr(0, last + 1);
+    return *chosen;
 }
 
-void SHOW_FILE_VIEWER(Editor& ed, const std::string& name) {
-    const auto last = name.find_last_not_of(' ');
-    ed.kit.view_text_file(last == std::string::npos ? std::string() : name.substr(0, last + 1), viewer_title);
-}
+void SHOW_FILE_VIEWER(Editor& ed, const std::string& name) { ed.kit.view_text_file(name, viewer_title); }
 
 void ABOUT_BOX(Editor& ed) {
     ed.kit.load_dialog(dlg::about);

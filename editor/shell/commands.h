@@ -11,8 +11,8 @@ namespace kolvex::gui {
 
 // The file-selection dialog. Mode "load" (an open dialog) or "save" (a save
 // dialog), only its first four letters counting, in any case; another mode
-// shows nothing. Returns the chosen path without trailing blanks, or an
-// empty name when the user cancelled.
+// shows nothing. Returns the chosen path as it was chosen, blanks and
+// tabs at its ends included, or an empty name when the user cancelled.
 std::string CHOOSE_FILE(Editor& ed, std::string_view filter, std::string_view mode, std::string_view title);
 
 // Shows a text file in the viewer window; returns when the user closes it.

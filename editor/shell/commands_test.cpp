@@ -314,7 +314,7 @@ TEST_F(Commands, ViewerAndAboutBox) {
 
 TEST_F(Commands, ChooseFileModes) {
     kit.answer_file(path("x.exp  "));
-    EXPECT_EQ(CHOOSE_FILE(ed, "F (*.x)|*.x|  ", "LoAdIng", "T  "), path("x.exp"));
+    EXPECT_EQ(CHOOSE_FILE(ed, "F (*.x)|*.x|  ", "LoAdIng", "T  "), path("x.exp  "));
     EXPECT_EQ(kit.file_requests.back().kind, FileDialogKind::Open);
     EXPECT_EQ(kit.file_requests.back().filter, "F (*.x)|*.x|");
     EXPECT_EQ(kit.file_requests.back().title, "T");
@@ -404,7 +404,8 @@ TEST_F(Commands, SaveAsOntoANodeThatIsNoRegularFileIsRefused) {
         ASSERT_EQ(kit.boxes.size(), 1u) << c.what;
         EXPECT_EQ(kit.boxes[0].kind, BoxKind::Error) << c.what;
         EXPECT_EQ(kit.boxes[0].title, "Error Message") << c.what;
-        EXPECT_EQ(kit.boxes[0].text, "Experimental file could not openned for saving!!") << c.what;
+        EXPECT_EQ(kit.boxes[0].text.rfind("Experimental file could not openned for saving (the name ", 0), 0u)
+            << c.what << ": " << kit.boxes[0].text;
         EXPECT_EQ(fs::symlink_status(c.name).type(), link_type) << c.what;
         EXPECT_EQ(fs::status(c.name).type(), c.kept) << c.what;
         EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "") << c.what;
@@ -427,6 +428,81 @@ TEST_F(Commands, SaveAsOntoANodeThatIsNoRegularFileIsRefused) {
     const std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("# Diffractometer Information"), std::string::npos) << text;
     EXPECT_EQ(ed.state.CURRENT_EXP_FILE, path("to_file.exp"));
+}
+
+// The name the chooser gives is the file Save As, Save, Close and Open use
+// and the status bar shows: blanks and tabs at its ends belong to it, and the
+// user's file of the trimmed name stays as it was. A link that leads to no
+// file or round in a loop, and a name that leaves no room for the hidden
+// temporary file, are refused with a box that gives the reason, and nothing
+// on disk changes.
+TEST_F(Commands, EveryCommandUsesTheChosenNameAsItIs) {
+    ASSERT_TRUE(writer_writes());
+    const std::string other = "# the user's other file\n";
+    for (const char* name : {"lead.exp", "trail.exp"}) std::ofstream(path(name)) << other;
+    fs::create_symlink(dir / "nowhere.exp", dir / "dangling.exp");
+    fs::create_symlink(dir / "loop_b.exp", dir / "loop_a.exp");
+    fs::create_symlink(dir / "loop_a.exp", dir / "loop_b.exp");
+    const std::string long_name(250, 'n');
+    struct Case {
+        const char* what;
+        std::string chosen;
+        const char* refusal;  // nullptr: saved under the chosen name
+    };
+    const Case cases[] = {
+        {"a leading blank", path(" lead.exp"), nullptr},
+        {"a leading tab", path("\tlead.exp"), nullptr},
+        {"a trailing blank", path("trail.exp "), nullptr},
+        {"a trailing tab", path("trail.exp\t"), nullptr},
+        {"blanks at both ends", path(" trail.exp  "), nullptr},
+        {"a link to no file", path("dangling.exp"), "the name is a link that leads to no file"},
+        {"a loop of links", path("loop_a.exp"), "the name's links lead round in a loop"},
+        {"no room for the temporary file", path(long_name + ".exp"), "too long: the hidden temporary file"},
+    };
+    auto text_of = [](const std::string& name) {
+        std::ifstream in(name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const Case& c : cases) {
+        if (kit.command_enabled(cmd::new_file)) command(cmd::new_file);  // else the one a refusal left
+        kit.boxes.clear();
+        kit.put_text(dlg::experiment, title_field, "first");
+        kit.answer_file(c.chosen);
+        command(cmd::save_as);
+        if (c.refusal) {
+            ASSERT_EQ(kit.boxes.size(), 1u) << c.what;
+            EXPECT_NE(kit.boxes[0].text.find(c.refusal), std::string::npos) << c.what << ": " << kit.boxes[0].text;
+            EXPECT_EQ(ed.state.CURRENT_EXP_FILE, "") << c.what;
+            EXPECT_TRUE(ed.state.FILE_MODIFIED) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(kit.boxes.empty()) << c.what;
+        EXPECT_EQ(ed.state.CURRENT_EXP_FILE, c.chosen) << c.what;
+        EXPECT_EQ(kit.status[2], c.chosen) << c.what;
+        EXPECT_NE(text_of(c.chosen).find("TITLE first"), std::string::npos) << c.what;
+        // Save, then Close with a change, write the chosen file again; Open reads it.
+        for (const auto& [id, title] : {std::pair{cmd::save, "by Save"}, std::pair{cmd::close, "by Close"}}) {
+            ed.state.FILE_MODIFIED = true;  // as an edit on a page leaves it
+            kit.set_command_enabled(cmd::save, true);
+            kit.put_text(dlg::experiment, title_field, title);
+            command(id);
+            EXPECT_NE(text_of(c.chosen).find(std::string("TITLE ") + title), std::string::npos) << c.what;
+        }
+        kit.answer_file(c.chosen);
+        command(cmd::open);
+        EXPECT_EQ(kit.get_text(dlg::experiment, title_field), "by Close") << c.what;
+        EXPECT_EQ(kit.status[2], c.chosen) << c.what;
+        EXPECT_EQ(ed.state.CURRENT_EXP_FILE, c.chosen) << c.what;
+    }
+    EXPECT_EQ(text_of(path("lead.exp")), other);
+    EXPECT_EQ(text_of(path("trail.exp")), other);
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.exp"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.exp"));
+    EXPECT_EQ(fs::read_symlink(dir / "loop_a.exp"), dir / "loop_b.exp");
+    EXPECT_EQ(fs::read_symlink(dir / "loop_b.exp"), dir / "loop_a.exp");
+    EXPECT_FALSE(fs::exists(path(long_name + ".exp")));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".kolvex-"), std::string::npos) << entry.path();
 }
 
 }  // namespace
