@@ -12,10 +12,15 @@ namespace rec {
 // their own anywhere on the line.
 enum class CardKeyword { None, Blaxes, Wavel, Wave, Parity, Kolvex, Dac, Cell, Ub, TwoTheta, Scale };
 
-// The card whose keyword stands in the line's keyword columns (columns 1-6,
-// in capitals): BLAXES, PARITY, KOLVEX, 2THETA and "SCALE " fill them; WAVEL,
+// The keyword stands in the line's keyword columns (columns 1-6, in
+// capitals): BLAXES, PARITY, KOLVEX, 2THETA and "SCALE " fill them; WAVEL,
 // and WAVE without an L, stand anywhere in them; DAC, CELL and UB (UBL
-// included) begin in column 1.
+// included) begin in column 1. One line may hold two keywords ("UBWAVE"):
+// the engine reads it as each of those cards.
+bool holds_keyword(std::string_view card, CardKeyword keyword);
+
+// The first keyword of the list above that the line holds: the card the
+// editor takes the line for.
 CardKeyword card_keyword(std::string_view card);
 
 // The line holds the word CONTENTS (in capitals), which is a card wherever it

@@ -27,6 +27,16 @@ TEST(CardKeywords, EachKeywordAtItsColumns) {
     for (const Case& c : cases) EXPECT_EQ(card_keyword(c.card), c.keyword) << c.card;
 }
 
+// A line may hold two keywords at their columns: the engine reads it as
+// each card, the editor takes it for the first.
+TEST(CardKeywords, ALineMayHoldTwoKeywords) {
+    EXPECT_TRUE(holds_keyword("UBWAVE MO", CardKeyword::Ub));
+    EXPECT_TRUE(holds_keyword("UBWAVE MO", CardKeyword::Wave));
+    EXPECT_EQ(card_keyword("UBWAVE MO"), CardKeyword::Wave);
+    EXPECT_FALSE(holds_keyword("WAVEL  0 0.71", CardKeyword::Wave));   // WAVEL is no WAVE card
+    EXPECT_FALSE(holds_keyword("2THETA MAX 60", CardKeyword::None));
+}
+
 TEST(CardKeywords, ContentsStandsAnywhere) {
     EXPECT_TRUE(is_card("  the CONTENTS Fe2 O3"));
     EXPECT_TRUE(is_card("CELL 5 5 5 90 90 90"));

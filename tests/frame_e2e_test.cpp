@@ -214,17 +214,37 @@ TEST_F(FrameRun, OutputNamingTheExperimentFileEmptiesNothing) {
     EXPECT_EQ(log[log.size() - 4].rfind("    The exp file and the output data file are one and the same file", 0), 0u);
 }
 
-TEST_F(FrameRun, InputThatCannotBeOpenedIsReportedInThePrintFileWithoutBanner) {
-    dir.write("frame.prt", "earlier run\n");
-    dir.write("out.abs", "earlier output\n");
-    config.input = "missing.int";
-    EngineRun r = run();
-    EXPECT_EQ(r.status, 1);
-    auto prt = dir.lines("frame.prt");
-    ASSERT_EQ(prt.size(), 1u + 7);
-    EXPECT_EQ(prt[0], "earlier run");
-    EXPECT_TRUE(ends_with_block(prt, block(true, "Error opening input data file missing.int: No such file or directory")));
-    EXPECT_EQ(dir.read("out.abs"), "earlier output\n");   // not reached
+// A data file that cannot be opened is reported in the print file, after the
+// earlier runs and without a banner: the print file never ends in the
+// previous run's completion line after a run that failed.
+TEST_F(FrameRun, DataFileThatCannotBeOpenedIsReportedInThePrintFileWithoutBanner) {
+    struct Case {
+        const char* why;
+        std::function<void(Config&)> make;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"experiment file absent", [](Config& c) { c.exp = "missing.exp"; },
+         "Error opening exp file missing.exp: No such file or directory (looked for in the working directory " +
+             dir.path().string() + ")"},
+        {"input file absent", [](Config& c) { c.input = "missing.int"; },
+         "Error opening input data file missing.int: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Config saved = config;
+        c.make(config);
+        dir.write("frame.prt", " KOLVEX COMPLETED SUCCESFULLY\n");
+        dir.write("out.abs", "earlier output\n");
+        EngineRun r = run();
+        config = saved;
+        EXPECT_EQ(r.status, 1);
+        auto prt = dir.lines("frame.prt");
+        ASSERT_EQ(prt.size(), 1u + 7);
+        EXPECT_EQ(prt[0], " KOLVEX COMPLETED SUCCESFULLY");
+        EXPECT_TRUE(ends_with_block(prt, block(true, c.message.substr(0, 100)))) << prt[4];
+        EXPECT_EQ(dir.read("out.abs"), "earlier output\n");   // not reached
+    }
 }
 
 TEST_F(FrameRun, DirectionCosinesNeedTheOrientationMatrix) {

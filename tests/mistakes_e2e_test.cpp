@@ -138,7 +138,8 @@ TEST(Mistakes, EachMessageNamesTheFileAndTheReason) {
         {"hkl file without direction cosines",
          [](Attempt& s) { s.dir.write("in.hkl", "   1   0   0  250.00   12.00   2\n"); },
          [](const Attempt&) {
-             return "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    0    0 - INFORM 2, LINE "
+             return "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    0    0 ON LINE 1 OF THE REFLECTION "
+                    "FILE - INFORM 2, LINE "
                     "'   1   0   0  250.00   12.00   2'" + kFormats;
          }},
         {"input format 3 with a line it cannot read",
@@ -237,8 +238,20 @@ TEST(Mistakes, DataThatWouldChangeUnseenIsNamed) {
              s.dir.write("in.hkl", hkl);
          },
          [](const Attempt&) {
-             return "DIRN COSINE 6 (COLUMNS 73-80) MISSING ON   100TH REFLECTION, HKL =     1   -1    9 - LINE '" +
-                    hp_line_100 + "'";
+             return "DIRN COSINE 6 (COLUMNS 73-80) MISSING ON LINE 100 OF THE REFLECTION FILE, HKL =     1   -1    9 - "
+                    "LINE '" + hp_line_100 + "'";
+         }},
+        // read as a WAVE card and as a UB line, which cannot be read
+        {"WAVE card mistyped with UB in front",
+         [](Attempt& s) { s.dir.write("run.exp", kolvex::test::replaced(s.dir.read("run.exp"), "WAVE   MO", "UBWAVE MO")); },
+         [](const Attempt&) {
+             return "  ERROR READING EXPERIMENT DATA FILE: LINE 2  STRING WAS: UBWAVE MO  - EXP FILE run.exp";
+         }},
+        // read once the last card is, and still named by its own line
+        {"CONTENTS card with Z in words",
+         [](Attempt& s) { s.dir.write("run.exp", s.dir.read("run.exp") + "CONTENTS SI Z=eight\n"); },
+         [](const Attempt&) {
+             return "Z IS NOT A NUMBER ON CONTENTS CARD: LINE 8:  CONTENTS SI Z=EIGHT  - EXP FILE run.exp";
          }},
         {"face card with a comment after it",
          [](Attempt& s) {

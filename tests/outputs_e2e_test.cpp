@@ -190,6 +190,23 @@ TEST(OutputsEndToEnd, FlagsOfEachKindOfReflection) {
     EXPECT_EQ(by_hkl.count("  1   2   3"), 0u);
 }
 
+// The reflection flagged R is dropped as it is read (rejected reflections
+// are deleted by default), so its angles are never used: with all four
+// blank the run gives the same output and scale-factor file as with them.
+TEST(OutputsEndToEnd, DroppedReflectionNeedsNoAngles) {
+    const std::string listing = slurp(kFixtures / "refl.int");
+    const std::string flagged = "  1  2  3 21.9114  0.0000  35.807  37.667";
+    const std::size_t at = listing.find(flagged);
+    ASSERT_NE(at, std::string::npos);
+    EngineRun whole("whole"), blank("blank");
+    whole.go(kFixtures / "sphere.exp", kFixtures / "refl.int", 1, 2);
+    blank.engine_dir.write("blank.int", listing.substr(0, at + 9) + std::string(32, ' ') + listing.substr(at + 41));
+    blank.go(kFixtures / "sphere.exp", blank.dir / "blank.int", 1, 2);
+    EXPECT_EQ(slurp(blank.out), slurp(whole.out));
+    EXPECT_EQ(slurp(blank.scales()), slurp(whole.scales()));
+    EXPECT_EQ(summary_number(blank.print(), " REFLECTIONS FLAGGED REJECTED IN INPUT FILE"), 1);
+}
+
 // One satellite index on every line: it follows h k l in every file.
 TEST(OutputsEndToEnd, SatelliteIndexCarriedThrough) {
     EngineRun r("satellites");

@@ -63,6 +63,9 @@ double DIABS(const Engine& e, double psi, int ianvil);
 
 // process/: reflections and outputs.
 void READ_REFLECTION(Engine& e, int& iend);
+// A reflection flagged rejected in the input (an R as its second flag) while
+// INTREJ is 1: the run drops it as it is read, and never uses its angles.
+bool dropped_as_rejected(const Engine& e, const Reflection& r);
 // The current reflection's factors, taken into the reflection group with
 // their messages: take_factors(e, reflection_factors(e, COSP, COSD, ANGL(1))).
 void ITOF(Engine& e);

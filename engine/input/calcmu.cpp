@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fixed_format.h"
+#include "input/card_text.h"
 #include "input/elements.h"
 #include "free_format.h"
 #include "input/input.h"
@@ -25,13 +26,15 @@ constexpr double kCmToMicrometre = 10000.0;
 
 bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
 
-void fatal_contents(Engine& e, const std::string& what, const std::string& chemistry) {
-    ERROR(e, rec::format1("(A,' ON CONTENTS CARD:  ',A)", {what, chemistry}));
+// A count or Z that cannot be read: the message names the card and its line,
+// as every card message does, although the reader has gone past it.
+void fatal_contents(Engine& e, const std::string& what, const input::CardPlace& card) {
+    ERROR(e, input::card_message(e, card, what + " ON CONTENTS CARD"));
 }
 
 // "Z=4" or "Z = 4": formula units per cell. The value ends at the first blank
 // or comma, so that the element after it is left alone. False after a fatal error.
-bool read_z(Engine& e, std::string& work, const std::string& chemistry) {
+bool read_z(Engine& e, std::string& work, const input::CardPlace& card) {
     std::size_t at = work.find("Z=");
     std::size_t marker = 2;
     if (at == std::string::npos) {
@@ -41,14 +44,14 @@ bool read_z(Engine& e, std::string& work, const std::string& chemistry) {
     if (at == std::string::npos) return true;
     const std::size_t start = work.find_first_not_of(' ', at + marker);
     if (start == std::string::npos) {
-        fatal_contents(e, "Z MISSING", chemistry);
+        fatal_contents(e, "Z MISSING", card);
         return false;
     }
     std::size_t end = work.find_first_of(" ,", start);
     if (end == std::string::npos) end = work.size();
     double z = 0.0;
     if (!rec::parse_real(std::string_view(work).substr(start, end - start), z)) {
-        fatal_contents(e, "Z IS NOT A NUMBER", chemistry);
+        fatal_contents(e, "Z IS NOT A NUMBER", card);
         return false;
     }
     e.chemistry.Z_UNITS = z;
@@ -59,7 +62,7 @@ bool read_z(Engine& e, std::string& work, const std::string& chemistry) {
 // The count of element z (1..92) found at `at`; its symbol and count are
 // blanked so that a one-letter symbol is not found inside a taken one.
 bool take_element(Engine& e, std::string& work, int z, std::size_t at, std::size_t symbol_length,
-                  const std::string& chemistry) {
+                  const input::CardPlace& card) {
     const std::size_t from = at + symbol_length;
     // The count runs to the next capital, or through the first comma before
     // it (a comma straight after the symbol does not end it).
@@ -72,11 +75,11 @@ bool take_element(Engine& e, std::string& work, int z, std::size_t at, std::size
     rec::FreeFormat ff(std::string_view(work).substr(from, end - from));
     const std::string symbol(element_symbol(z).substr(0, symbol_length));
     if (ff.real(count) == rec::Item::Malformed) {
-        fatal_contents(e, "ATOM COUNT OF " + symbol + " IS NOT A NUMBER", chemistry);
+        fatal_contents(e, "ATOM COUNT OF " + symbol + " IS NOT A NUMBER", card);
         return false;
     }
     if (count < 0.0) {
-        fatal_contents(e, "NEGATIVE ATOM COUNT OF " + symbol, chemistry);
+        fatal_contents(e, "NEGATIVE ATOM COUNT OF " + symbol, card);
         return false;
     }
     e.chemistry.NE[z - 1] = count;
@@ -85,7 +88,7 @@ bool take_element(Engine& e, std::string& work, int z, std::size_t at, std::size
 }
 
 // Two-letter symbols first (CO is cobalt), then the one-letter ones.
-bool read_elements(Engine& e, std::string& work, const std::string& chemistry) {
+bool read_elements(Engine& e, std::string& work, const input::CardPlace& card) {
     for (int pass = 2; pass >= 1; --pass)
         for (int z = 1; z <= kElements; ++z) {
             const std::string_view symbol = element_symbol(z);
@@ -96,14 +99,14 @@ bool read_elements(Engine& e, std::string& work, const std::string& chemistry) {
                 e.chemistry.NE[z - 1] = 0.0;
                 continue;
             }
-            if (!take_element(e, work, z, at, length, chemistry)) return false;
+            if (!take_element(e, work, z, at, length, card)) return false;
         }
     return true;
 }
 
 }  // namespace
 
-void CALCMU(Engine& e, const std::string& chemistry) {
+void CALCMU(Engine& e, const std::string& chemistry, const input::CardPlace& card) {
     auto& ch = e.chemistry;
     auto& m = e.model;
     if (e.cell.IANODE == 0) {
@@ -115,8 +118,8 @@ void CALCMU(Engine& e, const std::string& chemistry) {
     std::string work = chemistry.substr(0, kChemistryLength);
     work.resize(kChemistryLength, ' ');
     ch.Z_UNITS = 1.0;
-    if (!read_z(e, work, chemistry)) return;
-    if (!read_elements(e, work, chemistry)) return;
+    if (!read_z(e, work, card)) return;
+    if (!read_elements(e, work, card)) return;
     for (char c : work)
         if (c != ' ' && c != ',' && c != '.' && !(c >= '0' && c <= '9'))
             WARNING(e, "UNINTERPRETED CHARACTER ON CELL CONTENTS CARD");

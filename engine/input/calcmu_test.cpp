@@ -29,7 +29,7 @@ Result calc(const std::string& formula, int anode = kCu, double volume = 301.7) 
     ExperimentRun run;
     run.e.cell.IANODE = anode;
     run.e.model.CELLVOL = volume;
-    CALCMU(run.e, formula);
+    CALCMU(run.e, formula, {1, "CONTENTS " + formula});
     Result r;
     for (int i = 0; i < kElements; ++i)
         if (run.e.chemistry.NE[i] != 0) r.atoms[i + 1] = run.e.chemistry.NE[i];
@@ -43,7 +43,7 @@ TEST(CellContents, HaematiteWithCopperRadiation) {
     ExperimentRun run;
     run.e.cell.IANODE = kCu;
     run.e.model.CELLVOL = 301.7;
-    CALCMU(run.e, "FE2 O3 Z=4");
+    CALCMU(run.e, "FE2 O3 Z=4", {1, "CONTENTS FE2 O3 Z=4"});
     // W = 2 x 55.85 + 3 x 16.0; rho = 4 W / (0.6023 V); mu = (2 x 55.85 x 302 + 3 x 16.0 x 11.5) rho / W.
     const double w = 2 * 55.85 + 3 * 16.0;
     const double rho = 4 * w / (0.6023 * 301.7);
@@ -94,14 +94,22 @@ TEST(CellContents, NoCoefficientWithoutAnodeOrAtoms) {
     EXPECT_EQ(r.warnings, std::vector<std::string>{"ABSCO CALCULATED NEGATIVE OR ZERO - SET TO ZERO"});
 }
 
-TEST(CellContents, UnreadableNumbersAreFatal) {
+// The contents are read once the last card is: the message still names the
+// CONTENTS card's own line, the card and the file, as every card message does.
+TEST(CellContents, UnreadableNumbersAreFatalAndNameTheCard) {
     const std::pair<const char*, const char*> cases[] = {
-        {"FE2 O3 Z=FOUR", "Z IS NOT A NUMBER ON CONTENTS CARD:  FE2 O3 Z=FOUR"},
-        {"FE2 O3 Z=", "Z MISSING ON CONTENTS CARD:  FE2 O3 Z="},
-        {"FE-2 O3", "NEGATIVE ATOM COUNT OF FE ON CONTENTS CARD:  FE-2 O3"},
-        {"CA5(PO4)3", "ATOM COUNT OF CA IS NOT A NUMBER ON CONTENTS CARD:  CA5(PO4)3"},
+        {"Fe2 O3 Z=four", "Z IS NOT A NUMBER ON CONTENTS CARD: LINE 2:  CONTENTS FE2 O3 Z=FOUR  - EXP FILE test.exp"},
+        {"FE2 O3 Z=", "Z MISSING ON CONTENTS CARD: LINE 2:  CONTENTS FE2 O3 Z=  - EXP FILE test.exp"},
+        {"FE-2 O3", "NEGATIVE ATOM COUNT OF FE ON CONTENTS CARD: LINE 2:  CONTENTS FE-2 O3  - EXP FILE test.exp"},
+        {"CA5(PO4)3",
+         "ATOM COUNT OF CA IS NOT A NUMBER ON CONTENTS CARD: LINE 2:  CONTENTS CA5(PO4)3  - EXP FILE test.exp"},
     };
-    for (const auto& [formula, error] : cases) EXPECT_EQ(calc(formula).error, error) << formula;
+    for (const auto& [formula, error] : cases) {
+        ExperimentRun run;
+        run.e.files.FNAME[0] = "test.exp";
+        run.read("WAVE CU\nCONTENTS " + std::string(formula) + "\n" + testing::kCubicCell);
+        EXPECT_EQ(run.first_error(), error) << formula;
+    }
 }
 
 TEST(CellContents, ContentsCardThroughTheReader) {

@@ -47,14 +47,20 @@ std::string pad_to_card(std::string_view text) {
     return s;
 }
 
-std::string card_message(const Engine& e, std::string_view head, std::string_view card, std::string_view lead) {
+CardPlace card_place(const Engine& e, const std::string& card) { return {e.io->exp_lines, card}; }
+
+std::string card_message(const Engine& e, const CardPlace& place, std::string_view head, std::string_view lead) {
     std::string text(head);
-    text += ": LINE " + std::to_string(e.io->exp_lines);
+    text += ": LINE " + std::to_string(place.line);
     text += lead;
-    text += quoted_line(card, kCardColumns);
+    text += quoted_line(place.card, kCardColumns);
     const std::string& name = e.files.FNAME[0];
     if (name.empty()) return text;
     return naming(text + "  - EXP FILE ", name);
+}
+
+std::string card_message(const Engine& e, std::string_view head, std::string_view card, std::string_view lead) {
+    return card_message(e, CardPlace{e.io->exp_lines, std::string(card)}, head, lead);
 }
 
 void read_error(Engine& e, const std::string& card) {

@@ -36,11 +36,24 @@ std::string_view columns_from(const std::string& card, std::size_t from);
 // The text padded with blanks (or cut) to 80 characters.
 std::string pad_to_card(std::string_view text);
 
-// A message about the card last read: "<head>: LINE <n>:  <card>  - EXP
-// FILE <name>". The fault, the line number and the card come first, within
-// the part of a message the print file keeps; the file's name, which the
-// print file's banner gives as well, comes last.
+// A card and the line of the experiment file it stands on, for a message
+// raised once the reader has gone past it.
+struct CardPlace {
+    long long line = 0;
+    std::string card;
+};
+
+// The card last read, where it stands.
+CardPlace card_place(const Engine& e, const std::string& card);
+
+// A message about a card: "<head>: LINE <n>:  <card>  - EXP FILE <name>".
+// The fault, the line number and the card come first, within the part of a
+// message the print file keeps; the file's name, which the print file's
+// banner gives as well, comes last.
 // `lead` stands between the line number and the card.
+std::string card_message(const Engine& e, const CardPlace& place, std::string_view head,
+                         std::string_view lead = ":  ");
+// The same about the card last read.
 std::string card_message(const Engine& e, std::string_view head, std::string_view card,
                          std::string_view lead = ":  ");
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "include/state.h"
+#include "input/card_text.h"
 
 namespace kolvex {
 
@@ -21,7 +22,8 @@ void SETUP_SMALL(Engine& e);
 // May read the lines of a table itself; leaves the last line read in `line`.
 void READ_DAC(Engine& e, std::string& line);
 
-// Absorption coefficient and density from the 60-character cell contents.
-void CALCMU(Engine& e, const std::string& chemistry);
+// Absorption coefficient and density from the 60-character cell contents
+// of the CONTENTS card `card`, which the fatal errors name.
+void CALCMU(Engine& e, const std::string& chemistry, const input::CardPlace& card);
 
 }  // namespace kolvex

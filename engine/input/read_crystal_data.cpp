@@ -57,6 +57,7 @@ constexpr int kMaxUbRows = 3;
 struct ReaderState {
     bool ubl = false;            // the matrix carries the wavelength
     std::string chemistry;       // the CONTENTS text
+    input::CardPlace contents;   // the CONTENTS card it comes from
 };
 
 std::string_view head(const std::string& card, std::size_t n) { return std::string_view(card).substr(0, n); }
@@ -247,6 +248,7 @@ void contents_card(Engine& e, ReaderState& r, std::string& card) {
     }
     r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), kChemistryLength));
     r.chemistry.resize(kChemistryLength, ' ');
+    r.contents = input::card_place(e, card);
     e.model.ICONTENTS = 1;
 }
 
@@ -255,7 +257,9 @@ struct Card {
     void (*apply)(Engine& e, ReaderState& r, std::string& card);
 };
 
-bool keyword_is(const std::string& card, rec::CardKeyword keyword) { return rec::card_keyword(card) == keyword; }
+// Each keyword is tested on its own: a line that holds two ("UBWAVE MO") is
+// read as both cards.
+bool keyword_is(const std::string& card, rec::CardKeyword keyword) { return rec::holds_keyword(card, keyword); }
 
 // The cards in the order every line is tested against them.
 const std::array<Card, 11> kCards = {{
@@ -592,7 +596,7 @@ void READ_CRYSTAL_DATA(Engine& e) {
     if (!read_cards(e, r)) return;
     if (!derive_cell(e, r)) return;
     if (e.model.ICONTENTS == 1) {
-        CALCMU(e, r.chemistry);
+        CALCMU(e, r.chemistry, r.contents);
         if (e.flags.IABORT == 1) return;
         if (e.model.IMU == 1 && !input::printable(e, e.model.MU * 1000.0, input::kCrystalMuField,
                                                   "ABSORPTION COEFFICIENT FROM CONTENTS CARD", "MM-1"))

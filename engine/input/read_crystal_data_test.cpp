@@ -167,6 +167,28 @@ TEST(ExperimentFile, LineRulesAndOptions) {
     EXPECT_EQ(run.e.dac.TPHIDAC[2][2], 1.0);
 }
 
+// Each 2theta limit is the first value in the ten columns after its word: a
+// comma straight after the word is an empty value, which leaves the limit as
+// it was.
+TEST(ExperimentFile, TwoThetaLimitsFollowTheirWords) {
+    struct Case {
+        const char* card;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"2theta max 50, min 5", 5, 50},
+        {"2THETA MAX,50,MIN,5", 0, 180},
+        {"2THETA MAX 50", 0, 50},
+    };
+    for (const Case& c : cases) {
+        ExperimentRun run;
+        run.read(std::string(kCubicCell) + c.card + "\n");
+        ASSERT_FALSE(run.aborted()) << c.card << run.first_error();
+        EXPECT_EQ(run.e.model.TWOTHETA_MIN, c.min) << c.card;
+        EXPECT_EQ(run.e.model.TWOTHETA_MAX, c.max) << c.card;
+    }
+}
+
 TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
     const char* lines[] = {
         "WAVEL  0.71073",                 // the first number must be an integer
@@ -177,6 +199,7 @@ TEST(ExperimentFile, UnreadableCardsEndTheRunNamingTheLine) {
         "SCALE  Inf",
         "2THETA MAX",
         "2THETA MIN 3..0",
+        "UBWAVE MO",                      // a WAVE card and a UB line at once: read as both
     };
     for (const char* line : lines) {
         ExperimentRun run;

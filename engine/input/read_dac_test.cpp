@@ -140,6 +140,8 @@ TEST(DacCards, UserTransmissionCurveOrTable) {
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\n", "END OF EXP FILE INSIDE DAC ABSPSI TABLE: NO LINE WITH END"},
         // only capitals close the table: "end" is read as a row
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\nend\n", "  ERROR READING EXPERIMENT DATA FILE: LINE 7  STRING WAS: end"},
+        {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 0.9\ndac abspsi end\n",
+         "  ERROR READING EXPERIMENT DATA FILE: LINE 7  STRING WAS: dac abspsi end"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n" + rows + "END\n", "TOO MANY ROWS IN DAC ABSPSI TABLE: LIMIT IS 100: LINE 105:  50.000000 0.9"},
         {"DAC TYPE 5\nDAC ABSPSI TABLE\n0 1.0\n10 O.9\nEND\n",
          "  ERROR READING EXPERIMENT DATA FILE: LINE 6  STRING WAS: 10 O.9"},

@@ -117,7 +117,7 @@ bool ReflectionLoop::take_read_reflection() {
     return !dropped(e_.refl);
 }
 
-bool ReflectionLoop::dropped(const Reflection& r) const { return r.FLAGS_IN[1] == 'R' && e_.model.INTREJ == 1; }
+bool ReflectionLoop::dropped(const Reflection& r) const { return dropped_as_rejected(e_, r); }
 
 ReflectionLoop::Outcome ReflectionLoop::classify_and_write() {
     Reflection& r = e_.refl;

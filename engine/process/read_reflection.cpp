@@ -146,6 +146,11 @@ FieldGap field_gap(const std::string& line, std::size_t first, std::size_t width
 
 const char* gap_words(FieldGap gap) { return gap == FieldGap::Blank ? "MISSING" : "CUT OFF"; }
 
+// A line of the reflection file, in the words of every message about one of its fields.
+std::string on_line(long long line_number) {
+    return "ON LINE " + std::to_string(line_number) + " OF THE REFLECTION FILE";
+}
+
 // ---- format 1: integration listing with angles -------------------------
 
 // The four angle fields of the listing: a blank one would be read as 0 degrees.
@@ -163,10 +168,9 @@ bool angles_whole(Engine& e, const std::string& line, long long line_number) {
         if (gap == FieldGap::None) continue;
         const Reflection& r = e.refl;
         field_error(e,
-                    rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ON LINE ',A,' OF THE REFLECTION FILE, "
-                                 "HKL = ',3I5)",
+                    rec::format1("('ANGLE ',A,' (COLUMNS ',I2,'-',I2,') ',A,' ',A,', HKL = ',3I5)",
                                  {std::string(a.name), (long long)a.first, (long long)(a.first + a.width - 1),
-                                  std::string(gap_words(gap)), std::to_string(line_number), (long long)r.IH[0],
+                                  std::string(gap_words(gap)), on_line(line_number), (long long)r.IH[0],
                                   (long long)r.IH[1], (long long)r.IH[2]}),
                     line);
         return false;
@@ -228,7 +232,8 @@ bool read_listing_line(Engine& e, bool& failed) {
         }
     }
     if (r.IH[0] == 0 && r.IH[1] == 0 && r.IH[2] == 0) return false;
-    if (!angles_whole(e, *line, line_number)) {
+    // A reflection the run drops unread needs no angles: a blank one is harmless there.
+    if (!dropped_as_rejected(e, r) && !angles_whole(e, *line, line_number)) {
         failed = true;
         return true;
     }
@@ -311,11 +316,10 @@ bool cosines_whole(Engine& e, const std::string& line, std::size_t start) {
         if (gap == FieldGap::None) continue;
         const Reflection& r = e.refl;
         field_error(e,
-                    rec::format1("('DIRN COSINE ',I1,' (COLUMNS ',I2,'-',I2,') ',A,' ON ',I5,'TH REFLECTION, HKL = ',"
-                                 "3I5)",
+                    rec::format1("('DIRN COSINE ',I1,' (COLUMNS ',I2,'-',I2,') ',A,' ',A,', HKL = ',3I5)",
                                  {(long long)(i + 1), (long long)first, (long long)(first + kCosineWidth - 1),
-                                  std::string(gap_words(gap)), (long long)r.NSEQ, (long long)r.IH[0],
-                                  (long long)r.IH[1], (long long)r.IH[2]}),
+                                  std::string(gap_words(gap)), on_line(e.io->inp_lines), (long long)r.IH[0], (long long)r.IH[1],
+                                  (long long)r.IH[2]}),
                     line);
         return false;
     }
@@ -416,8 +420,9 @@ bool read_hkl_line(Engine& e, bool& failed) {
     const auto null = [](const Vec3& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; };
     if (sum < kMissingCosines || null(cosp) || null(cosd)) {   // a plain hkl file ends here
         format_error(e,
-                     rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5)",
-                                  {(long long)r.NSEQ, (long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2]}),
+                     rec::format1("('DIRN COSINES MISSING ON ',I5,'TH REFLECTION, HKL = ',3I5,' ',A)",
+                                  {(long long)r.NSEQ, (long long)r.IH[0], (long long)r.IH[1], (long long)r.IH[2],
+                                   on_line(e.io->inp_lines)}),
                      line);
         failed = true;
         return true;
@@ -433,6 +438,8 @@ bool read_hkl_line(Engine& e, bool& failed) {
 }
 
 }  // namespace
+
+bool dropped_as_rejected(const Engine& e, const Reflection& r) { return r.FLAGS_IN[1] == 'R' && e.model.INTREJ == 1; }
 
 void READ_REFLECTION(Engine& e, int& iend) {
     Reflection& r = e.refl;

@@ -217,7 +217,7 @@ TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
          "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1" +
              refused_with(2, hkl_line("   1   2   3  x1", 10, 1, 1, dc).substr(0, 84))},
         {"plain hkl file", "   1   2   3  123.45    4.56   1\n",
-         "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    2    3" +
+         "DIRN COSINES MISSING ON     1TH REFLECTION, HKL =     1    2    3 ON LINE 1 OF THE REFLECTION FILE" +
              refused_with(2, "   1   2   3  123.45    4.56   1")},
         // the line cut to what the 256 characters of a message leave
         {"count changes", good + satellite,
@@ -227,16 +227,16 @@ TEST(ReadReflection, ReadErrorsStopTheRunWithTheirMessage) {
          "ERROR READING    1TH LINE OF DATAFILE: FORMAT OF INDICES WRONG" + refused_with(2, "junk")},
         // a cosine field left unfilled would be read as a cosine of 0
         {"line cut after the fifth cosine", good + good.substr(0, 72) + "\n",
-         "DIRN COSINE 6 (COLUMNS 73-80) MISSING ON     2TH REFLECTION, HKL =     1    2    3 - LINE '" +
+         "DIRN COSINE 6 (COLUMNS 73-80) MISSING ON LINE 2 OF THE REFLECTION FILE, HKL =     1    2    3 - LINE '" +
              good.substr(0, 72) + "'"},
         {"line cut inside the sixth cosine", good.substr(0, 76) + "\n",
-         "DIRN COSINE 6 (COLUMNS 73-80) CUT OFF ON     1TH REFLECTION, HKL =     1    2    3 - LINE '" +
+         "DIRN COSINE 6 (COLUMNS 73-80) CUT OFF ON LINE 1 OF THE REFLECTION FILE, HKL =     1    2    3 - LINE '" +
              good.substr(0, 76) + "'"},
         {"a blank cosine field", good.substr(0, 48) + "        " + good.substr(56),
-         "DIRN COSINE 3 (COLUMNS 49-56) MISSING ON     1TH REFLECTION, HKL =     1    2    3 - LINE '" +
+         "DIRN COSINE 3 (COLUMNS 49-56) MISSING ON LINE 1 OF THE REFLECTION FILE, HKL =     1    2    3 - LINE '" +
              good.substr(0, 48) + "        " + good.substr(56, 24) + "'"},
         {"a blank cosine field after a satellite index", satellite.substr(0, 60) + "        " + satellite.substr(68),
-         "DIRN COSINE 4 (COLUMNS 61-68) MISSING ON     1TH REFLECTION, HKL =     1    2    3 - LINE '" +
+         "DIRN COSINE 4 (COLUMNS 61-68) MISSING ON LINE 1 OF THE REFLECTION FILE, HKL =     1    2    3 - LINE '" +
              satellite.substr(0, 60) + "        " + satellite.substr(68, 16) + "'"},
         {"a lone '+' in a cosine field", good.substr(0, 72) + "   +    \n",
          "ERROR READING REFLECTION FILE AFTER REFLECTION NO.    1" + refused_with(2, good.substr(0, 72) + "   +")},
@@ -327,6 +327,30 @@ TEST(ReadReflection, ListingLineWithoutOneOfItsAnglesStops) {
     EXPECT_EQ(closing.next(), 0);
     EXPECT_EQ(closing.next(), 1);
     EXPECT_TRUE(closing.msgs.errors().empty());
+}
+
+// A reflection flagged R is dropped as it is read while rejected reflections
+// are deleted (INTREJ 1): its angles are never used, and a blank one is no
+// fault. Kept (INTREJ 0), it is corrected and needs them all.
+TEST(ReadReflection, BlankAngleOfADroppedReflectionIsNoFault) {
+    const std::string rejected = listing_line(1, 2, 3, {20, 10, 30, 50}, 70, " R", 0);
+    const std::string blanked = rejected.substr(0, 9) + std::string(32, ' ') + rejected.substr(41);
+    for (int intrej : {1, 0}) {
+        SCOPED_TRACE("INTREJ " + std::to_string(intrej));
+        ReflectionFile file(1, blanked + listing_line(2, 1, 0, {40, 10, 30, 50}, 80, "", 0));
+        file.e.model.INTREJ = intrej;
+        EXPECT_EQ(file.next(), 0);
+        EXPECT_EQ(file.e.flags.IABORT, intrej == 1 ? 0 : 1);
+        if (intrej == 0) {
+            ASSERT_EQ(file.msgs.errors().size(), 1u);
+            EXPECT_EQ(file.msgs.errors()[0].rfind("ANGLE 2THETA (COLUMNS 10-17) MISSING ON LINE 1 OF THE REFLECTION FILE", 0), 0u);
+            continue;
+        }
+        EXPECT_TRUE(dropped_as_rejected(file.e, file.e.refl));
+        EXPECT_EQ(file.next(), 0);   // the next reflection is read as ever
+        EXPECT_EQ(file.e.refl.IH, (std::array<int, 3>{2, 1, 0}));
+        EXPECT_TRUE(file.msgs.errors().empty());
+    }
 }
 
 // In the bisecting position (omega = 0) the diffraction vector COSP + COSD is

@@ -243,9 +243,17 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why) {
         return in.is_open();
     };
     errno = 0;
-    if (!opened(0, open_read(io.exp, f.FNAME[0]))) return;
-    // The print file collects the runs one after another: never emptied.
-    if (!opened(1, !is_directory(f.FNAME[1]) && io.prt.open(f.FNAME[1], rec::AsaFile::Mode::Append))) return;
+    const bool exp_open = opened(0, open_read(io.exp, f.FNAME[0]));
+    // The print file collects the runs one after another: never emptied. It
+    // is opened when the experiment file cannot be, too, so that the fatal
+    // error reaches it (a print file whose last words were the previous
+    // run's completion would pass this run off as that one).
+    const bool prt_open = !is_directory(f.FNAME[1]) && io.prt.open(f.FNAME[1], rec::AsaFile::Mode::Append);
+    if (!exp_open) {
+        if (prt_open) f.IOPEN[1] = 1;
+        return;
+    }
+    if (!opened(1, prt_open)) return;
     if (!opened(2, open_read(io.inp, f.FNAME[2]))) return;
     // The output is written under a temporary name and takes its own name
     // only when the run ends well: the previous output stays until then.

@@ -41,8 +41,9 @@ void DELETE_ERROR_LOG(Engine& e);
 void CHECK_DATA_FILES(Engine& e);
 
 // Opens the experiment, print, input and output files in this order; ierr 0,
-// or 1-4 for the file that failed (the files before it stay open), with the
-// system's reason in `why` (when given).
+// or 1-4 for the file that failed (the files before it stay open, and so
+// does the print file when the experiment file failed), with the system's
+// reason in `why` (when given).
 void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why = nullptr);
 
 // Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets

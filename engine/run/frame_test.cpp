@@ -119,7 +119,9 @@ TEST_F(Frame, OpeningStopsAtTheFirstFileThatFails) {
         int ierr = -1;
         OPEN_KOLVEX_FILES(run, ierr);
         EXPECT_EQ(ierr, c.ierr) << c.names[0] << ' ' << c.names[1];
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(run.files.IOPEN[k], (c.ierr == 0 || k < c.ierr - 1) ? 1 : 0);
+        // The print file is opened after an experiment file that failed too, for the error to reach it.
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(run.files.IOPEN[k], (c.ierr == 0 || k < c.ierr - 1 || (c.ierr == 1 && k == 1)) ? 1 : 0);
     }
     // The output goes to a temporary file until the run ends well: the old one stays.
     EXPECT_EQ(dir.read("out.abs"), "old content\n");
