@@ -111,6 +111,25 @@ std::string file_name(const Row& r, const char* prefix) {
     return name + ".exp";
 }
 
+// The engine leaves the same files for the saved file as for the hand-edited copy.
+void expect_the_hand_edits_outputs(const EngineDir& work, const Row& r, const std::string& transcript) {
+    ASSERT_TRUE(work.exists(file_name(r, "s_"))) << transcript;
+    const std::string saved_text = work.read(file_name(r, "s_"));
+    EXPECT_NE(saved_text.find(r.saved_holds), std::string::npos) << saved_text;
+    if (!r.saved_lacks.empty()) {
+        EXPECT_EQ(saved_text.find(r.saved_lacks), std::string::npos) << saved_text;
+    }
+    const auto by_hand =
+        kolvex::test::engine_outputs(work.read(file_name(r, "h_")), r.example.reflections, r.example.inform);
+    ASSERT_EQ(by_hand.at("exit status"), "0") << by_hand.at("standard error");
+    const auto saved = kolvex::test::engine_outputs(saved_text, r.example.reflections, r.example.inform);
+    for (const auto& [name, text] : by_hand) {
+        ASSERT_TRUE(saved.contains(name)) << name << "\n" << saved_text;
+        EXPECT_EQ(saved.at(name), text) << name << "\n" << saved_text;
+    }
+    EXPECT_EQ(saved.size(), by_hand.size()) << saved_text;
+}
+
 TEST(SwitchEditsE2E, TheSavedFileReadsAsTheOriginalEditedByHand) {
     EngineDir work(false);
     const std::vector<Row> table_rows = rows();
@@ -126,21 +145,7 @@ TEST(SwitchEditsE2E, TheSavedFileReadsAsTheOriginalEditedByHand) {
 
     for (const Row& r : table_rows) {
         SCOPED_TRACE(r.name);
-        ASSERT_TRUE(work.exists(file_name(r, "s_"))) << transcript;
-        const std::string saved_text = work.read(file_name(r, "s_"));
-        EXPECT_NE(saved_text.find(r.saved_holds), std::string::npos) << saved_text;
-        if (!r.saved_lacks.empty()) {
-            EXPECT_EQ(saved_text.find(r.saved_lacks), std::string::npos) << saved_text;
-        }
-        const auto by_hand = kolvex::test::engine_outputs(work.read(file_name(r, "h_")), r.example.reflections,
-                                                          r.example.inform);
-        ASSERT_EQ(by_hand.at("exit status"), "0") << by_hand.at("standard error");
-        const auto saved = kolvex::test::engine_outputs(saved_text, r.example.reflections, r.example.inform);
-        ASSERT_EQ(saved.size(), by_hand.size()) << saved_text;
-        for (const auto& [name, text] : by_hand) {
-            ASSERT_TRUE(saved.contains(name)) << name;
-            EXPECT_EQ(saved.at(name), text) << name << "\n" << saved_text;
-        }
+        expect_the_hand_edits_outputs(work, r, transcript);
     }
 }
 
