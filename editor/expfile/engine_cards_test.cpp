@@ -3,8 +3,11 @@
 // turn settle the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expfile/engine_cards.h"
@@ -118,24 +121,107 @@ TEST(EngineCards, ContentsKeepTheFormulaAndZTheEngineReads) {
     }
 }
 
-// A WAVEL card that names no anode leaves the engine the anode of an earlier card.
-TEST(EngineCards, TheAnodeOfAnEarlierCardBesideAWavelengthOfNone) {
+// The anode held beside the wavelength is the one the cards before the last
+// WAVEL card give (all of them when a WAVE card comes last); where WAVEL
+// names none, the engine keeps it.
+TEST(EngineCards, TheAnodeOfTheCardsBeforeTheLastWavelCard) {
     struct Case {
         std::vector<std::string> lines;
-        int earlier_anode;
+        int earlier_anode, engine_anode;
     };
     const Case cases[] = {
-        {{"WAVE MO", "WAVEL 0 0.4"}, 5},
-        {{"WAVE CU", "WAVEL 0 0.4"}, 4},
-        {{"WAVEL 0 0.71073", "WAVEL 0 0.4"}, 5},
-        {{"WAVEL 0 0.4"}, 0},                     // no anode at all
-        {{"WAVE MO", "WAVEL 0 1.54"}, 0},         // the wavelength names its own
-        {{"WAVE MO", "WAVEL 0 0.4", "WAVE CU"}, 0},
+        {{"WAVE MO", "WAVEL 0 0.4"}, 5, 5},
+        {{"WAVE CU", "WAVEL 0 0.4"}, 4, 4},
+        {{"WAVEL 0 0.71073", "WAVEL 0 0.4"}, 5, 5},
+        {{"WAVEL 0 0.4"}, 0, 0},                     // no anode at all
+        {{"WAVEL 0 0.71073"}, 0, 5},                 // the wavelength's own anode goes with it
+        {{"WAVE MO", "WAVEL 0 1.54"}, 5, 4},         // the wavelength names its own
+        {{"WAVE MO", "WAVEL 0 0.4", "WAVE CU"}, 4, 4},
     };
     for (const Case& c : cases) {
         const Experiment x = read(c.lines);
-        EXPECT_EQ(x.record.EARLIER_ANODE, c.earlier_anode) << c.lines[0] << " " << c.lines[1];
+        EXPECT_EQ(x.record.EARLIER_ANODE, c.earlier_anode) << c.lines[0];
+        EXPECT_EQ(engine_anode(x.record), c.engine_anode) << c.lines[0];
     }
+}
+
+// The cards of the DAC type and of the crystal model the file did not choose
+// are held, so that a change of type or model finds them: anvils and plates
+// beside the user's type, a curve or table beside the general type, faces or
+// corners beside a sphere. Cards of the other DAC type that the record
+// cannot hold are left out without a box, and Save writes none of them.
+TEST(EngineCards, TheCardsOfTheTypeOrModelNotChosenAreHeld) {
+    using Lines = std::vector<std::string>;
+    const Lines user_type = {"DAC TYPE 5", "DAC ANVIL 1.4", "DAC PLATE 1.5 0.4 1.2 0.3", "DAC ABSPSI CURVE 0.25 0.27"};
+    const Lines general = {"WAVE CU",          "DAC TYPE 1", "DAC ANVIL 1.6", "DAC ABSPSI TABLE", "0 1.0 0.95",
+                           "40 0.7 0.65",      "DAC ABSPSI END"};
+    const std::string sphere_line = "KOLVEX MODEL SPHERE 40 3 0";
+    const Lines faces = {"KOLVEX MU 2", "KOLVEX FACE 1 0 0 60", "KOLVEX FACE -1 0 0 55", sphere_line};
+    const Lines corners = {"KOLVEX MU 2", "KOLVEX CORNER 30 20 10", sphere_line};
+
+    const Experiment u = read(user_type);
+    EXPECT_EQ(u.dac.DAC_TYPE_CHOICE, 2);
+    EXPECT_EQ(u.dac.ANVIL[0], (std::array<double, 2>{1.4, 1.4}));
+    EXPECT_EQ(u.dac.ANVIL[1], (std::array<double, 2>{0.202, 0.202}));   // no anode: Mo's diamond
+    EXPECT_TRUE(u.dac.PLATES_ACTIVE);
+    EXPECT_EQ(u.dac.PLATE[1], (std::array<double, 2>{0.4, 0.3}));
+    EXPECT_EQ(u.dac.ABSPSI_PAR, (std::array<double, 2>{0.25, 0.27}));
+
+    const Experiment g = read(general);
+    EXPECT_EQ(g.dac.DAC_TYPE_CHOICE, 1);
+    EXPECT_EQ(g.dac.ANVIL[1][0], 1.585);   // Cu's diamond
+    EXPECT_TRUE(g.dac.ABSPSI_ACTIVE);
+    ASSERT_EQ(g.dac.NPSI, 2);
+    EXPECT_EQ(g.dac.PSIABS[0][1], 40.0);
+    EXPECT_EQ(g.dac.PSIABS[2][1], 0.65);
+
+    const Experiment f = read(faces);
+    EXPECT_EQ(f.record.MODEL_CHOICE, 6);
+    ASSERT_EQ(f.record.NFACE_CARDS, 2);
+    EXPECT_EQ(f.record.FACE_HKL[0][1], -1);
+    EXPECT_EQ(f.record.FACE_DIST[1], 55.0);
+    EXPECT_EQ(f.record.POINTS_BESIDE_SPHERE, 3);
+    const Experiment c = read(corners);
+    ASSERT_EQ(c.record.NFACE_CARDS, 1);
+    EXPECT_EQ(c.record.FACE_POINTS[0][0],
+              read({"KOLVEX MU 2", "KOLVEX MODEL XYZCORNER 3 3 3 0", corners[1]}).record.FACE_POINTS[0][0]);
+
+    // the other DAC type's cards do not go back with the type the file chose
+    const std::vector<std::pair<Lines, std::vector<std::string>>> not_saved = {{user_type, {"DAC ANVIL", "DAC PLATE"}},
+                                                                              {general, {"ABSPSI"}}};
+    for (const auto& [lines, words] : not_saved) {
+        const WrittenLines saved = experiment_lines(read(lines));
+        ASSERT_FALSE(saved.refusal) << saved.refusal->message;
+        for (const std::string& line : saved.lines)
+            for (const std::string& word : words) EXPECT_EQ(line.find(word), std::string::npos) << line;
+    }
+    // faces or corners beside the sphere go back before its card, where the
+    // engine ignores them with its warning, as it did for the file
+    for (const Lines& lines : {faces, corners}) {
+        const Experiment x = read(lines);
+        const WrittenLines saved = experiment_lines(x);
+        ASSERT_FALSE(saved.refusal) << saved.refusal->message;
+        const auto sphere_at = std::find_if(saved.lines.begin(), saved.lines.end(),
+                                            [](const std::string& l) { return l.find("SPHERE") != std::string::npos; });
+        EXPECT_EQ(std::count_if(saved.lines.begin(), sphere_at,
+                                [](const std::string& l) { return l.rfind("KOLVEX FACE", 0) == 0 || l.rfind("KOLVEX CORNER", 0) == 0; }),
+                  x.record.NFACE_CARDS);
+        const Experiment back = read(saved.lines);
+        EXPECT_EQ(back.record.POINTS_BESIDE_SPHERE, x.record.POINTS_BESIDE_SPHERE);
+        EXPECT_EQ(back.record.FACE_HKL, x.record.FACE_HKL);
+        EXPECT_EQ(back.record.FACE_POINTS, x.record.FACE_POINTS);
+    }
+    // ... so that faces beside a sphere which the record cannot hold stop the reading
+    Experiment unreadable;
+    ASSERT_TRUE(read_experiment_lines({"KOLVEX MU 2", "KOLVEX FACE 1 0", sphere_line}, unreadable));
+
+    // what the record cannot hold of the type not chosen is left out, without a box
+    const Experiment three = read({"DAC TYPE 5", "DAC ANVIL 1.4 0.3 1.5", "DAC ABSPSI CURVE 0.25"});
+    EXPECT_EQ(three.dac.ANVIL[0], (std::array<double, 2>{0.0, 0.0}));
+    Experiment refused;
+    const auto failure = read_experiment_lines({"DAC TYPE 1", "DAC ANVIL 1.4 0.3 1.5"}, refused);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!");
 }
 
 // A coefficient the cards do not give (none, an empty place between commas,

@@ -320,9 +320,7 @@ void model_card(FileLines& f, const ExperimentRecord& r, const char* keyword) {
     f.card(grid(card, r, 3));
 }
 
-void faces_by_points(FileLines& f, const ExperimentRecord& r) {
-    model_card(f, r, "KOLVEX MODEL XYZFACE ");
-    f.pair();
+void face_point_cards(FileLines& f, const ExperimentRecord& r) {
     for (int i = 0; i < r.NFACE_CARDS; ++i) {
         const std::string n = std::to_string(i + 1);
         f.checked(point_card("KOLVEX FACE", {r.FACE_POINTS[0][i], r.FACE_POINTS[1][i], r.FACE_POINTS[2][i]},
@@ -331,7 +329,22 @@ void faces_by_points(FileLines& f, const ExperimentRecord& r) {
                                  " do not fit in 80 columns with every digit they hold: KolvexGUI does not round "
                                  "them!!"));
     }
+}
+
+void faces_by_points(FileLines& f, const ExperimentRecord& r) {
+    model_card(f, r, "KOLVEX MODEL XYZFACE ");
     f.pair();
+    face_point_cards(f, r);
+    f.pair();
+}
+
+void hkl_face_cards(FileLines& f, const ExperimentRecord& r) {
+    for (int i = 0; i < r.NFACE_CARDS; ++i) {
+        Card face("KOLVEX FACE ");
+        face.skip(3);
+        for (int k = 0; k < 3; ++k) face.integer(r.FACE_HKL[k][i], 4);
+        f.card(face.skip(2).real(r.FACE_DIST[i], 8, 3));
+    }
 }
 
 void faces_by_hkl(FileLines& f, const ExperimentRecord& r) {
@@ -339,18 +352,11 @@ void faces_by_hkl(FileLines& f, const ExperimentRecord& r) {
     if (!r.UB_GIVEN) throw Refused{"Faces given by Miller indices need an orientation matrix (UB)!!"};
     model_card(f, r, "KOLVEX MODEL HKL ");
     f.pair();
-    for (int i = 0; i < r.NFACE_CARDS; ++i) {
-        Card face("KOLVEX FACE ");
-        face.skip(3);
-        for (int k = 0; k < 3; ++k) face.integer(r.FACE_HKL[k][i], 4);
-        f.card(face.skip(2).real(r.FACE_DIST[i], 8, 3));
-    }
+    hkl_face_cards(f, r);
     f.pair();
 }
 
-void corners(FileLines& f, const ExperimentRecord& r) {
-    model_card(f, r, "KOLVEX MODEL XYZCORNER ");
-    f.pair();
+void corner_cards(FileLines& f, const ExperimentRecord& r) {
     for (int i = 0; i < r.NFACE_CARDS; ++i) {
         const std::string n = std::to_string(i + 1);
         f.checked(point_card("KOLVEX CORNER", {r.FACE_POINTS[0][i]}, "Problems with the point defining corner " + n + "!!",
@@ -358,11 +364,30 @@ void corners(FileLines& f, const ExperimentRecord& r) {
                                  " does not fit in 80 columns with every digit it holds: KolvexGUI does not round "
                                  "it!!"));
     }
+}
+
+void corners(FileLines& f, const ExperimentRecord& r) {
+    model_card(f, r, "KOLVEX MODEL XYZCORNER ");
     f.pair();
+    corner_cards(f, r);
+    f.pair();
+}
+
+// The file's faces or corners beside its sphere go back before the sphere's
+// card, where the engine takes them without a test and then ignores them
+// with its warning, as it did for the file.
+void points_beside_sphere(FileLines& f, const ExperimentRecord& r) {
+    switch (r.POINTS_BESIDE_SPHERE) {
+    case 2: corner_cards(f, r); break;
+    case 3: hkl_face_cards(f, r); break;
+    case 4: face_point_cards(f, r); break;
+    default: break;
+    }
 }
 
 void sphere(FileLines& f, const ExperimentRecord& r) {
     if (!(r.SPHERE_RADIUS > 0.0)) throw Refused{"The radius of the spherical crystal must be greater than zero!!"};
+    points_beside_sphere(f, r);
     Card card("KOLVEX MODEL SPHERE ");
     card.skip(3).real(r.SPHERE_RADIUS, 9, 2);
     f.card(grid(card, r, 1));

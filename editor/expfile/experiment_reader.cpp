@@ -140,6 +140,9 @@ void title(const CardLines& c, std::string& title) {
 // A card takes the numbers it needs from the left; the engine reads no further.
 
 // WAVEL and WAVE cards in file order: the last one gives the wavelength.
+// The anode held beside it is the one the cards before the last WAVEL card
+// give (all of them when a WAVE card comes last): a wavelength typed in
+// place of that card's keeps it, as the engine would.
 void wavelength(const CardLines& c, ExperimentRecord& r) {
     r.WAVEL = engine_default_wavelength;
     r.NO_WAVELENGTH_CARD = true;
@@ -150,17 +153,15 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
             if (!v.numbers(2)) throw Stop{code::card_wavel, "Wrong numbers on WAVEL Instruction!!"};
             r.WAVEL = v.value[1];
             r.WAVE_ANODE = 0;
-            const int named = rec::anode_of_wavelength(r.WAVEL, 0);
-            if (named != 0) anode = named;
             // a wavelength of no anode leaves the engine the anode of an earlier card
-            r.EARLIER_ANODE = named != 0 ? 0 : anode;
+            r.EARLIER_ANODE = anode;
+            anode = rec::anode_of_wavelength(r.WAVEL, anode);
         } else if (card.kind == CardKind::Wave) {
             // every symbol after the word is tried in the list's order: the last found names the anode
             const std::string symbols = after_word(card.text, "WAVE");
             int named = 0;
             for (std::size_t i = 0; i < anode_symbols.size(); ++i)
                 if (symbols.find(anode_symbols[i]) != std::string::npos) named = static_cast<int>(i) + 1;
-            r.EARLIER_ANODE = 0;
             if (named != 0) {
                 anode = named;
                 r.WAVEL = anode_wavelengths[named - 1];
@@ -172,6 +173,7 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
             } else {
                 throw Stop{code::card_wavel, "Wrong value for WAVE Instruction!!"};
             }
+            r.EARLIER_ANODE = anode;
         } else {
             continue;
         }
@@ -496,8 +498,9 @@ void hkl_face(const EngineCard& card, ExperimentRecord& r, int j) {
     r.FACE_DIST[j] = v.value[3];
 }
 
-void point_cards(const CardLines& c, ExperimentRecord& r) {
-    const bool corners = r.MODEL_CHOICE == 2;
+// The FACE or CORNER cards read as the model (2 corners, 3 hkl, 4 points) takes them.
+void point_cards(const CardLines& c, ExperimentRecord& r, int model) {
+    const bool corners = model == 2;
     const auto found = c.every(corners ? CardKind::Corner : CardKind::Face);
     const int failure = corners ? code::card_corner : code::card_face;
     if (found.size() > static_cast<std::size_t>(max_face_cards))
@@ -506,9 +509,9 @@ void point_cards(const CardLines& c, ExperimentRecord& r) {
     r.NFACE_CARDS = 0;
     for (const EngineCard* card : found) {
         const int j = r.NFACE_CARDS++;
-        if (r.MODEL_CHOICE == 3) {
+        if (model == 3) {
             hkl_face(*card, r, j);
-        } else if (r.MODEL_CHOICE == 4) {
+        } else if (model == 4) {
             const CardValues v = card_values(after_word(card->text, "FACE"), "rrrrrrrrr");
             if (!v.numbers(9)) throw Stop{failure, "Problems with the 3 points defining a face!!"};
             for (int k = 0; k < 3; ++k) r.FACE_POINTS[k][j] = point_text(v, 3 * k, 8);
@@ -517,6 +520,34 @@ void point_cards(const CardLines& c, ExperimentRecord& r) {
             if (!v.numbers(3)) throw Stop{failure, "Problems with the point defining a corner!!"};
             r.FACE_POINTS[0][j] = point_text(v, 0, 9);
         }
+    }
+}
+
+// FACE or CORNER cards beside a model that takes none (the engine skips them,
+// beside a sphere with a warning): the record holds them as corners, or as
+// faces by three points or else by Miller indices, whichever reads every
+// card, so that a change to that model shows them. Beside the filled gasket,
+// cards that read as none are left out without a box; beside a sphere, whose
+// saved file must draw the engine's warning again, they end the reading.
+void unused_point_cards(const CardLines& c, ExperimentRecord& r) {
+    const bool corners = !c.every(CardKind::Corner).empty();
+    if (!corners && c.every(CardKind::Face).empty()) return;
+    const std::vector<int> kinds = corners ? std::vector<int>{2} : std::vector<int>{4, 3};
+    for (const int model : kinds) {
+        ExperimentRecord held = r;
+        try {
+            point_cards(c, held, model);
+        } catch (const Stop&) {
+            // beside a sphere, cards the record cannot hold would lose the engine's warning
+            if (model == kinds.back() && r.MODEL_CHOICE == 6) throw;
+            continue;
+        }
+        r.NFACE_CARDS = held.NFACE_CARDS;
+        r.FACE_POINTS = held.FACE_POINTS;
+        r.FACE_HKL = held.FACE_HKL;
+        r.FACE_DIST = held.FACE_DIST;
+        if (r.MODEL_CHOICE == 6) r.POINTS_BESIDE_SPHERE = model;
+        return;
     }
 }
 
@@ -640,17 +671,39 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode
     return true;
 }
 
+void anvils_and_plates(const CardLines& c, const ExperimentRecord& r, DacRecord& d) {
+    const int anode = engine_anode(r);
+    pair_card(c, CardKind::DacAnvil, "ANVIL", rec::anvil_mu(anode), {d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_MU_OF_ANODE},
+              Stop{code::card_dac_anvil, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"});
+    d.PLATES_ACTIVE = false;
+    d.PLATES_ACTIVE =
+        pair_card(c, CardKind::DacPlate, "PLATE", rec::plate_mu(anode), {d.PLATE, d.PLATES_IDENTICAL, d.PLATE_MU_OF_ANODE},
+                  Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
+}
+
+// The engine's DAC type that uses the cards of the general type (anvils and
+// plates) or of the user's type (curve and table): the editor's choice 1 or 2.
+constexpr int general_type = 1, user_type = 2;
+
+// The cards of one DAC type, held whatever type the file chose: a change of
+// type on the DAC page then shows what the file gave. Cards that the chosen
+// type does not use, and that the record cannot hold, are left out without a
+// box, since Save writes none of them.
+template <typename Read>
+void held_for_type(const CardLines& c, DacRecord& d, int uses, Read read) {
+    DacRecord held = d;
+    try {
+        read(c, held);
+    } catch (const Stop&) {
+        if (d.DAC_TYPE_CHOICE == uses) throw;
+        return;
+    }
+    d = held;
+}
+
 void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     dac_type(c, d);
-    if (d.DAC_TYPE_CHOICE == 1) {
-        const int anode = engine_anode(r);
-        pair_card(c, CardKind::DacAnvil, "ANVIL", rec::anvil_mu(anode), {d.ANVIL, d.ANVILS_IDENTICAL, d.ANVIL_MU_OF_ANODE},
-                  Stop{code::card_dac_anvil, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"});
-        d.PLATES_ACTIVE = false;
-        d.PLATES_ACTIVE =
-            pair_card(c, CardKind::DacPlate, "PLATE", rec::plate_mu(anode), {d.PLATE, d.PLATES_IDENTICAL, d.PLATE_MU_OF_ANODE},
-                      Stop{code::card_dac_plate, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"});
-    }
+    held_for_type(c, d, general_type, [&r](const CardLines& cards, DacRecord& into) { anvils_and_plates(cards, r, into); });
     // Without an OPEN card the engine opens both anvils to its default angle.
     d.OPEN_ANGLE = {engine_default_opening, engine_default_opening};
     d.OPEN_IDENTICAL = true;
@@ -850,7 +903,10 @@ void read_cards(const CardLines& c, Experiment& x) {
     // other; a model without it still shapes the crystal that the gasket shadows.
     r.CRYSTAL_ACTIVE = !is_blank(r.CONTENTS) || std::fabs(r.MU) > no_coefficient || (r.MU_CARD && r.MU > 0.0) ||
                        r.MODEL_CHOICE != 0 || c.last(CardKind::DacSmallBeam) != nullptr;
-    if (r.MODEL_CHOICE == 2 || r.MODEL_CHOICE == 3 || r.MODEL_CHOICE == 4) point_cards(c, r);
+    if (r.MODEL_CHOICE == 2 || r.MODEL_CHOICE == 3 || r.MODEL_CHOICE == 4)
+        point_cards(c, r, r.MODEL_CHOICE);
+    else if (r.MODEL_CHOICE != 0)
+        unused_point_cards(c, r);
     // The spherical model takes no diamond-anvil cell.
     sphere_in_no_cell(c, r);
     if (r.MODEL_CHOICE == 6) {
@@ -858,7 +914,7 @@ void read_cards(const CardLines& c, Experiment& x) {
         return;
     }
     dac_cards(c, r, d);
-    if (d.DAC_TYPE_CHOICE == 2) user_curve(c, d);
+    held_for_type(c, d, user_type, user_curve);
 }
 
 }  // namespace

@@ -40,12 +40,14 @@ struct ExperimentRecord {
     // engine reads that card as its own wavelength of the anode, so it is
     // written back as long as WAVEL is the one it gave.
     int WAVE_ANODE = 0;
-    // The anode (1-6) that an earlier WAVE or WAVEL card set when the last
-    // card, a WAVEL card, names none (a synchrotron wavelength): the engine
-    // keeps it for its tabulated coefficients (crystal, anvils, plates), so
-    // a WAVE card for it goes back before the WAVEL card. 0 for none. An
-    // edit of the wavelength keeps the anode the file gave the engine; the
-    // user's choice of an anode replaces it.
+    // The anode (1-6) that the radiation cards before the file's last WAVEL
+    // card set (all of them when a WAVE card comes last), 0 for none. Where
+    // WAVEL names no anode (a synchrotron wavelength) the engine keeps this
+    // one for its tabulated coefficients (crystal, anvils, plates), so a
+    // WAVE card for it goes back before the WAVEL card. A wavelength typed
+    // in place of the file's keeps it, and only it: the anode the old value
+    // itself named goes with that value. The user's choice of an anode
+    // replaces it; a new experiment has none until the user chooses one.
     int EARLIER_ANODE = 0;
     // The file gave no wavelength: WAVEL is the engine's own default, and no
     // wavelength card goes back as long as it is.
@@ -97,6 +99,12 @@ struct ExperimentRecord {
     std::array<double, 3> MODEL_ORIGIN{};
     double DAC_CRYSTAL_THICKNESS = 0.0;
     int NFACE_CARDS = 0;
+    // The model (2 corners, 3 hkl, 4 points) as whose cards the record holds
+    // the FACE or CORNER cards that the file gave beside its sphere, 0 for
+    // none: the engine ignores them with a warning, and they go back before
+    // the sphere's card, so that the saved file draws it too, as long as the
+    // sphere is the model and the faces or corners are of that kind.
+    int POINTS_BESIDE_SPHERE = 0;
     std::array<std::array<std::string, max_face_cards>, 3> FACE_POINTS{};  // [point][face]
     std::array<std::array<int, max_face_cards>, 3> FACE_HKL{};            // [index][face]
     std::array<double, max_face_cards> FACE_DIST{};

@@ -594,7 +594,11 @@ TEST(Reader, CardsAreReadAsTheEngineReadsThemAndOptionsReadTheirWords) {
     EXPECT_FALSE(x.dac.DAC_ACTIVE);
     EXPECT_TRUE(x.record.DAC_CRYSTAL_ACTIVE);
     EXPECT_EQ(x.record.DAC_CRYSTAL_ANVIL, 2);
-    EXPECT_EQ(x.dac.ANVIL[0][0], 0.0);   // anvils are read for the general type only
+    // anvils are held whatever the type, and written for the general type only
+    EXPECT_EQ(x.dac.ANVIL[0][0], 1.5);
+    const WrittenLines saved = experiment_lines(x);
+    ASSERT_FALSE(saved.refusal);
+    for (const std::string& line : saved.lines) EXPECT_EQ(line.find("DAC ANVIL"), std::string::npos) << line;
 }
 
 // ---- saves that cannot complete -------------------------------------------------------

@@ -64,6 +64,22 @@ void forget_crystal_on_anvil(ExperimentRecord& r, DacRecord& dac) {
     dac.SMALLBEAM = false;
 }
 
+// Faces or corners that the chosen model takes none of (a sphere, the
+// filled gasket, the small beam, no crystal) stay held, so that a change to
+// a model that takes them shows them again. Save writes them for such a
+// model, and beside the sphere only those the file gave there: faces or
+// corners of another kind read from a page are no longer the file's.
+void keep_unused_points(const ExperimentRecord& was, ExperimentRecord& r) {
+    if (r.MODEL_CHOICE == model::corners || r.MODEL_CHOICE == model::hkl || r.MODEL_CHOICE == model::three_points) {
+        if (r.MODEL_CHOICE != r.POINTS_BESIDE_SPHERE) r.POINTS_BESIDE_SPHERE = 0;
+        return;
+    }
+    r.NFACE_CARDS = was.NFACE_CARDS;
+    r.FACE_POINTS = was.FACE_POINTS;
+    r.FACE_HKL = was.FACE_HKL;
+    r.FACE_DIST = was.FACE_DIST;
+}
+
 void show_formula_or_mu(Editor& ed, bool mu_given) {
     ed.kit.put_radio(d, mu_given ? f::mu_radio : f::formula_radio);
     const FieldState formula = mu_given ? FieldState::Disabled : FieldState::Enabled;
@@ -150,6 +166,7 @@ void GET_CRYSTAL_TAB(Editor& ed) {
 
     remember_check(ed, CheckedPage::CrystalModel, !accepted);
     if (!accepted) return;
+    keep_unused_points(was, r);
     // Faces by three points and the filled gasket have no page for a crystal
     // on an anvil: a DAC CRYSTAL card that the file gave with them stays (the
     // engine prints it, or warns that it ignores it).

@@ -305,6 +305,36 @@ TEST_F(CrystalPage, ARefusedCheckKeepsTheTypedRowsWhenTheUserComesBack) {
     EXPECT_EQ(kit.grid_get_text(dlg::corners, 1088, 1, 6), "7 8");
 }
 
+// Corners held beside a sphere stay through the sphere's check, still to be
+// written beside it; the corner model shows them, and the page of Miller
+// indices, which they are none of, stays empty.
+TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
+    fill_sample_experiment(ed);
+    ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    r.MODEL_CHOICE = 6;
+    r.SPHERE_RADIUS = 40.0;
+    r.POINTS_BESIDE_SPHERE = 2;
+    const ExperimentRecord before = r;
+    fill_pages();
+    go_to(crystal);
+    EXPECT_EQ(kit.current_tab(crystal, tabs), dlg::sphere);
+    GET_CRYSTAL_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
+    EXPECT_EQ(r.FACE_POINTS, before.FACE_POINTS);
+    EXPECT_EQ(r.POINTS_BESIDE_SPHERE, 2);
+
+    choose_model(3);
+    EXPECT_FALSE(kit.grid_cell_has_value(dlg::faces_hkl, 1054, 4, 1));
+    choose_model(2);
+    EXPECT_EQ(kit.grid_get_text(dlg::corners, 1088, 1, 1), before.FACE_POINTS[0][0]);
+    GET_CRYSTAL_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(r.MODEL_CHOICE, 2);
+    EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
+    EXPECT_EQ(r.POINTS_BESIDE_SPHERE, 2);
+}
+
 TEST_F(CrystalPage, SubPageEditsMarkTheExperimentModified) {
     open_crystal_page();
     ed.state.FILE_MODIFIED = false;

@@ -63,6 +63,13 @@ void put_grid_settings(Editor& ed, int page, const ExperimentRecord& r, int axes
     ed.kit.report_edits(page, f::offset);
 }
 
+// Indices 0 0 0 at distance 0 are no face: the record holds faces of
+// another kind (by points, or corners) in that row, which the page of Miller
+// indices leaves empty rather than show as a face.
+bool is_hkl_face(const ExperimentRecord& r, int j) {
+    return r.FACE_HKL[0][j] != 0 || r.FACE_HKL[1][j] != 0 || r.FACE_HKL[2][j] != 0 || r.FACE_DIST[j] != 0.0;
+}
+
 // The rows of a face or corner grid, emptied first so that no row of an
 // earlier experiment stays behind to be read as part of this one.
 void put_face_rows(Editor& ed, int page, const ExperimentRecord& r) {
@@ -76,7 +83,7 @@ void put_face_rows(Editor& ed, int page, const ExperimentRecord& r) {
             ed.kit.grid_put_text(page, grid, 1, n, r.FACE_POINTS[0][n - 1]);
         } else if (page == dlg::faces_xyz) {
             for (int k = 0; k < 3; ++k) ed.kit.grid_put_text(page, grid, k + 1, n, r.FACE_POINTS[k][n - 1]);
-        } else {
+        } else if (is_hkl_face(r, n - 1)) {
             for (int k = 0; k < 3; ++k) ed.kit.grid_put_integer(page, grid, k + 1, n, r.FACE_HKL[k][n - 1]);
             ed.kit.grid_put_real(page, grid, 4, n, r.FACE_DIST[n - 1]);
         }

@@ -153,10 +153,12 @@ bool read_active_cell(Editor& ed, DacRecord& r) {
         refuse(ed, "DAC Phi Orientation must lie between -180 and 180 degrees!", edit_error::page_check);
         return false;
     }
-    r.ANVIL = {};
-    r.PLATE = {};
-    r.ANVILS_IDENTICAL = r.PLATES_ACTIVE = r.PLATES_IDENTICAL = false;
+    // The user's curve keeps the anvils and plates held, which the general
+    // type shows again; Save writes them only for that type.
     if (r.DAC_TYPE_CHOICE != user_curve) {
+        r.ANVIL = {};
+        r.PLATE = {};
+        r.ANVILS_IDENTICAL = r.PLATES_ACTIVE = r.PLATES_IDENTICAL = false;
         if (!read_anvils_and_plates(ed, r)) return false;
         keep_the_typed_coefficients(ed.DAC_RECORD, r);
     }
@@ -194,6 +196,21 @@ void show_anode_coefficients(Editor& ed) {
 void put_pair(Editor& ed, int thickness, int mu, double t, double m) {
     ed.kit.put_real(d, thickness, t);
     ed.kit.put_real(d, mu, m);
+}
+
+// The anvils and plates as the record holds them, whatever the type and
+// whether the cell is on: a change to the general type shows them.
+void put_anvils_and_plates(Editor& ed, const DacRecord& r) {
+    for (int id : {f::anvil_in_t, f::anvil_in_mu, f::anvil_out_t, f::anvil_out_mu}) ed.kit.report_edits(d, id);
+    ed.kit.put_check(d, f::anvils_identical, r.ANVILS_IDENTICAL);
+    const int out = r.ANVILS_IDENTICAL ? 0 : 1;
+    put_pair(ed, f::anvil_in_t, f::anvil_in_mu, r.ANVIL[0][0], r.ANVIL[1][0]);
+    put_pair(ed, f::anvil_out_t, f::anvil_out_mu, r.ANVIL[0][out], r.ANVIL[1][out]);
+    for (int id : {f::plate_in_t, f::plate_in_mu, f::plate_out_t, f::plate_out_mu}) ed.kit.report_edits(d, id);
+    ed.kit.put_check(d, f::plates_active, r.PLATES_ACTIVE);
+    ed.kit.put_check(d, f::plates_identical, r.PLATES_IDENTICAL);
+    put_pair(ed, f::plate_in_t, f::plate_in_mu, r.PLATE[0][0], r.PLATE[1][0]);
+    put_pair(ed, f::plate_out_t, f::plate_out_mu, r.PLATE[0][1], r.PLATE[1][1]);
 }
 
 }  // namespace
@@ -335,6 +352,8 @@ void PUT_DAC_TAB(Editor& ed) {
         ed.kit.put_real(d, f::gasket_fraction, r.GASKET_FRACTION);
     };
 
+    put_anvils_and_plates(ed, r);
+
     if (!r.DAC_ACTIVE) {
         if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
             // The page shows the gasket that a crystal on an anvil needs; the
@@ -353,43 +372,22 @@ void PUT_DAC_TAB(Editor& ed) {
         set(ed, {f::psi_button}, true);
     }
     ed.kit.put_real(d, f::phizero, r.PHIZERO);
-    for (int id : {f::anvil_in_t, f::anvil_in_mu, f::anvil_out_t, f::anvil_out_mu}) ed.kit.report_edits(d, id);
 
-    if (r.DAC_TYPE_CHOICE == user_curve) {
-        ed.kit.put_check(d, f::anvils_identical, false);
-        put_pair(ed, f::anvil_in_t, f::anvil_in_mu, 0.0, 0.0);
-        put_pair(ed, f::anvil_out_t, f::anvil_out_mu, 0.0, 0.0);
-        set(ed, {f::anvil_in_t, f::anvil_in_mu, f::anvils_identical, f::anvil_out_t, f::anvil_out_mu}, false);
-    } else {
-        ed.kit.put_check(d, f::anvils_identical, r.ANVILS_IDENTICAL);
-        set(ed, {f::anvil_out_t, f::anvil_out_mu}, !r.ANVILS_IDENTICAL);
-        const int out = r.ANVILS_IDENTICAL ? 0 : 1;
-        put_pair(ed, f::anvil_in_t, f::anvil_in_mu, r.ANVIL[0][0], r.ANVIL[1][0]);
-        put_pair(ed, f::anvil_out_t, f::anvil_out_mu, r.ANVIL[0][out], r.ANVIL[1][out]);
-    }
-
-    for (int id : {f::plate_in_t, f::plate_in_mu, f::plate_out_t, f::plate_out_mu}) ed.kit.report_edits(d, id);
+    set(ed, {f::anvil_out_t, f::anvil_out_mu}, !r.ANVILS_IDENTICAL);
     const std::initializer_list<int> plate_fields = {f::plates_active, f::plate_in_t, f::plate_in_mu,
                                                      f::plates_identical, f::plate_out_t, f::plate_out_mu};
     if (!r.PLATES_ACTIVE) {
-        ed.kit.put_check(d, f::plates_active, false);
         set(ed, plate_fields, false);
         set(ed, {f::plates_active}, true);
     } else {
-        ed.kit.put_check(d, f::plates_active, true);
         set(ed, {f::plates_active, f::plate_in_t, f::plate_in_mu, f::plates_identical}, true);
-        if (r.DAC_TYPE_CHOICE == user_curve) {
-            put_pair(ed, f::plate_in_t, f::plate_in_mu, 0.0, 0.0);
-            put_pair(ed, f::plate_out_t, f::plate_out_mu, 0.0, 0.0);
-            set(ed, plate_fields, false);
-        } else {
-            ed.kit.put_check(d, f::plates_identical, r.PLATES_IDENTICAL);
-            set(ed, {f::plate_out_t, f::plate_out_mu}, !r.PLATES_IDENTICAL);
-            put_pair(ed, f::plate_in_t, f::plate_in_mu, r.PLATE[0][0], r.PLATE[1][0]);
-            put_pair(ed, f::plate_out_t, f::plate_out_mu, r.PLATE[0][1], r.PLATE[1][1]);
-        }
+        set(ed, {f::plate_out_t, f::plate_out_mu}, !r.PLATES_IDENTICAL);
     }
-    if (r.DAC_TYPE_CHOICE == user_curve) set(ed, {f::plates_active}, false);
+    // The user's curve shows the anvils and plates held, which it does not use.
+    if (r.DAC_TYPE_CHOICE == user_curve) {
+        set(ed, {f::anvil_in_t, f::anvil_in_mu, f::anvils_identical, f::anvil_out_t, f::anvil_out_mu}, false);
+        set(ed, plate_fields, false);
+    }
 
     ed.kit.report_edits(d, f::open_in);
     ed.kit.report_edits(d, f::open_out);

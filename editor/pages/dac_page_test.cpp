@@ -1,6 +1,7 @@
 // The DAC page and the PSI-curve dialog driven as a user drives them: the
 // layouts of the two cell types, identical sides, the checks with their
 // boxes, and the dialog's own loop with OK and Cancel.
+#include "expfile/experiment_text.h"
 #include "pages/page_test_fixture.h"
 
 namespace kolvex::gui::testing {
@@ -170,18 +171,40 @@ TEST_F(DacPage, NewCellTakesTheAnodesCoefficientsUntilOneIsTyped) {
     EXPECT_EQ(ed.DAC_RECORD.ANVIL[1], (std::array<double, 2>{1.585, 2.5}));
 }
 
-TEST_F(DacPage, TheUserCurveHidesAnvilsAndPlatesAndKeepsThemOutOfTheRecord) {
+// The user's curve locks the anvils and plates but keeps them: the record
+// holds them through its check, Save writes none of them, and the general
+// type shows them again.
+TEST_F(DacPage, TheUserCurveLocksAnvilsAndPlatesAndKeepsThemForTheGeneralType) {
     open_dac_page();
+    const DacRecord before = ed.DAC_RECORD;
     use_user_curve();
     EXPECT_EQ(kit.field_state(dac, 1102), FieldState::Disabled);
     EXPECT_EQ(kit.field_state(dac, 1119), FieldState::Disabled);
     EXPECT_EQ(kit.field_state(dac, 1066), FieldState::Enabled);
     kit.put_text(dac, 1102, "");  // out of the user's reach, and not read
+    ed.DAC_RECORD.ABSPSI_PAR = {0.25, 0.25};
+    ed.DAC_RECORD.EPSILON_IDENTICAL = true;
     GET_DAC_TAB(ed);
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_EQ(ed.DAC_RECORD.DAC_TYPE_CHOICE, 2);
-    EXPECT_EQ(ed.DAC_RECORD.ANVIL, (std::array<std::array<double, 2>, 2>{}));
-    EXPECT_FALSE(ed.DAC_RECORD.PLATES_ACTIVE);
+    EXPECT_EQ(ed.DAC_RECORD.ANVIL, before.ANVIL);
+    EXPECT_TRUE(ed.DAC_RECORD.PLATES_ACTIVE);
+    EXPECT_EQ(ed.DAC_RECORD.PLATE, before.PLATE);
+    const auto saved = expfile::experiment_lines({"", ed.EXPERIMENT_RECORD, ed.DAC_RECORD});
+    ASSERT_FALSE(saved.refusal);
+    for (const std::string& line : saved.lines) EXPECT_EQ(line.find("DAC ANVIL"), std::string::npos) << line;
+
+    PUT_DAC_TAB(ed);
+    kit.user_choose(dac, 1020, 1);
+    pump();
+    EXPECT_EQ(kit.field_state(dac, 1102), FieldState::Enabled);
+    EXPECT_EQ(kit.get_text(dac, 1102), "1.80");
+    EXPECT_EQ(kit.get_text(dac, 1024), "1.70");
+    EXPECT_TRUE(kit.get_check(dac, 1119));
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(ed.DAC_RECORD.ANVIL, before.ANVIL);
+    EXPECT_EQ(ed.DAC_RECORD.PLATE, before.PLATE);
 }
 
 TEST_F(DacPage, AcceptedAndRefusedInputs) {

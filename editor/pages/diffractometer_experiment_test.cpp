@@ -116,17 +116,30 @@ TEST_F(DiffractometerPage, TheAnodeBesideAWavelengthOfNoneHoldsUntilTheUserChoos
     }
 }
 
-// The anode the file gave the engine by its wavelength alone (0.71073 is
-// within reach of Mo) stays through "Custom" and a synchrotron wavelength;
-// an anode the user chose stays the same way.
-TEST_F(DiffractometerPage, AnEditOfTheWavelengthKeepsTheAnodeHeld) {
-    for (const int chosen : {0, 4}) {
-        fill_sample_experiment(ed);
+// A wavelength typed in place of one that named its own anode (0.71073 is
+// within reach of Mo) keeps no anode: the file's cards before it gave none.
+// An anode the user chose stays through "Custom" and a synchrotron
+// wavelength. A new experiment has none until the user chooses one, also
+// after a visit to the Experiment page, which takes the list's wavelength.
+TEST_F(DiffractometerPage, AnEditOfTheWavelengthKeepsOnlyTheAnodeOfTheCardsBeforeIt) {
+    struct Case {
+        bool new_experiment;
+        int chosen;   // 0: none chosen
+    };
+    for (const Case c : {Case{false, 0}, Case{false, 4}, Case{true, 0}, Case{true, 6}}) {
+        SCOPED_TRACE(std::to_string(c.new_experiment) + " " + std::to_string(c.chosen));
         ExperimentRecord& r = ed.EXPERIMENT_RECORD;
-        r.WAVEL = 0.71073;
-        fill_pages();
+        if (c.new_experiment) {
+            r = ExperimentRecord{};
+            RESET_DIFFRACTOMETER_TAB(ed);
+        } else {
+            fill_sample_experiment(ed);
+            r.WAVEL = 0.71073;
+            fill_pages();
+        }
+        go_to(exp_page);
         go_to(diff);
-        if (chosen != 0) kit.user_choose(diff, 1067, chosen);
+        if (c.chosen != 0) kit.user_choose(diff, 1067, c.chosen);
         pump();
         kit.user_choose(diff, 1067, 7);   // Custom
         pump();
@@ -134,8 +147,8 @@ TEST_F(DiffractometerPage, AnEditOfTheWavelengthKeepsTheAnodeHeld) {
         pump();
         go_to(exp_page);
         EXPECT_EQ(r.WAVEL, 0.4246);
-        EXPECT_EQ(r.EARLIER_ANODE, chosen != 0 ? chosen : 5) << chosen;
-        EXPECT_EQ(engine_anode(r), chosen != 0 ? chosen : 5) << chosen;
+        EXPECT_EQ(r.EARLIER_ANODE, c.chosen);
+        EXPECT_EQ(engine_anode(r), c.chosen);
         go_to(diff);
     }
 }

@@ -49,14 +49,11 @@ void forget_file_wavelength(ExperimentRecord& r) {
 // The user's own radiation: the file's WAVE card no longer holds, and the
 // file gives the engine the wavelength the page shows (a file without any
 // wavelength card still gets none while that is the engine's default). The
-// anode stays the one held for the tabulated coefficients (crystal, anvils,
-// plates): the one the user chose last, else the one the engine took before
-// the first edit, while the record still holds the file's radiation.
+// anode held for the tabulated coefficients (crystal, anvils, plates) is the
+// one the user chose last, else the one the file's cards before its last
+// WAVEL card gave: never one that only the replaced wavelength named.
 void users_radiation(ExperimentRecord& r, int chosen_anode) {
-    if (chosen_anode != 0)
-        r.EARLIER_ANODE = chosen_anode;
-    else if (r.EARLIER_ANODE == 0)
-        r.EARLIER_ANODE = engine_anode(r);
+    if (chosen_anode != 0) r.EARLIER_ANODE = chosen_anode;
     r.WAVE_ANODE = 0;
     if (chosen_anode != 0) r.NO_WAVELENGTH_CARD = false;
 }
