@@ -35,11 +35,6 @@ const std::string kCrs =
     "FACE 1 0 0 50\n"
     "FACE -1 0 0 60\n";
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 TEST_F(VarnImport, SummaryGivesWavelengthRangeRefinedCellAndMatrix) {
     IMPORT_VARN_SUM(ed, file("a.sum", kSum));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
