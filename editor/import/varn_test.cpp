@@ -138,6 +138,18 @@ TEST_F(VarnImport, CrystalFileAfterSummaryOnlyAddsTheCrystal) {
     EXPECT_EQ(rec.NFACE_CARDS, 2);
 }
 
+TEST_F(VarnImport, CrystalFileFaceThatCannotBeReadIsNamedAndTheNextFaceKept) {
+    IMPORT_VARN_CRS(ed, file("a.crs", replaced(kCrs, "FACE 1 0 0 50\n", "FACE 1 0 0 50\nFACE 0.5 1 0 40\n")));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(error_boxes(), std::vector<std::string>{
+                                 "Line 11 holds a face whose Miller index 0.5 is not a whole number: "
+                                 "\"FACE 0.5 1 0 40\". The face is not imported: enter it on the Crystal "
+                                 "Model page!!"});
+    ASSERT_EQ(rec.NFACE_CARDS, 2);
+    EXPECT_EQ(rec.FACE_HKL[0][1], -1);
+    EXPECT_DOUBLE_EQ(rec.FACE_DIST[1], 60.0);
+}
+
 TEST_F(VarnImport, WeakAbsorptionAndDisagreeingCountsLeaveTheCrystalOff) {
     std::string crs = replaced(kCrs, "ABSC 1 12.5", "ABSC 1 0.05");
     crs = replaced(crs, "SFAC Fe Si", "SFAC Fe Si O H");
