@@ -111,8 +111,9 @@ void read_face_row(Editor& ed, const FileLines& lines, const LoopRow& row,
     std::array<double, 4> numbers{};
     Numbers n;
     for (std::size_t c = 0; c < numbers.size(); ++c) {
-        ed.text.GETNUM(row.values[columns.column[c]], n);
-        if (ed.text.STRING_ERROR || n.count != 1) {
+        const std::string& value = row.values[columns.column[c]];
+        ed.text.GETNUM(value, n);
+        if (is_cif_null(value) || ed.text.STRING_ERROR || n.count != 1) {
             report_unread_face(ed, row.line, "a face row whose h, k, l or distance is not a number",
                                lines[row.line - 1]);
             return;
@@ -138,6 +139,13 @@ void as_cif_lines(FileLines& lines) {
         const auto first = line.find_first_not_of(' ');
         if (first != std::string::npos && line[first] == '#') line.clear();
     }
+}
+
+bool is_cif_null(std::string_view value) { return value == "." || value == "?"; }
+
+std::string cif_item_value(const FileLines& lines, int line) {
+    const auto words = cif_words(lines[line - 1]);
+    return words.size() < 2 ? std::string() : words[1];
 }
 
 int cif_item_line(const FileLines& lines, std::string_view item) {

@@ -19,6 +19,12 @@ void as_cif_lines(FileLines& lines);
 // 0 when no line holds it.
 int cif_item_line(const FileLines& lines, std::string_view item);
 
+// A CIF value that stands for no number: "." (inapplicable) or "?" (unknown).
+bool is_cif_null(std::string_view value);
+
+// The first value after the item's name on its line; empty when it has none.
+std::string cif_item_value(const FileLines& lines, int line);
+
 // The faces of the loop that holds the item _exptl_crystal_face_index_h, the
 // distance column scaled by `to_micrometres`. The columns are those of the
 // loop's names (h, k, l and _exptl_crystal_face_perp_dist; without those the

@@ -30,10 +30,19 @@ struct Found {
     int line = 0;
 };
 
-// The item's line, from 1; 0, after the item's error box, when no line holds it.
+// The item's line, from 1; 0, after the item's error box, when no line holds
+// it or its value is "." or "?", which stand for no number.
 int item_line(Editor& ed, const FileLines& lines, std::string_view item, std::string_view message) {
     const int line = import::cif_item_line(lines, item);
-    if (line == 0) MESSAGE_ERROR(ed.kit, message);
+    if (line == 0) {
+        MESSAGE_ERROR(ed.kit, message);
+        return 0;
+    }
+    if (const std::string value = import::cif_item_value(lines, line); import::is_cif_null(value)) {
+        MESSAGE_ERROR(ed.kit, "The item " + std::string(item) + " on line " + std::to_string(line) +
+                                  " gives no value (\"" + value + "\"), and nothing is imported for it!!");
+        return 0;
+    }
     return line;
 }
 
@@ -127,7 +136,8 @@ void read_contents(Editor& ed, const FileLines& lines) {
     for (char& c : text)
         if (c == '"' || c == '\'') c = ' ';
     text = TRIM_BLANKS(text);
-    if (!text.empty()) r.CONTENTS = text.substr(0, import::contents_length);
+    // "?" and "." are CIF's unknown and inapplicable, no formula
+    if (!text.empty() && !import::is_cif_null(text)) r.CONTENTS = text.substr(0, import::contents_length);
     if (const auto z = item_number(ed, lines, "_cell_formula_units_Z", "No found a correct value for Z!!"))
         r.Z_UNITS = static_cast<int>(std::lround(z->value));  // halves away from zero
     r.CRYSTAL_ACTIVE = !TRIM_BLANKS(r.CONTENTS).empty();

@@ -265,8 +265,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, 6, expect_cell_and_matrix},
         // values no crystal has
         DamageCase{"cell_length_inapplicable", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "."); },
+                   {"The item _cell_length_a on line 3 gives no value (\".\"), and nothing is imported for it!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+        DamageCase{"cell_length_zero", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "0.0"); },
                    {"The item _cell_length_a on line 3 gives 0: a cell length must be above 0, and the value is not imported!!"},
                    6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+        DamageCase{"wavelength_unknown", [] { return replaced(fixture("faces.cif_od"), "wavelength 0.71073", "wavelength ?"); },
+                   {"The item _diffrn_radiation_wavelength on line 29 gives no value (\"?\"), and nothing is imported for it!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.IWAVEL, 0); }},
+        DamageCase{"inapplicable_index", [] { return with_fourth_row("   1   .   -4 0.0907"); },
+                   {row_box("a face row whose h, k, l or distance is not a number", "1   .   -4 0.0907")}, 5, nullptr},
         DamageCase{"negative_cell_angle", [] { return replaced(fixture("faces.cif_od"), "97.5(2)", "-97.5(2)"); },
                    {"The item _cell_angle_beta on line 7 gives -97.5: a cell angle must lie between 0 and 180 degrees, "
                     "and the value is not imported!!"},
