@@ -210,11 +210,12 @@ TEST_P(CifOdDamage, GivesItsBoxAndLosesNothingElse) {
     EXPECT_EQ(error_boxes(), c.boxes);
     // the rows after a damaged one are read: the loop's last face is the last imported
     ASSERT_EQ(rec.NFACE_CARDS, c.faces);
+    if (c.check) c.check(rec);
+    if (c.faces == 0) return;
     const int last = c.faces - 1;
     EXPECT_EQ((std::array<int, 3>{rec.FACE_HKL[0][last], rec.FACE_HKL[1][last], rec.FACE_HKL[2][last]}),
               (std::array<int, 3>{3, 5, 4}));
     EXPECT_NEAR(rec.FACE_DIST[last], 97.4, 1e-9);
-    if (c.check) c.check(rec);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,6 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {row_box("a face whose Miller index 1.5 is not a whole number", "1.5 -1   -4 0.0907")}, 5, nullptr},
         DamageCase{"index_beyond_an_integer", [] { return with_fourth_row("   1e308 -1 -4 0.0907"); },
                    {row_box("a face whose Miller index 1e+308 is not a whole number", "1e308 -1 -4 0.0907")}, 5, nullptr},
+        DamageCase{"face_item_outside_a_loop",
+                   [] { return replaced(fixture("faces.cif_od"), "loop_\n_exptl_crystal_face_index_h\n",
+                                        "_exptl_crystal_face_index_h 1\n"); },
+                   {"Line 10 holds _exptl_crystal_face_index_h, but no loop of the four columns h, k, l and "
+                    "distance: no face is imported. Enter the faces on the Crystal Model page!!"},
+                   0, [](const ExperimentRecord& r) { EXPECT_EQ(r.MODEL_CHOICE, 0); }},
         // legal layouts of a CIF loop
         DamageCase{"empty_line_in_loop", [] { return with_fourth_row("\n" + std::string(kFourthRow) + "\n"); }, {}, 6, nullptr},
         DamageCase{"comment_lines_in_loop", [] { return with_fourth_row("# remeasured\n" + std::string(kFourthRow) + "\n  # end"); },
