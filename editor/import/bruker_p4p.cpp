@@ -1,6 +1,8 @@
 // Bruker *.p4p files: title, wavelength, 2theta range, cell, orientation
 // matrix, formula and crystal faces for a new experiment.
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "expfile/expfile.h"
 #include "import/import_common.h"
@@ -64,52 +66,86 @@ bool read_twotheta_range(Editor& ed, const FileLines& lines) {
     }
 }
 
+// The box of a card that was found but cannot be read: the card's own words,
+// its line and its text.
+void report_bad_card(Editor& ed, const FileLines& lines, int line, std::string_view words) {
+    MESSAGE_ERROR(ed.kit, std::string(words) + " on line " + std::to_string(line) + ": \"" +
+                              import::quoted_line(lines[line - 1]) + "\"!!");
+}
+
+// CELL a b c alpha beta gamma [volume]. A missing CELL line leaves the cell
+// to be entered by hand (a box says so); a line that cannot be read, or whose
+// values close no cell, ends the import.
 void read_cell(Editor& ed, const FileLines& lines) {
-    Numbers n;
-    ed.text.GETNUM(find_card(lines, 1, "CELL").after, n);
-    if (n.count == 0) return;
-    if (n.count == 6 || n.count == 7) {
-        for (int i = 0; i < 6; ++i) ed.EXPERIMENT_RECORD.CELL[i] = n.real[i];
+    const Card c = find_card(lines, 1, "CELL");
+    if (TRIM_BLANKS(c.after).empty()) {
+        MESSAGE_ERROR(ed.kit, "The P4P file holds no CELL line with the cell parameters: enter them "
+                              "on the Experiment page!!");
         return;
     }
-    MESSAGE_ERROR(ed.kit, "No found a correct values for Cell parameters!!");
-    ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
+    Numbers n;
+    ed.text.GETNUM(c.after, n);
+    if (n.count != 6 && n.count != 7) {
+        report_bad_card(ed, lines, c.line, "No found a correct values for Cell parameters");
+        ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const std::string fault = import::impossible_cell_value(i, n.real[i]);
+        if (fault.empty()) continue;
+        MESSAGE_ERROR(ed.kit, "The CELL line on line " + std::to_string(c.line) + " gives " +
+                                  import::cell_parameter_name(i) + " = " + import::number_text(n.real[i]) +
+                                  ": " + fault + "!!");
+        ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
+        return;
+    }
+    for (int i = 0; i < 6; ++i) ed.EXPERIMENT_RECORD.CELL[i] = n.real[i];
 }
 
 // ORT1-ORT3: the rows of the orientation matrix. The matrix counts as given
-// only when all three rows were read. False after a malformed row.
+// only when all three rows were read; a file with some rows but not all gets a
+// box naming the missing ones. False after a malformed row.
 bool read_orientation_matrix(Editor& ed, const FileLines& lines) {
     static constexpr std::array<const char*, 3> keys = {"ORT1", "ORT2", "ORT3"};
     static constexpr std::array<const char*, 3> messages = {
-        "No found a correct value for first row of UB Matrix!!",
-        "No found a correct value for second row of UB Matrix!!",
-        "No found a correct value for third row of UB Matrix!!"};
+        "No found a correct value for first row of UB Matrix",
+        "No found a correct value for second row of UB Matrix",
+        "No found a correct value for third row of UB Matrix"};
     std::array<std::array<double, 3>, 3> ub{};
-    int rows_read = 0;
+    std::string missing;  // the keys of the rows not found
+    int rows_found = 0;
     bool bad = false;
     int from = 1;
     Numbers n;
     for (int row = 0; row < 3; ++row) {
         const Card c = find_card(lines, from, keys[row]);
-        from = c.line == 0 ? from + 1 : c.line + 1;
-        if (c.line == 0) continue;
+        // a missing row does not move the search: the row after it is still found
+        from = c.line == 0 ? from : c.line + 1;
+        if (c.line == 0) {
+            missing += missing.empty() ? keys[row] : std::string(" and ") + keys[row];
+            continue;
+        }
+        ++rows_found;
         ed.text.GETNUM(c.after, n);
         if (n.count != 3) {
-            MESSAGE_ERROR(ed.kit, messages[row]);
+            report_bad_card(ed, lines, c.line, messages[row]);
             bad = true;
             continue;
         }
         ub[row] = {n.real[0], n.real[1], n.real[2]};
-        ++rows_read;
     }
     if (bad) {
         ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
         return false;
     }
     auto& r = ed.EXPERIMENT_RECORD;
-    if (rows_read == 3) {
+    if (rows_found == 3) {
         r.UB = ub;
         r.UB_GIVEN = true;
+    } else if (rows_found > 0) {
+        MESSAGE_ERROR(ed.kit, "The P4P file holds no " + missing + (rows_found == 2 ? " line" : " lines") +
+                                  " of the orientation matrix: the matrix is not imported. "
+                                  "Enter it on the Experiment page!!");
     }
     r.UBL_GIVEN = false;
     return true;
@@ -126,9 +162,29 @@ void read_formula(Editor& ed, const FileLines& lines) {
                          "coefficient can be calculated!!");
 }
 
+// True when the file holds at least one of the lines the import reads. A file
+// in another encoding (UTF-16), a binary file or one with carriage returns
+// alone for line ends holds none of them.
+bool holds_p4p_lines(const FileLines& lines) {
+    static constexpr std::array<const char*, 8> keys = {"TITLE", "SOURCE", "SAINGL", "CELL",
+                                                        "ORT1",  "ORT2",   "ORT3",   "CHEM"};
+    for (const char* key : keys)
+        if (find_card(lines, 1, key).line != 0) return true;
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return import::moved_left(line).rfind("FACE", 0) == 0;
+    });
+}
+
 void import_p4p(Editor& ed, const std::string& name) {
     FileLines lines;
     if (!import::load_lines(ed, name, "No lines were readen from Bruker P4P file!!", lines)) return;
+    if (!holds_p4p_lines(lines)) {
+        MESSAGE_ERROR(ed.kit, "Nothing could be read from the Bruker P4P file: it holds none of the "
+                              "lines TITLE, SOURCE, SAINGL, CELL, ORT1-ORT3, CHEM and FACE. Choose a "
+                              "P4P file written as plain text, one line per card!!");
+        ed.state.EDIT_ERROR = edit_error::import_no_line_read;
+        return;
+    }
     RESET_EXPERIMENT(ed);
     auto& r = ed.EXPERIMENT_RECORD;
     r.DIFFRACTOMETER_CHOICE = 2;

@@ -1,4 +1,5 @@
 // Bruker *.p4p import: the real SAINT files and small files of the plain layout.
+#include <algorithm>
 #include <string>
 
 #include "import/import_test_support.h"
@@ -8,6 +9,10 @@ namespace kolvex::gui::test {
 namespace {
 
 class BrukerImport : public ImportTest {};
+
+const std::string kNothingRead =
+    "Nothing could be read from the Bruker P4P file: it holds none of the lines TITLE, SOURCE, SAINGL, "
+    "CELL, ORT1-ORT3, CHEM and FACE. Choose a P4P file written as plain text, one line per card!!";
 
 // A file of the plain layout; `extra` lines go at its end.
 std::string p4p(const std::string& extra = "") {
@@ -131,14 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaCase{"unknown", "?", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BrukerImport, FaceScanStopsAtAMalformedFaceLine) {
+TEST_F(BrukerImport, LowerCaseLineIsNoFaceAndAShortLineLosesOnlyItsOwnFace) {
     IMPORT_BRUKER_P4P(ed, file("a.p4p", p4p("FACE 1 0 0 0.05\n"
                                             "face 0 1 0 0.05\n"
                                             "FACE 0 0 1 0.05\n"
                                             "FACE 1 1 0\n"
                                             "FACE 0 0 -1 0.05\n")));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
-    EXPECT_EQ(rec.NFACE_CARDS, 2);
+    EXPECT_EQ(error_boxes(), std::vector<std::string>{
+                                 "Line 15 holds a FACE line without its four numbers h k l and distance: "
+                                 "\"FACE 1 1 0\". The face is not imported: enter it on the Crystal "
+                                 "Model page!!"});
+    ASSERT_EQ(rec.NFACE_CARDS, 3);
+    EXPECT_EQ(rec.FACE_HKL[2][2], -1);
 }
 
 TEST_F(BrukerImport, MatrixIsGivenOnlyWithAllThreeRows) {
@@ -146,6 +156,9 @@ TEST_F(BrukerImport, MatrixIsGivenOnlyWithAllThreeRows) {
     without_ort2.erase(without_ort2.find("ORT2"), without_ort2.find("ORT3") - without_ort2.find("ORT2"));
     IMPORT_BRUKER_P4P(ed, file("a.p4p", without_ort2));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(error_boxes(), std::vector<std::string>{
+                                 "The P4P file holds no ORT2 line of the orientation matrix: the matrix "
+                                 "is not imported. Enter it on the Experiment page!!"});
     EXPECT_FALSE(rec.UB_GIVEN);
     EXPECT_EQ(rec.UB[0][0], 0.0);
 
@@ -208,8 +221,120 @@ INSTANTIATE_TEST_SUITE_P(
                     "ORT1    1.0e-001  0.0  0.0\nORT2    0.0  1.0e-001  0.0",
                     "90.0000   95.0000\nORT1    1.0e-001  0.0  0.0\nORT2    0.0  1.0e-001",
                     edit_error::import_cell_or_matrix,
-                    {"No found a correct values for Cell parameters!!",
-                     "No found a correct value for second row of UB Matrix!!"}}),
+                    {"No found a correct values for Cell parameters on line 4: "
+                     "\"CELL     5.4000    6.5000    7.6000   90.0000   95.0000\"!!",
+                     "No found a correct value for second row of UB Matrix on line 6: "
+                     "\"ORT2    0.0  1.0e-001\"!!"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- damaged copies of a small SAINT file -----------------------------------
+
+// The fixture's fifth face line (line 15), the one the face rows damage.
+constexpr const char* kFifthFace = "FACE      -1.00  2.00  1.00     0.071";
+
+std::string with_fifth_face(const std::string& line) { return replaced(fixture("faces.p4p"), kFifthFace, line); }
+
+std::string face_box(const std::string& what, const std::string& line) {
+    return "Line 15 holds " + what + ": \"" + line +
+           "\". The face is not imported: enter it on the Crystal Model page!!";
+}
+std::string unread_face(const std::string& line) {
+    return face_box("a FACE line without its four numbers h k l and distance", line);
+}
+
+std::string utf16(const std::string& text) {
+    std::string out = "\xff\xfe";
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+}
+
+struct DamageCase {
+    const char* name;
+    std::string (*text)();            // the damaged copy of the fixture
+    int code;                         // EDIT_ERROR after the import
+    std::vector<std::string> boxes;   // the error boxes, in order
+    int faces;                        // faces imported when the import goes through
+};
+
+class BrukerDamage : public BrukerImport, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(BrukerDamage, GivesItsBoxAndLosesNothingElse) {
+    const DamageCase& c = GetParam();
+    fill_earlier_experiment();
+    IMPORT_BRUKER_P4P(ed, file("damaged.p4p", c.text()));
+    EXPECT_EQ(ed.state.EDIT_ERROR, c.code);
+    EXPECT_EQ(error_boxes(), c.boxes);
+    if (c.code != 0) {
+        expect_earlier_experiment();
+        return;
+    }
+    // the faces after a damaged one are read: the file's last face is the last imported
+    ASSERT_EQ(rec.NFACE_CARDS, c.faces);
+    const int last = c.faces - 1;
+    EXPECT_EQ((std::array<int, 3>{rec.FACE_HKL[0][last], rec.FACE_HKL[1][last], rec.FACE_HKL[2][last]}),
+              (std::array<int, 3>{1, 2, -1}));
+    EXPECT_NEAR(rec.FACE_DIST[last], 101.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrukerDamage,
+    ::testing::Values(
+        DamageCase{"as_written", [] { return fixture("faces.p4p"); }, 0, {}, 6},
+        DamageCase{"word_for_distance", [] { return with_fifth_face("FACE      -1.00  2.00  1.00     abc"); }, 0,
+                   {unread_face("FACE      -1.00  2.00  1.00     abc")}, 5},
+        DamageCase{"nan_distance", [] { return with_fifth_face("FACE -1.00 2.00 1.00 NaN"); }, 0,
+                   {unread_face("FACE -1.00 2.00 1.00 NaN")}, 5},
+        DamageCase{"inf_distance", [] { return with_fifth_face("FACE -1.00 2.00 1.00 Inf"); }, 0,
+                   {unread_face("FACE -1.00 2.00 1.00 Inf")}, 5},
+        DamageCase{"decimal_comma", [] { return with_fifth_face("FACE -1.00 2.00 1.00 0,071"); }, 0,
+                   {unread_face("FACE -1.00 2.00 1.00 0,071")}, 5},
+        DamageCase{"plus_sign", [] { return with_fifth_face("FACE -1.00 2.00 1.00 +0.071"); }, 0,
+                   {unread_face("FACE -1.00 2.00 1.00 +0.071")}, 5},
+        // a face line is read whole, past column 80
+        DamageCase{"past_column_80", [] { return with_fifth_face("FACE" + std::string(80, ' ') + "-1.00 2.00 1.00 0.071"); }, 0, {}, 6},
+        DamageCase{"index_one_and_a_half", [] { return with_fifth_face("FACE -1.00 1.50 1.00 0.071"); }, 0,
+                   {face_box("a face whose Miller index 1.5 is not a whole number", "FACE -1.00 1.50 1.00 0.071")}, 5},
+        DamageCase{"index_just_below_one", [] { return with_fifth_face("FACE -1.00 0.99 1.00 0.071"); }, 0,
+                   {face_box("a face whose Miller index 0.99 is not a whole number", "FACE -1.00 0.99 1.00 0.071")}, 5},
+        DamageCase{"index_beyond_an_integer", [] { return with_fifth_face("FACE -1.00 1e308 1.00 0.071"); }, 0,
+                   {face_box("a face whose Miller index 1e+308 is not a whole number", "FACE -1.00 1e308 1.00 0.071")}, 5},
+        DamageCase{"distance_beyond_a_double", [] { return with_fifth_face("FACE -1.00 2.00 1.00 1e308"); }, 0,
+                   {face_box("a face whose distance is too large", "FACE -1.00 2.00 1.00 1e308")}, 5},
+        DamageCase{"no_cell_line", [] { return replaced(fixture("faces.p4p"),
+                            "CELL     5.4000    6.5000    7.6000   90.0000   95.0000   90.0000   265.0 \n", ""); },
+                   0, {"The P4P file holds no CELL line with the cell parameters: enter them on the Experiment page!!"}, 6},
+        DamageCase{"cell_word", [] { return replaced(fixture("faces.p4p"), "5.4000", "abc"); },
+                   edit_error::import_cell_or_matrix,
+                   {"No found a correct values for Cell parameters on line 4: \"CELL     abc    6.5000    7.6000   "
+                    "90.0000   95.0000   90.0000   265.0\"!!"}, 0},
+        DamageCase{"cell_decimal_comma", [] { return replaced(fixture("faces.p4p"), "5.4000", "5,4000"); },
+                   edit_error::import_cell_or_matrix,
+                   {"No found a correct values for Cell parameters on line 4: \"CELL     5,4000    6.5000    7.6000   "
+                    "90.0000   95.0000   90.0000   265.0\"!!"}, 0},
+        DamageCase{"cell_plus_sign", [] { return replaced(fixture("faces.p4p"), "5.4000", "+5.4000"); },
+                   edit_error::import_cell_or_matrix,
+                   {"No found a correct values for Cell parameters on line 4: \"CELL     +5.4000    6.5000    7.6000   "
+                    "90.0000   95.0000   90.0000   265.0\"!!"}, 0},
+        DamageCase{"negative_cell_length", [] { return replaced(fixture("faces.p4p"), "6.5000", "-6.5000"); },
+                   edit_error::import_cell_or_matrix,
+                   {"The CELL line on line 4 gives b = -6.5: a cell length must be above 0!!"}, 0},
+        DamageCase{"straight_cell_angle", [] { return replaced(fixture("faces.p4p"), "95.0000", "180.0000"); },
+                   edit_error::import_cell_or_matrix,
+                   {"The CELL line on line 4 gives beta = 180: a cell angle must lie between 0 and 180 degrees!!"}, 0},
+        DamageCase{"no_third_matrix_row", [] { return replaced(fixture("faces.p4p"),
+                            "ORT3    -5.8400000e-002  1.2000000e-002  1.3400000e-003 \n", ""); },
+                   0, {"The P4P file holds no ORT3 line of the orientation matrix: the matrix is not imported. "
+                       "Enter it on the Experiment page!!"}, 6},
+        // files of which nothing can be read: a box, and the experiment stays
+        DamageCase{"utf16", [] { return utf16(fixture("faces.p4p")); }, edit_error::import_no_line_read,
+                   {kNothingRead}, 0},
+        DamageCase{"binary", [] { return std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x03\0>\0", 16); }, edit_error::import_no_line_read,
+                   {kNothingRead}, 0},
+        DamageCase{"carriage_returns_only", [] {
+                       std::string t = fixture("faces.p4p");
+                       std::replace(t.begin(), t.end(), '\n', '\r');
+                       return t;
+                   }, edit_error::import_no_line_read, {kNothingRead}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrukerImport, MissingFileLeavesTheRecordsAlone) {

@@ -55,11 +55,6 @@ std::string long_face_loop(int faces) {
     return t + "_exptl_absorpt_correction_type analytical\n";
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 TEST_F(CifOdImport, RealFileWithFacesGivesTwentyFacesAndItsCoefficient) {
     KOLVEX_NEEDS_REAL_FILES("cif_od/timmy.cif_od");
     IMPORT_CIF_OD(ed, real_file("cif_od/timmy.cif_od"));
@@ -177,6 +172,130 @@ TEST_F(CifOdImport, FiftyOneFacesAreRefused) {
     EXPECT_EQ(error_boxes().size(), 1u);
     expect_earlier_experiment();
 }
+
+// ---- damaged copies of a small CrysAlisPro file ----------------------------
+
+// The fixture's fourth face row (line 18), the one the face rows damage.
+constexpr const char* kFourthRow = "   1   -1   -4 0.0907";
+
+std::string with_fourth_row(const std::string& row) { return replaced(fixture("faces.cif_od"), kFourthRow, row); }
+
+std::string row_box(const std::string& what, const std::string& row) {
+    return "Line 18 holds " + what + ": \"" + row +
+           "\". The face is not imported: enter it on the Crystal Model page!!";
+}
+
+void expect_wavelength(const ExperimentRecord& r) { EXPECT_DOUBLE_EQ(r.WAVEL, 0.71073); }
+void expect_cell_and_matrix(const ExperimentRecord& r) {
+    expect_values(r.CELL, {{8.1234, 9.2345, 10.3456, 90, 97.5, 90}});
+    EXPECT_TRUE(r.UB_GIVEN);
+    EXPECT_DOUBLE_EQ(r.UB[0][0], -0.0311);
+    EXPECT_DOUBLE_EQ(r.UB[1][0], -0.0533);
+}
+
+struct DamageCase {
+    const char* name;
+    std::string (*text)();                      // the damaged copy of the fixture
+    std::vector<std::string> boxes;             // the error boxes, in order
+    int faces;                                  // faces imported
+    void (*check)(const ExperimentRecord&);     // what else the row is about
+};
+
+class CifOdDamage : public CifOdImport, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(CifOdDamage, GivesItsBoxAndLosesNothingElse) {
+    const DamageCase& c = GetParam();
+    IMPORT_CIF_OD(ed, file("damaged.cif_od", c.text()));
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(error_boxes(), c.boxes);
+    // the rows after a damaged one are read: the loop's last face is the last imported
+    ASSERT_EQ(rec.NFACE_CARDS, c.faces);
+    if (c.check) c.check(rec);
+    if (c.faces == 0) return;
+    const int last = c.faces - 1;
+    EXPECT_EQ((std::array<int, 3>{rec.FACE_HKL[0][last], rec.FACE_HKL[1][last], rec.FACE_HKL[2][last]}),
+              (std::array<int, 3>{3, 5, 4}));
+    EXPECT_NEAR(rec.FACE_DIST[last], 97.4, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CifOdDamage,
+    ::testing::Values(
+        // the tab after _diffrn_reflns_theta_max separates like a blank
+        DamageCase{"as_written", [] { return fixture("faces.cif_od"); }, {}, 6,
+                   [](const ExperimentRecord& r) {
+                       expect_wavelength(r);
+                       expect_cell_and_matrix(r);
+                       EXPECT_DOUBLE_EQ(r.TWOTHETA_MIN, 4.3);
+                       EXPECT_DOUBLE_EQ(r.TWOTHETA_MAX, 72.5);
+                       EXPECT_DOUBLE_EQ(r.MU, 0.412);
+                       EXPECT_TRUE(r.MU_GIVEN);
+                       EXPECT_EQ((std::array<int, 3>{r.FACE_HKL[0][3], r.FACE_HKL[1][3], r.FACE_HKL[2][3]}),
+                                 (std::array<int, 3>{1, -1, -4}));
+                       EXPECT_NEAR(r.FACE_DIST[3], 90.7, 1e-9);
+                   }},
+        DamageCase{"unknown_distance", [] { return with_fourth_row("   1   -1   -4 ?"); },
+                   {row_box("a face row whose h, k, l or distance is not a number", "1   -1   -4 ?")}, 5, nullptr},
+        DamageCase{"distance_with_deviation", [] { return with_fourth_row("   1   -1   -4 0.0907(3)"); },
+                   {row_box("a face row whose h, k, l or distance is not a number", "1   -1   -4 0.0907(3)")}, 5, nullptr},
+        DamageCase{"three_numbers", [] { return with_fourth_row("   1   -1   -4"); },
+                   {row_box("a face row with 3 of the loop's 4 values", "1   -1   -4")}, 5, nullptr},
+        DamageCase{"index_not_whole", [] { return with_fourth_row("   1.5 -1   -4 0.0907"); },
+                   {row_box("a face whose Miller index 1.5 is not a whole number", "1.5 -1   -4 0.0907")}, 5, nullptr},
+        DamageCase{"index_beyond_an_integer", [] { return with_fourth_row("   1e308 -1 -4 0.0907"); },
+                   {row_box("a face whose Miller index 1e+308 is not a whole number", "1e308 -1 -4 0.0907")}, 5, nullptr},
+        DamageCase{"face_item_outside_a_loop",
+                   [] { return replaced(fixture("faces.cif_od"), "loop_\n_exptl_crystal_face_index_h\n",
+                                        "_exptl_crystal_face_index_h 1\n"); },
+                   {"Line 10 holds _exptl_crystal_face_index_h, but no loop of the four columns h, k, l and "
+                    "distance: no face is imported. Enter the faces on the Crystal Model page!!"},
+                   0, [](const ExperimentRecord& r) { EXPECT_EQ(r.MODEL_CHOICE, 0); }},
+        // legal layouts of a CIF loop
+        DamageCase{"empty_line_in_loop", [] { return with_fourth_row("\n" + std::string(kFourthRow) + "\n"); }, {}, 6, nullptr},
+        DamageCase{"comment_lines_in_loop", [] { return with_fourth_row("# remeasured\n" + std::string(kFourthRow) + "\n  # end"); },
+                   {}, 6, nullptr},
+        DamageCase{"comment_after_a_row", [] { return with_fourth_row(std::string(kFourthRow) + " # remeasured"); }, {}, 6, nullptr},
+        DamageCase{"row_over_two_lines", [] { return with_fourth_row("   1   -1\n   -4 0.0907"); }, {}, 6, nullptr},
+        DamageCase{"two_rows_on_one_line", [] { return replaced(fixture("faces.cif_od"), "0.0907\n", "0.0907 "); }, {}, 6, nullptr},
+        DamageCase{"tabs_between_values", [] { return with_fourth_row("\t1\t-1\t-4\t0.0907"); }, {}, 6, nullptr},
+        // items by their whole names, in any order
+        DamageCase{"wavelength_id_before_the_wavelength",
+                   [] { return replaced(fixture("faces.cif_od"), "_diffrn_radiation_wavelength ",
+                                        "_diffrn_radiation_wavelength_id 1\n_diffrn_radiation_wavelength "); },
+                   {}, 6, expect_wavelength},
+        DamageCase{"items_in_another_order",
+                   [] {
+                       std::string t = replaced(fixture("faces.cif_od"), "_cell_length_a                  8.1234(4) \n", "");
+                       t = replaced(t, "_diffrn_orient_matrix_UB_11      -0.0311000000\n", "");
+                       return t + "_diffrn_orient_matrix_UB_11 -0.0311\n_cell_length_a\t8.1234(4)\n";
+                   },
+                   {}, 6, expect_cell_and_matrix},
+        // values no crystal has
+        DamageCase{"cell_length_inapplicable", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "."); },
+                   {"The item _cell_length_a on line 3 gives no value (\".\"), and nothing is imported for it!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+        DamageCase{"cell_length_zero", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "0.0"); },
+                   {"The item _cell_length_a on line 3 gives 0: a cell length must be above 0, and the value is not imported!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+        DamageCase{"wavelength_unknown", [] { return replaced(fixture("faces.cif_od"), "wavelength 0.71073", "wavelength ?"); },
+                   {"The item _diffrn_radiation_wavelength on line 29 gives no value (\"?\"), and nothing is imported for it!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.IWAVEL, 0); }},
+        DamageCase{"inapplicable_index", [] { return with_fourth_row("   1   .   -4 0.0907"); },
+                   {row_box("a face row whose h, k, l or distance is not a number", "1   .   -4 0.0907")}, 5, nullptr},
+        DamageCase{"negative_cell_angle", [] { return replaced(fixture("faces.cif_od"), "97.5(2)", "-97.5(2)"); },
+                   {"The item _cell_angle_beta on line 7 gives -97.5: a cell angle must lie between 0 and 180 degrees, "
+                    "and the value is not imported!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[4], 0.0); }},
+        DamageCase{"negative_mu", [] { return replaced(fixture("faces.cif_od"), "0.412", "-0.412"); },
+                   {"The item _exptl_absorpt_coefficient_mu on line 27 gives -0.412: an absorption coefficient below "
+                    "zero is not imported, and the formula and Z are read instead!!"},
+                   6, [](const ExperimentRecord& r) {
+                       EXPECT_FALSE(r.MU_GIVEN);
+                       EXPECT_EQ(r.MU, 0.0);
+                       EXPECT_EQ(r.CONTENTS, "C10 H10 O2");
+                       EXPECT_EQ(r.Z_UNITS, 4);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CifOdImport, MissingFileShowsTheAgilentBox) {
     IMPORT_CIF_OD(ed, missing_file());

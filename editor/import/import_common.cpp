@@ -2,6 +2,9 @@
 #include "import/import_common.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "import/importers.h"
@@ -44,7 +47,7 @@ bool load_lines(Editor& ed, const std::string& name, std::string_view no_lines_m
         return false;
     }
     // A file that shrank since it was counted leaves its missing lines blank.
-    ed.text.LOAD_FILE_LINES(name, count, lines, loaded_line_length);
+    ed.text.LOAD_FILE_LINES(name, count, lines, std::string::npos);
     return true;
 }
 
@@ -103,15 +106,81 @@ bool store_faces(Editor& ed, const std::vector<Face>& faces) {
     return true;
 }
 
+std::optional<int> miller_index(double value) {
+    if (!std::isfinite(value) || value != std::trunc(value)) return std::nullopt;
+    if (std::fabs(value) > static_cast<double>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::string number_text(double value) {
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return std::string(buffer.data(), end);
+}
+
+std::string quoted_line(std::string_view text) {
+    std::string out = TRIM_BLANKS(text);
+    const bool cut = out.size() > quoted_length;
+    if (cut) out.resize(quoted_length);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return cut ? out + "..." : out;
+}
+
+void report_unread_face(Editor& ed, int line, std::string_view what, std::string_view text) {
+    MESSAGE_ERROR(ed.kit, "Line " + std::to_string(line) + " holds " + std::string(what) + ": \"" +
+                              quoted_line(text) +
+                              "\". The face is not imported: enter it on the Crystal Model page!!");
+}
+
+std::optional<Face> face_of(Editor& ed, const std::array<double, 4>& numbers,
+                            double to_micrometres, int line, std::string_view text) {
+    std::array<int, 3> hkl{};
+    for (int i = 0; i < 3; ++i) {
+        const auto index = miller_index(numbers[i]);
+        if (!index) {
+            report_unread_face(ed, line, "a face whose Miller index " + number_text(numbers[i]) +
+                                             " is not a whole number", text);
+            return std::nullopt;
+        }
+        hkl[i] = *index;
+    }
+    const double distance = numbers[3] * to_micrometres;
+    if (!std::isfinite(distance)) {
+        report_unread_face(ed, line, "a face whose distance is too large", text);
+        return std::nullopt;
+    }
+    return Face{hkl[0], hkl[1], hkl[2], distance};
+}
+
+std::string impossible_cell_value(int index, double value) {
+    // three edges and the three angles between them; a straight angle flattens the cell
+    constexpr double kStraightAngle = 180.0;
+    if (index < 3) return value > 0.0 ? std::string() : "a cell length must be above 0";
+    return value > 0.0 && value < kStraightAngle
+               ? std::string()
+               : "a cell angle must lie between 0 and 180 degrees";
+}
+
+std::string cell_parameter_name(int index) {
+    static constexpr std::array<const char*, 6> names = {"a", "b", "c", "alpha", "beta", "gamma"};
+    return names.at(static_cast<std::size_t>(index));
+}
+
 std::vector<Face> face_lines(Editor& ed, const FileLines& lines, double to_micrometres) {
     std::vector<Face> faces;
     Numbers n;
-    for (const std::string& raw : lines) {
-        const std::string line = moved_left(raw).substr(0, value_line_length);
+    for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
+        const std::string line = moved_left(lines[i - 1]);
         if (line.rfind("FACE", 0) != 0) continue;
+        // words after the four numbers (a note) are passed over, as on the other cards
         ed.text.GETNUM(std::string_view(line).substr(4), n);
-        if (n.count != 4) break;
-        faces.push_back({n.integer[0], n.integer[1], n.integer[2], n.real[3] * to_micrometres});
+        if (n.count != 4) {
+            report_unread_face(ed, i, "a FACE line without its four numbers h k l and distance", line);
+            continue;
+        }
+        const auto face = face_of(ed, {n.real[0], n.real[1], n.real[2], n.real[3]}, to_micrometres, i, line);
+        if (face) faces.push_back(*face);
     }
     return faces;
 }

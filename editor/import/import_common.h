@@ -3,7 +3,9 @@
 // table and chemical formulas as the engine reads them.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,8 @@
 
 namespace kolvex::gui::import {
 
-// Lines of an instrument file as the importers read them (132 characters each).
+// Lines of an instrument file as the importers read them, whole: a value past
+// any column is read or reported, never cut off.
 using FileLines = std::vector<std::string>;
 
 // Counts and loads the file's lines. False, with the error box `no_lines_message`
@@ -52,9 +55,39 @@ struct Face {
 // with EDIT_ERROR set, when there are more faces than the record holds.
 bool store_faces(Editor& ed, const std::vector<Face>& faces);
 
-// The faces of "FACE h k l d" lines, in order: the scan stops at the first
-// FACE line that does not hold exactly four numbers. `to_micrometres`
-// scales the distance column.
+// The Miller index a number stands for: nothing when it is not a whole number
+// an integer holds ("1.50", "1e308").
+std::optional<int> miller_index(double value);
+
+// The face of three indices and a distance as written, the distance scaled by
+// `to_micrometres`; nothing, after a box naming the line, when an index is not
+// whole or the distance is beyond a double.
+std::optional<Face> face_of(Editor& ed, const std::array<double, 4>& numbers,
+                            double to_micrometres, int line, std::string_view text);
+
+// The box of a face that cannot be read: it names the line, quotes its text and
+// says that the face is left out; the import goes on with the other faces.
+void report_unread_face(Editor& ed, int line, std::string_view what, std::string_view text);
+
+// The text of a file's line as a box quotes it: trimmed, control characters
+// shown as "?", cut after `quoted_length` characters.
+std::string quoted_line(std::string_view text);
+
+// A number as a box shows it: the shortest text that reads back as the same double.
+std::string number_text(double value);
+
+// Why a cell parameter (`index` 0-2 the lengths a, b, c, 3-5 the angles) closes
+// no cell: a length not above 0, an angle not strictly between 0 and 180
+// degrees. Empty when the value can be the cell's.
+std::string impossible_cell_value(int index, double value);
+
+// The cell parameter's name as the boxes give it: "a" to "gamma".
+std::string cell_parameter_name(int index);
+
+// The faces of "FACE h k l d" lines, in order, every FACE line of the file
+// read whole. A FACE line without four numbers, with an index that is not whole
+// or a distance beyond a double gets a box naming it and is left out; the
+// faces after it are read. `to_micrometres` scales the distance column.
 std::vector<Face> face_lines(Editor& ed, const FileLines& lines, double to_micrometres);
 
 // The formula with a blank before every element symbol ("C91H96O20" gives
@@ -64,7 +97,9 @@ std::string formula_with_blanks(std::string_view formula);
 
 // The record's text limit for the cell contents.
 inline constexpr std::size_t contents_length = 80;
-// Face-line and single-value texts are read up to this column.
+// Single-value texts (a title, a formula) are read up to this column.
 inline constexpr std::size_t value_line_length = 80;
+// A box quotes this much of a file's line.
+inline constexpr std::size_t quoted_length = 80;
 
 }  // namespace kolvex::gui::import

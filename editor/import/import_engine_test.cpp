@@ -93,6 +93,37 @@ TEST_F(ImportThroughEngine, CifOdFilesRun) {
     run_engine();
 }
 
+// A face loop in the layouts CIF allows besides one row per line: a row over
+// two lines, a blank line and a comment between rows, two rows on one line.
+const std::string kCifFaceLayouts =
+    "data_box\n"
+    "_cell_length_a 10.0(1)\n_cell_length_b 10.0\n_cell_length_c 10.0\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+    "_diffrn_radiation_wavelength\t0.71073\n"
+    "_diffrn_reflns_theta_min 1.5\n_diffrn_reflns_theta_max 30\n"
+    "_diffrn_orient_matrix_UB_11 0.1\n_diffrn_orient_matrix_UB_12 0\n_diffrn_orient_matrix_UB_13 0\n"
+    "_diffrn_orient_matrix_UB_21 0\n_diffrn_orient_matrix_UB_22 0.1\n_diffrn_orient_matrix_UB_23 0\n"
+    "_diffrn_orient_matrix_UB_31 0\n_diffrn_orient_matrix_UB_32 0\n_diffrn_orient_matrix_UB_33 0.1\n"
+    "_exptl_absorpt_coefficient_mu 1.0\n"
+    "loop_\n"
+    "_exptl_crystal_face_index_h\n_exptl_crystal_face_index_k\n"
+    "_exptl_crystal_face_index_l\n_exptl_crystal_face_perp_dist\n"
+    "   1    0\n   0 0.030\n"
+    "  -1    0    0 0.030\n"
+    "\n"
+    "# the faces normal to b\n"
+    "   0    1    0 0.020    0   -1    0 0.020\n"
+    "   0    0    1 0.010\n"
+    "   0    0   -1 0.010\n";
+
+TEST_F(ImportThroughEngine, CifFaceLoopInEveryLayoutGivesTheWholeCrystal) {
+    IMPORT_CIF_OD(ed, file("box.cif_od", kCifFaceLayouts));
+    EXPECT_TRUE(error_boxes().empty());
+    ASSERT_EQ(ed.EXPERIMENT_RECORD.NFACE_CARDS, 6);
+    // the box of 60 x 40 x 20 micrometres
+    EXPECT_EQ(crystal_volume(run_engine()), 48000);
+}
+
 TEST_F(ImportThroughEngine, VarnFilesRun) {
     IMPORT_VARN_SUM(ed, file("a.sum", kSum));
     run_engine();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@
 #include "support/temp_dir.h"
 
 namespace kolvex::gui::test {
+
+// The text with its first `from` replaced by `to`.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "the fixture holds no " << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text of a small instrument file of the test fixtures.
+inline std::string fixture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(KOLVEX_FIXTURE_DIR) / "import" / name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing fixture " << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Every value of a record's array within 1e-9 of the file's digits.
 template <std::size_t N>

@@ -35,11 +35,6 @@ const std::string kCrs =
     "FACE 1 0 0 50\n"
     "FACE -1 0 0 60\n";
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 TEST_F(VarnImport, SummaryGivesWavelengthRangeRefinedCellAndMatrix) {
     IMPORT_VARN_SUM(ed, file("a.sum", kSum));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
@@ -141,6 +136,18 @@ TEST_F(VarnImport, CrystalFileAfterSummaryOnlyAddsTheCrystal) {
     EXPECT_EQ(rec.CONTENTS, "Fe2 Si4");
     EXPECT_EQ(rec.Z_UNITS, 2);
     EXPECT_EQ(rec.NFACE_CARDS, 2);
+}
+
+TEST_F(VarnImport, CrystalFileFaceThatCannotBeReadIsNamedAndTheNextFaceKept) {
+    IMPORT_VARN_CRS(ed, file("a.crs", replaced(kCrs, "FACE 1 0 0 50\n", "FACE 1 0 0 50\nFACE 0.5 1 0 40\n")));
+    ASSERT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(error_boxes(), std::vector<std::string>{
+                                 "Line 11 holds a face whose Miller index 0.5 is not a whole number: "
+                                 "\"FACE 0.5 1 0 40\". The face is not imported: enter it on the Crystal "
+                                 "Model page!!"});
+    ASSERT_EQ(rec.NFACE_CARDS, 2);
+    EXPECT_EQ(rec.FACE_HKL[0][1], -1);
+    EXPECT_DOUBLE_EQ(rec.FACE_DIST[1], 60.0);
 }
 
 TEST_F(VarnImport, WeakAbsorptionAndDisagreeingCountsLeaveTheCrystalOff) {
