@@ -235,7 +235,7 @@ void RESET_DAC_TAB(Editor& ed) {
                    f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::gasket_t, f::gasket_radius, f::gasket_mu,
                    f::gasket_fraction, f::medium_mu})
         ed.kit.put_real(d, id, 0.0);
-    for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, engine_default_opening);
+    for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, rec::default_opening);
     // The coefficients of the anode, which a new experiment's cell takes, show its value.
     for (int id : f::coefficients) ed.kit.report_edits(d, id);
     follow_the_anode(ed.EXPERIMENT_RECORD, ed.DAC_RECORD);
