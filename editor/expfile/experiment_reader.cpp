@@ -589,7 +589,15 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode
     out.pair[1] = {anode_mu, anode_mu};
     if (!c.last(kind)) return false;
     const auto m = merged_members(c, kind, word);
-    if (!m || m->leading() == 0 || m->leading() == 3) throw failure;
+    if (!m || m->leading() == 0) throw failure;
+    if (m->leading() == 3) {
+        // the engine takes the first side's coefficient for the second
+        const std::string card = std::string("DAC ") + word;
+        throw Stop{failure.code, on_line(*c.last(kind), card + " gives three numbers in all, two thicknesses and one "
+                                                        "coefficient, which the engine takes for both sides: "
+                                                        "KolvexGUI holds one thickness, a thickness and a "
+                                                        "coefficient, or both pairs!!")};
+    }
     const auto& v = m->value;
     out.identical = !m->given[2] && !m->given[3];
     out.of_anode[0] = v[1] < rec::no_coefficient;
@@ -643,7 +651,13 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         // gasket without a hole radius stops the engine, and the editor
         // writes no gasket without its size.
         const auto m = merged_members(c, CardKind::DacGasket, "GASKET");
-        if (!m || !m->given[0] || !m->given[1]) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        if (!m) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        if (!m->given[0] || !m->given[1])
+            throw Stop{code::card_dac_gasket,
+                       on_line(*c.last(CardKind::DacGasket),
+                               std::string("DAC GASKET gives no ") + (m->given[0] ? "hole radius" : "thickness") +
+                                   ", without which the engine stops: KolvexGUI holds a gasket by its thickness "
+                                   "and hole radius!!")};
         d.GASKET_THICKNESS = m->value[0];
         d.GASKET_RADIUS = m->value[1];
         d.GASKET_MU = m->value[2];
