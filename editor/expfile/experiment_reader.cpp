@@ -609,7 +609,9 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode
         out.of_anode[1] = out.of_anode[0];
         return true;
     }
-    out.pair[0][1] = v[2];
+    // a second thickness below the engine's limit, or none, is the first one's
+    const double no_second_thickness = kind == CardKind::DacPlate ? rec::thinnest_plate : rec::no_second_anvil;
+    out.pair[0][1] = v[2] < no_second_thickness ? v[0] : v[2];
     if (v[3] >= rec::no_coefficient) {
         out.pair[1][1] = v[3];
         out.of_anode[1] = false;
