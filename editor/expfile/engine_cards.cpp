@@ -125,8 +125,8 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
         if (has(written, "#")) {
             // a comment, wherever its mark stands, but a card before it is lost
             if (card_behind_mark(written))
-                out.cards.push_back(
-                    {CardKind::CardBehindMark, static_cast<int>(i) + 1, capitals(written), written, false, false, 0, {}, false});
+                out.cards.push_back({CardKind::CardBehindMark, static_cast<int>(i) + 1, capitals(written), written, false,
+                                     false, 0, {}, false});
             continue;
         }
         std::string card = capitals(written.substr(0, keyword_columns)) + written.substr(keyword_columns);

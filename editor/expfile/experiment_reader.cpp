@@ -207,7 +207,8 @@ void cell(const CardLines& c, ExperimentRecord& r) {
             if (i < 6) given[i] = true;
         }
         if (std::find(given.begin(), given.end(), false) != given.end()) throw failure;
-        if (values[7] < rec::no_volume) values[7] = rec::cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]}, false);
+        if (values[7] < rec::no_volume)
+            values[7] = rec::cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]}, false);
     }
     for (int i = 0; i < 6; ++i) r.CELL[i] = values[i];
     r.CELL_AS_READ = r.CELL;

@@ -157,7 +157,8 @@ private:
     void contents(const EngineCard& c) const {
         if (positive_mu_) return;
         const std::string after = after_word(c.text, "CONTENTS");
-        if (after.size() > rec::chemistry_columns && after.find_first_not_of(' ', rec::chemistry_columns) != std::string::npos)
+        if (after.size() > rec::chemistry_columns &&
+            after.find_first_not_of(' ', rec::chemistry_columns) != std::string::npos)
             engine_refuses(c, code::card_contents_z, "the cell contents on CONTENTS pass the 60 characters the engine reads");
     }
 

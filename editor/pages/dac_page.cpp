@@ -227,8 +227,10 @@ void show_the_engines_value(Editor& ed, int id, double value) {
 void show_the_engines_pairs(Editor& ed) {
     const DacRecord& r = ed.DAC_RECORD;
     if (!r.DAC_ACTIVE || r.DAC_TYPE_CHOICE != general) return;
-    const std::array<std::array<int, 2>, 2> anvil = {{{f::anvil_in_t, f::anvil_out_t}, {f::anvil_in_mu, f::anvil_out_mu}}};
-    const std::array<std::array<int, 2>, 2> plate = {{{f::plate_in_t, f::plate_out_t}, {f::plate_in_mu, f::plate_out_mu}}};
+    // [thickness | coefficient][side], as the record holds them
+    using Fields = std::array<std::array<int, 2>, 2>;
+    const Fields anvil = {{{f::anvil_in_t, f::anvil_out_t}, {f::anvil_in_mu, f::anvil_out_mu}}};
+    const Fields plate = {{{f::plate_in_t, f::plate_out_t}, {f::plate_in_mu, f::plate_out_mu}}};
     for (int k = 0; k < 2; ++k) {
         for (int side = 0; side < 2; ++side) {
             show_the_engines_value(ed, anvil[k][side], r.ANVIL[k][side]);

@@ -236,12 +236,13 @@ void contents_card(Engine& e, ReaderState& r, std::string& card) {
     const std::string after = std::string(input::columns_from(card, card.find("CONTENTS") + 8));
     // Only 60 characters are read: a formula (or its Z) beyond them would be
     // lost and the coefficient would be wrong.
-    if (after.size() > rec::chemistry_columns && !input::is_blank(std::string_view(after).substr(rec::chemistry_columns))) {
+    const std::size_t columns = rec::chemistry_columns;
+    if (after.size() > columns && !input::is_blank(std::string_view(after).substr(columns))) {
         ERROR(e, input::card_message(e, "CELL CONTENTS LONGER THAN 60 CHARACTERS", card));
         return;
     }
-    r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), rec::chemistry_columns));
-    r.chemistry.resize(rec::chemistry_columns, ' ');
+    r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), columns));
+    r.chemistry.resize(columns, ' ');
     e.model.ICONTENTS = 1;
 }
 
