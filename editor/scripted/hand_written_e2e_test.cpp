@@ -252,6 +252,11 @@ const Case cases[] = {
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!", true},
     {"card beyond column 80", small, {{small_model, small_model + std::string(60, ' ') + "0"}},
      "Line 8 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!", true},
+    {"psi table row beyond column 80", high_pressure,
+     {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI\n0.0 1.0\n45.0 0.9" + std::string(72, ' ') + "1\n90.0 0.8\nEND"}},
+     "Line 23 holds a row of a PSI table that passes column 80, where the engine stops reading: the engine refuses "
+     "this file!!",
+     true},
     {"sphere in a cell", high_pressure, {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"", "KOLVEX MODEL SPHERE 40 3 0"}},
      "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the correction, and "
      "KolvexGUI holds no sphere in a cell!!"},
