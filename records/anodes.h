@@ -19,6 +19,9 @@ inline constexpr std::array<const char*, anode_count> anode_symbols = {"CR", "FE
 // Fe and Co; the later one, Co, is taken).
 inline constexpr std::array<double, anode_count> anode_wavelengths = {2.29, 1.90, 1.79, 1.54, 0.71, 0.56};
 inline constexpr double anode_reach = 0.1;
+// The wavelength (angstrom) without a WAVE or WAVEL card, which names no
+// anode: Mo K-alpha1 as the engine has always taken it.
+inline constexpr double default_wavelength = 0.7093;
 
 // Linear absorption coefficients (mm-1) at each anode's K-alpha line of
 // diamond (3.51 g cm-3) and of beryllium (1.85 g cm-3): the mass attenuation

@@ -17,6 +17,10 @@ inline constexpr double kCellRadPerDeg = double(0.017453292f);
 // `radians`. Not positive (or NaN) for angles that admit no cell.
 double cell_volume(const std::array<double, 6>& cell, bool radians);
 
+// A cell volume below this (cubic angstrom) is none: on a CELL card the
+// volume of the six parameters replaces it.
+inline constexpr double no_volume = 0.1;
+
 // Positive lengths, and angles whose volume radicand is positive. Angles that
 // close the cell exactly (90 90 180, 120 120 120) leave a radicand of
 // rounding size, so a cell thinner than a thousandth of a*b*c counts as flat.

@@ -125,8 +125,8 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
         if (has(written, "#")) {
             // a comment, wherever its mark stands, but a card before it is lost
             if (card_behind_mark(written))
-                out.cards.push_back(
-                    {CardKind::CardBehindMark, static_cast<int>(i) + 1, capitals(written), written, false, false, {}, false});
+                out.cards.push_back({CardKind::CardBehindMark, static_cast<int>(i) + 1, capitals(written), written, false,
+                                     false, 0, {}, false});
             continue;
         }
         std::string card = capitals(written.substr(0, keyword_columns)) + written.substr(keyword_columns);
@@ -139,8 +139,9 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
             continue;
         }
         card = capitals(card);
-        EngineCard c{kind_of(card), static_cast<int>(i) + 1, card, written, has(card, "CONTENTS"), false, {}, false};
+        EngineCard c{kind_of(card), static_cast<int>(i) + 1, card, written, has(card, "CONTENTS"), false, 0, {}, false};
         c.beyond_80 = (c.kind != CardKind::Other || c.contents) && beyond_80(line);
+        if (c.beyond_80) c.beyond_80_line = c.line;
         // The rows of a psi table are read as written up to a line holding
         // END; they are no cards of their own.
         if (c.kind == CardKind::DacAbspsi && !has(card, "CURVE")) {
@@ -150,7 +151,10 @@ EngineCards engine_cards(const std::vector<std::string>& lines) {
                     c.table_closed = true;
                     break;
                 }
-                c.beyond_80 = c.beyond_80 || beyond_80(lines[i]);
+                if (!c.beyond_80 && beyond_80(lines[i])) {
+                    c.beyond_80 = true;
+                    c.beyond_80_line = static_cast<int>(i) + 1;
+                }
                 c.table_rows.push_back(row);
             }
         }

@@ -28,6 +28,7 @@ struct EngineCard {
     std::string as_written;    // the same columns with their letters as written
     bool contents = false;     // the line also holds the word CONTENTS
     bool beyond_80 = false;    // text stands beyond column 80 (of the card, or of a table row)
+    int beyond_80_line = 0;    // ... on this line (from 1): the card's own, or the first such row's
     std::vector<std::string> table_rows;  // a DAC ABSPSI table card: its rows, as written
     bool table_closed = false;            // ... and a line holding END closed them
 };

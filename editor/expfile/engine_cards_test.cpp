@@ -243,6 +243,9 @@ TEST(EngineCards, CoefficientsNotGivenAreTheAnodes) {
         {{"WAVE AG", "DAC ANVIL 1.6 0.3 1.8 0.25", "DAC ANVIL 1.7,,"}, false, {1.7, 1.8}, {0.3, 0.25}, {false, false}},
         {{"WAVE AG", "DAC ANVIL ,0.3"}, true, {0.0, 0.0}, {0.3, 0.3}, {false, false}},
         {{"WAVE AG", "DAC TYPE 1"}, false, {0.0, 0.0}, {0.131, 0.131}, {true, true}},   // no card at all
+        // a second anvil thinner than 0.1 mm, or none, is as thick as the first
+        {{"WAVE AG", "DAC ANVIL 1.6 0.3 0.05 0.25"}, false, {1.6, 1.6}, {0.3, 0.25}, {false, false}},
+        {{"WAVE AG", "DAC ANVIL 1.6 0.3,,0.25"}, false, {1.6, 1.6}, {0.3, 0.25}, {false, false}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = c.lines;
@@ -262,6 +265,9 @@ TEST(EngineCards, CoefficientsNotGivenAreTheAnodes) {
     const Experiment no_first = read({"WAVE AG", "DAC TYPE 1", "DAC ANVIL 1.6", "DAC PLATE 0,,1.2"});
     EXPECT_EQ(no_first.dac.PLATE[1], (std::array<double, 2>{0.039, 0.0}));
     EXPECT_EQ(no_first.dac.PLATE_MU_OF_ANODE, (std::array<bool, 2>{true, false}));
+    // a second plate thinner than 0.001 mm is as thick as the first
+    const Experiment thin_second = read({"WAVE AG", "DAC TYPE 1", "DAC ANVIL 1.6", "DAC PLATE 1.5 0.1 0.0005 0.2"});
+    EXPECT_EQ(thin_second.dac.PLATE[0], (std::array<double, 2>{1.5, 1.5}));
 }
 
 TEST(EngineCards, CellCardsKeepTheVolumesTheEngineUses) {

@@ -10,6 +10,7 @@
 
 #include "expfile/card_fields.h"
 #include "expfile/experiment_text.h"
+#include "cell_contents.h"
 #include "fixed_format.h"
 
 namespace kolvex::gui::expfile {
@@ -154,7 +155,7 @@ void diffractometer(FileLines& f, const ExperimentRecord& r) {
     if (r.IWAVEL != 0 && !(r.WAVEL > 0.0)) throw Refused{"The wavelength must be greater than zero!!"};
     if (wave_card_holds(r)) {
         wave_card(f, r.WAVE_ANODE);
-    } else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength)) {
+    } else if (!(r.NO_WAVELENGTH_CARD && r.WAVEL == rec::default_wavelength)) {
         // The engine keeps the anode of a WAVE card before a WAVEL card that
         // names none, and its WAVEL card then sets the wavelength alone; a
         // WAVEL card that names an anode replaces it.
@@ -261,8 +262,8 @@ void absorption(FileLines& f, const ExperimentRecord& r) {
     if (r.MU_GIVEN || formula.find_first_not_of(' ') == std::string::npos) return;
     std::string after_word = " " + formula + " Z=" + std::to_string(r.Z_UNITS);
     // Without a mark the engine takes one formula unit per cell.
-    if (after_word.size() > chemistry_columns && r.Z_UNITS == 1) after_word = " " + formula;
-    if (after_word.size() > chemistry_columns)
+    if (after_word.size() > rec::chemistry_columns && r.Z_UNITS == 1) after_word = " " + formula;
+    if (after_word.size() > rec::chemistry_columns)
         throw Refused{"The empirical formula is too long: with its Z it must fit in 60 characters!!"};
     f.checked("CONTENTS" + after_word);
 }
@@ -451,7 +452,7 @@ void open_card(FileLines& f, const DacRecord& d) {
 
 // Both openings are the engine's own, which it takes without the card.
 bool default_opening(const DacRecord& d) {
-    return d.OPEN_ANGLE[0] == engine_default_opening && (d.OPEN_IDENTICAL || d.OPEN_ANGLE[1] == engine_default_opening);
+    return d.OPEN_ANGLE[0] == rec::default_opening && (d.OPEN_IDENTICAL || d.OPEN_ANGLE[1] == rec::default_opening);
 }
 
 void phizero_card(FileLines& f, const DacRecord& d) { f.card(Card("DAC PHIZERO ").skip(2).real(d.PHIZERO, 6, 2)); }

@@ -21,6 +21,8 @@
 #include "expfile/engine_cards.h"
 #include "expfile/experiment_text.h"
 #include "expfile/refused_cards.h"
+#include "card_rules.h"
+#include "cell_contents.h"
 #include "cell_volume.h"
 #include "fixed_format.h"
 #include "printed_fields.h"
@@ -39,13 +41,9 @@ struct Stop {
     std::string message;
 };
 
-// Below these magnitudes a coefficient counts as none.
-constexpr double no_coefficient = 0.001;
-
-// The engine's thickness of a crystal on an anvil, micrometres, when no card
-// gives one, and the thinnest it takes from a card.
-constexpr double engine_default_crystal_thickness = 30.0;
-constexpr double thinnest_dac_crystal = 1.0;
+// A crystal coefficient within this of zero is none: the writer writes no
+// KOLVEX MU card for it.
+constexpr double no_crystal_mu = 0.001;
 
 std::string moved_left(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -144,7 +142,7 @@ void title(const CardLines& c, std::string& title) {
 // give (all of them when a WAVE card comes last): a wavelength typed in
 // place of that card's keeps it, as the engine would.
 void wavelength(const CardLines& c, ExperimentRecord& r) {
-    r.WAVEL = engine_default_wavelength;
+    r.WAVEL = rec::default_wavelength;
     r.NO_WAVELENGTH_CARD = true;
     int anode = 0;
     for (const EngineCard& card : c.all()) {
@@ -164,7 +162,7 @@ void wavelength(const CardLines& c, ExperimentRecord& r) {
                 if (symbols.find(anode_symbols[i]) != std::string::npos) named = static_cast<int>(i) + 1;
             if (named != 0) {
                 anode = named;
-                r.WAVEL = anode_wavelengths[named - 1];
+                r.WAVEL = anode_kalpha1_wavelengths[named - 1];
                 r.WAVE_ANODE = named;
             } else if (anode != 0) {
                 // the anode of an earlier card, at the engine's own wavelength for it
@@ -191,9 +189,6 @@ void integers(const CardLines& c, CardKind kind, std::array<int, N>& out, int fa
     for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<int>(v.value[i]);
 }
 
-// Below this a volume on the CELL card is no volume.
-constexpr double no_volume = 0.1;
-
 // Each CELL card replaces the numbers it gives: the six parameters, the cell
 // volume and the volume the engine uses, which it computes from the six when
 // no card gave one. The six must stand on the card or an earlier one. The
@@ -214,7 +209,8 @@ void cell(const CardLines& c, ExperimentRecord& r) {
             if (i < 6) given[i] = true;
         }
         if (std::find(given.begin(), given.end(), false) != given.end()) throw failure;
-        if (values[7] < no_volume) values[7] = rec::cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]}, false);
+        if (values[7] < rec::no_volume)
+            values[7] = rec::cell_volume({values[0], values[1], values[2], values[3], values[4], values[5]}, false);
     }
     for (int i = 0; i < 6; ++i) r.CELL[i] = values[i];
     r.CELL_AS_READ = r.CELL;
@@ -305,9 +301,6 @@ void options(const CardLines& c, ExperimentRecord& r) {
     }
 }
 
-// The engine's marks of Z on a CONTENTS card, tried in this order.
-constexpr std::array<std::string_view, 2> z_marks = {"Z=", "Z ="};
-
 // Z as the engine reads it: a real number; the record holds a whole one.
 int whole_z(const EngineCard& card, std::string_view text) {
     double z = 0.0;
@@ -319,29 +312,21 @@ int whole_z(const EngineCard& card, std::string_view text) {
 }
 
 // The formula and Z of a CONTENTS card as the engine reads them from the
-// characters after the word: Z from the first non-blank character after the
-// first mark to a blank or comma (1 without a mark), and the formula, as
-// written, from the rest.
+// characters after the word: Z where the engine finds it (1 without a mark),
+// and the formula, as written, from the rest.
 void contents_text(const EngineCard& card, ExperimentRecord& r) {
     const Stop failure{code::card_contents_z, "Wrong number on CONTENTS for Z Instruction!!"};
     const std::size_t from = card.text.find("CONTENTS") + 8;
-    const std::string chemistry = card.text.substr(from, chemistry_columns);
-    const std::string written = card.as_written.substr(from, chemistry_columns);
-    std::size_t at = std::string::npos, mark_length = 0;
-    for (std::string_view mark : z_marks) {
-        at = chemistry.find(mark);
-        mark_length = mark.size();
-        if (at != std::string::npos) break;
-    }
+    const std::string chemistry = card.text.substr(from, rec::chemistry_columns);
+    const std::string written = card.as_written.substr(from, rec::chemistry_columns);
+    const rec::ZOnContents at = rec::z_on_contents(chemistry);
     int z = 1;
     std::string formula = trimmed(written);
-    if (at != std::string::npos) {
-        const std::size_t start = chemistry.find_first_not_of(' ', at + mark_length);
-        if (start == std::string::npos) throw failure;
-        const std::size_t end = std::min(chemistry.find_first_of(" ,", start), chemistry.size());
-        z = whole_z(card, chemistry.substr(start, end - start));
-        formula = trimmed(written.substr(0, at));
-        const std::string after = trimmed(written.substr(end));
+    if (at.given()) {
+        if (!at.has_value()) throw failure;
+        z = whole_z(card, at.value(chemistry));
+        formula = trimmed(written.substr(0, at.mark));
+        const std::string after = trimmed(written.substr(at.value_end));
         if (!after.empty()) formula += (formula.empty() ? "" : " ") + after;
     }
     // another "=" would stand beside the Z written back, where the engine may take it for the mark
@@ -415,14 +400,8 @@ struct ModelWord {
 };
 constexpr std::array<ModelWord, 5> model_words = {
     {{"HKL", 3, 0}, {"XYZFACE", 4, 0}, {"XYZCORNER", 2, 0}, {"SPHERE", 6, 0}, {"FILLED GASKET", 5, 1}}};
-// The engine integrates over 2^n Gauss points per axis, n a whole number 0 to 5.
-constexpr int largest_grid_power = 5;
-
-// The engine's grid before any MODEL card, which an empty item keeps.
-constexpr int engine_default_grid_power = 3;
-
 int grid_power(double v) {
-    if (!(v >= 0.0 && v <= largest_grid_power && v == std::floor(v)))
+    if (!(v >= 0.0 && v <= rec::largest_grid_power && v == std::floor(v)))
         throw Stop{code::card_model_grid,
                    "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the "
                    "engine refuses this file!!"};
@@ -432,7 +411,8 @@ int grid_power(double v) {
 // Every MODEL card names the model and sets its numbers; an empty item keeps
 // what the engine holds, its defaults or an earlier card's.
 void model(const CardLines& c, ExperimentRecord& r) {
-    std::array<int, 3> grid = {engine_default_grid_power, engine_default_grid_power, engine_default_grid_power};
+    // the engine's grid before any MODEL card, which an empty item keeps
+    std::array<int, 3> grid = {rec::default_grid_power, rec::default_grid_power, rec::default_grid_power};
     int listing = 0;
     double radius = 0.0;
     auto item = [](const CardValues& v, int k, double held) { return v.given[k] ? v.value[k] : held; };
@@ -630,9 +610,6 @@ struct PairRecord {
     std::array<bool, 2>& of_anode;
 };
 
-// The engine drops the coefficient of a first plate thinner than this (mm).
-constexpr double thinnest_plate = 0.001;
-
 // The anvil or plate cards: a thickness for both, a thickness and coefficient
 // for both, or both pairs, where an empty item leaves a member that no card
 // gives at zero. A coefficient not given (below the engine's threshold) is
@@ -644,7 +621,15 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode
     out.pair[1] = {anode_mu, anode_mu};
     if (!c.last(kind)) return false;
     const auto m = merged_members(c, kind, word);
-    if (!m || m->leading() == 0 || m->leading() == 3) throw failure;
+    if (!m || m->leading() == 0) throw failure;
+    if (m->leading() == 3) {
+        // the engine takes the first side's coefficient for the second
+        const std::string card = std::string("DAC ") + word;
+        throw Stop{failure.code, on_line(*c.last(kind), card + " gives three numbers in all, two thicknesses and one "
+                                                        "coefficient, which the engine takes for both sides: "
+                                                        "KolvexGUI holds one thickness, a thickness and a "
+                                                        "coefficient, or both pairs!!")};
+    }
     const auto& v = m->value;
     out.identical = !m->given[2] && !m->given[3];
     out.of_anode[0] = v[1] < rec::no_coefficient;
@@ -656,11 +641,13 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode
         out.of_anode[1] = out.of_anode[0];
         return true;
     }
-    out.pair[0][1] = v[2];
+    // a second thickness below the engine's limit, or none, is the first one's
+    const double no_second_thickness = kind == CardKind::DacPlate ? rec::thinnest_plate : rec::no_second_anvil;
+    out.pair[0][1] = v[2] < no_second_thickness ? v[0] : v[2];
     if (v[3] >= rec::no_coefficient) {
         out.pair[1][1] = v[3];
         out.of_anode[1] = false;
-    } else if (kind == CardKind::DacPlate && v[0] < thinnest_plate) {
+    } else if (kind == CardKind::DacPlate && v[0] < rec::thinnest_plate) {
         // the first plate's coefficient, which the second copies, is dropped
         out.pair[1][1] = 0.0;
         out.of_anode[1] = false;
@@ -705,7 +692,7 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     dac_type(c, d);
     held_for_type(c, d, general_type, [&r](const CardLines& cards, DacRecord& into) { anvils_and_plates(cards, r, into); });
     // Without an OPEN card the engine opens both anvils to its default angle.
-    d.OPEN_ANGLE = {engine_default_opening, engine_default_opening};
+    d.OPEN_ANGLE = {rec::default_opening, rec::default_opening};
     d.OPEN_IDENTICAL = true;
     if (const EngineCard* card = c.last(CardKind::DacOpen)) {
         // each card starts both angles from zero, which an empty item leaves
@@ -720,7 +707,13 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         // gasket without a hole radius stops the engine, and the editor
         // writes no gasket without its size.
         const auto m = merged_members(c, CardKind::DacGasket, "GASKET");
-        if (!m || !m->given[0] || !m->given[1]) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        if (!m) throw Stop{code::card_dac_gasket, "Wrong values for GASKET Absorption!!"};
+        if (!m->given[0] || !m->given[1])
+            throw Stop{code::card_dac_gasket,
+                       on_line(*c.last(CardKind::DacGasket),
+                               std::string("DAC GASKET gives no ") + (m->given[0] ? "hole radius" : "thickness") +
+                                   ", without which the engine stops: KolvexGUI holds a gasket by its thickness "
+                                   "and hole radius!!")};
         d.GASKET_THICKNESS = m->value[0];
         d.GASKET_RADIUS = m->value[1];
         d.GASKET_MU = m->value[2];
@@ -739,7 +732,7 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
     // is none), and a thickness below its thinnest, with a warning: the
     // editor holds neither anvil, and a thickness kept on the last card
     // alone, where the saved card still draws the warning.
-    double thickness = engine_default_crystal_thickness;
+    double thickness = rec::default_dac_crystal_thickness;
     const auto crystal_cards = c.every(CardKind::DacCrystal);
     for (const EngineCard* card : crystal_cards) {
         const CardValues v = card_values(after_word(card->text, "CRYSTAL"), "ir");
@@ -750,14 +743,14 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
                        on_line(*card, "DAC CRYSTAL names anvil " + std::to_string(anvil) +
                                           ", which the engine replaces by anvil 1 with a warning: KolvexGUI holds "
                                           "anvil 1 or 2!!")};
-        if (v.given[1] && v.value[1] < thinnest_dac_crystal && card != crystal_cards.back())
+        if (v.given[1] && v.value[1] < rec::thinnest_dac_crystal && card != crystal_cards.back())
             throw Stop{code::card_dac_crystal,
                        on_line(*card, "DAC CRYSTAL gives a thickness below 1, which the engine replaces with a "
                                       "warning, before a later DAC CRYSTAL card: KolvexGUI keeps the last card "
                                       "alone!!")};
         r.DAC_CRYSTAL_ANVIL = anvil;
         r.DAC_CRYSTAL_THICKNESS = v.given[1] ? v.value[1] : thickness;
-        thickness = r.DAC_CRYSTAL_THICKNESS < thinnest_dac_crystal ? engine_default_crystal_thickness
+        thickness = r.DAC_CRYSTAL_THICKNESS < rec::thinnest_dac_crystal ? rec::default_dac_crystal_thickness
                                                                    : r.DAC_CRYSTAL_THICKNESS;
         r.DAC_CRYSTAL_ACTIVE = true;
         if (r.MODEL_CHOICE == 4 || r.MODEL_CHOICE == 5) r.DAC_CRYSTAL_WITH_MODEL = r.MODEL_CHOICE;
@@ -781,9 +774,6 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         if (!r.DAC_CRYSTAL_ACTIVE) throw Stop{code::card_dac_open_or_smallbeam, "DAC SMALLBEAM need DAC Crystal command!!"};
     }
 }
-
-// Below this a second curve parameter is not given: the first serves both.
-constexpr double no_second_epsilon = 0.01;
 
 // The rows of one table as the engine keeps them: a row with a negative
 // angle or first transmission is dropped, and its numbers stay in the slot
@@ -827,7 +817,7 @@ void user_curve(const CardLines& c, DacRecord& d) {
             throw Stop{code::card_abspsi_curve, "Wrong number for relative absorption on PSI CURVE!!"};
         for (int k = 0; k < v.read(); ++k)
             if (v.given[k]) d.ABSPSI_PAR[k] = v.value[k];
-        if (d.ABSPSI_PAR[1] < no_second_epsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
+        if (d.ABSPSI_PAR[1] < rec::no_second_epsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
         d.EPSILON_IDENTICAL = d.ABSPSI_PAR[1] == d.ABSPSI_PAR[0];
         d.ABSPSI_ACTIVE = false;
     }
@@ -901,7 +891,7 @@ void read_cards(const CardLines& c, Experiment& x) {
     model(c, r);
     // The crystal is corrected when its absorption is known one way or the
     // other; a model without it still shapes the crystal that the gasket shadows.
-    r.CRYSTAL_ACTIVE = !is_blank(r.CONTENTS) || std::fabs(r.MU) > no_coefficient || (r.MU_CARD && r.MU > 0.0) ||
+    r.CRYSTAL_ACTIVE = !is_blank(r.CONTENTS) || std::fabs(r.MU) > no_crystal_mu || (r.MU_CARD && r.MU > 0.0) ||
                        r.MODEL_CHOICE != 0 || c.last(CardKind::DacSmallBeam) != nullptr;
     if (r.MODEL_CHOICE == 2 || r.MODEL_CHOICE == 3 || r.MODEL_CHOICE == 4)
         point_cards(c, r, r.MODEL_CHOICE);

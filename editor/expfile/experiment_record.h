@@ -7,6 +7,7 @@
 #include <string>
 
 #include "anodes.h"
+#include "card_rules.h"
 
 namespace kolvex::gui {
 
@@ -15,16 +16,15 @@ inline constexpr int max_psi_rows = 100;
 // Gauss points per axis of a new model as a power of two: 16 points, the
 // Crystal Model page's own default, so that a model chosen later integrates
 // over a real grid and not over one point.
-inline constexpr int default_grid_power = 4;
+inline constexpr int new_model_grid_power = 4;
 
 // The anodes of the Diffractometer page's list and of the WAVE card, in the
-// list's order, with their K-alpha1 wavelengths (angstrom).
+// list's order, with their K-alpha1 wavelengths (angstrom), which the page
+// shows and the editor writes on WAVEL cards; the engine's own wavelength
+// of each anode, which a WAVE card gives it, is rec::anode_wavelengths.
 inline constexpr const auto& anode_symbols = rec::anode_symbols;
-inline constexpr std::array<double, 6> anode_wavelengths = {2.28988, 1.93631, 1.78919, 1.54059, 0.70932, 0.55942};
-// The wavelength (angstrom) the engine takes when the file gives none.
-inline constexpr double engine_default_wavelength = 0.7093;
-// The opening angle (degrees) of each anvil that the engine takes without a DAC OPEN card.
-inline constexpr double engine_default_opening = 80.0;
+inline constexpr std::array<double, rec::anode_count> anode_kalpha1_wavelengths = {2.28988, 1.93631, 1.78919,
+                                                                                   1.54059, 0.70932, 0.55942};
 // The senses and axes of the named instruments (1 Rigaku/Agilent, 2 Bruker,
 // 3 Varn): every sense as in the Busing-Levy frame, and the instrument's
 // X, Y, Z as signed Busing-Levy axes.
@@ -77,7 +77,7 @@ struct ExperimentRecord {
     bool MU_GIVEN = false;
     bool CRYSTAL_ACTIVE = false;
     std::string CONTENTS;                      // 80 characters at most
-    std::array<int, 3> NGRID{default_grid_power, default_grid_power, default_grid_power};
+    std::array<int, 3> NGRID{new_model_grid_power, new_model_grid_power, new_model_grid_power};
     int IGRID = 0;
     int Z_UNITS = 0;
     int MODEL_CHOICE = 0;                      // 1 small beam, 2 corners, 3 hkl, 4 points, 5 gasket, 6 sphere
@@ -132,7 +132,7 @@ struct DacRecord {
     // The opening angles start at the engine's own, which a file without a
     // DAC OPEN card gets: a small beam without an active cell is sized from
     // them, and its DAC OPEN card goes back only where they differ.
-    std::array<double, 2> OPEN_ANGLE{engine_default_opening, engine_default_opening};
+    std::array<double, 2> OPEN_ANGLE{rec::default_opening, rec::default_opening};
     double GASKET_THICKNESS = 0.0;
     double GASKET_RADIUS = 0.0;
     double GASKET_MU = 0.0;
@@ -153,7 +153,8 @@ struct DacRecord {
 // The wavelength is still the one a WAVE card gave: the card goes back as it
 // was, since the engine's wavelength of an anode is not the editor's.
 inline bool wave_card_holds(const ExperimentRecord& r) {
-    return r.WAVE_ANODE >= 1 && r.WAVE_ANODE <= rec::anode_count && r.WAVEL == anode_wavelengths[r.WAVE_ANODE - 1];
+    return r.WAVE_ANODE >= 1 && r.WAVE_ANODE <= rec::anode_count &&
+           r.WAVEL == anode_kalpha1_wavelengths[r.WAVE_ANODE - 1];
 }
 
 // The anode (1-6, 0 for none) whose tabulated coefficients the engine takes
@@ -163,7 +164,7 @@ inline bool wave_card_holds(const ExperimentRecord& r) {
 // engine knows no anode.
 inline int engine_anode(const ExperimentRecord& r) {
     if (wave_card_holds(r)) return r.WAVE_ANODE;
-    if (r.NO_WAVELENGTH_CARD && r.WAVEL == engine_default_wavelength) return 0;
+    if (r.NO_WAVELENGTH_CARD && r.WAVEL == rec::default_wavelength) return 0;
     return rec::anode_of_wavelength(r.WAVEL, r.EARLIER_ANODE);
 }
 

@@ -26,8 +26,6 @@ Experiment reset_experiment();
 
 // The engine reads 80 columns of every card.
 inline constexpr std::size_t card_columns = 80;
-// The engine reads at most 60 characters after the word CONTENTS.
-inline constexpr std::size_t chemistry_columns = 60;
 // The longest title the editor keeps.
 inline constexpr std::size_t title_length = 255;
 

@@ -494,10 +494,20 @@ TEST_F(EditorFixture, EveryCardThatCannotBeUsedHasItsCodeAndLeavesTheRecords) {
          "Line 3: a KOLVEX FACE card without a distance the engine can read: the engine refuses this file!!"},
         {"KOLVEX MODEL XYZCORNER 3 3 3 0\nKOLVEX CORNER 1 0", 1025, "Problems with the point defining a corner!!"},
         {"DAC TYPE 3", 1026, "Line 2: DAC TYPE number not supported by KolvexGUI!!"},
-        {"DAC TYPE 1\nDAC ANVIL 1.5 0.2 1.6", 1027, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
-        {"DAC TYPE 1\nDAC PLATE 1 2 3", 1028, "Wrong numbers on Thickness and absorption coefficient for PLATES!!"},
+        // three numbers the engine takes, and the record cannot hold
+        {"DAC TYPE 1\nDAC ANVIL 1.5 0.2 1.6", 1027,
+         "Line 3: DAC ANVIL gives three numbers in all, two thicknesses and one coefficient, which the engine takes "
+         "for both sides: KolvexGUI holds one thickness, a thickness and a coefficient, or both pairs!!"},
+        {"DAC TYPE 1\nDAC PLATE 1 2\nDAC PLATE ,,3", 1028,
+         "Line 4: DAC PLATE gives three numbers in all, two thicknesses and one coefficient, which the engine takes "
+         "for both sides: KolvexGUI holds one thickness, a thickness and a coefficient, or both pairs!!"},
         {"DAC SMALLBEAM", 1029, "DAC SMALLBEAM need DAC Crystal command!!"},
-        {"DAC GASKET 100", 1030, "Wrong values for GASKET Absorption!!"},   // no hole radius
+        {"DAC GASKET 100", 1030,
+         "Line 2: DAC GASKET gives no hole radius, without which the engine stops: KolvexGUI holds a gasket by its "
+         "thickness and hole radius!!"},
+        {"DAC GASKET , 120", 1030,
+         "Line 2: DAC GASKET gives no thickness, without which the engine stops: KolvexGUI holds a gasket by its "
+         "thickness and hole radius!!"},
         {"DAC MUMEDIA lots", 1031, "Line 2: Wrong value for Absorption coeff. for Medium!!"},
         {"KOLVEX MODEL FILLED GASKET 3 3 3 0\nDAC MUMEDIA 0.1", 1032,
          "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"},

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "card_rules.h"
+#include "cell_contents.h"
 #include "cell_volume.h"
 #include "free_format.h"
 #include "printed_fields.h"
@@ -61,19 +63,18 @@ bool read_members(std::string_view text, double* const* members, int count) {
     return true;
 }
 
-// Below this a second curve parameter is not given: the first serves both.
-constexpr double no_second_epsilon = 0.01;
-
 // What the engine holds between cards, as far as its checks of a card need it.
 class EngineReading {
 public:
-    const EngineCard* last_wavelength = nullptr;
+    // The last WAVE or WAVEL card of the file, whose wavelength the engine uses.
+    explicit EngineReading(const EngineCard* last_wavelength) : last_wavelength_(last_wavelength) {}
 
     void card(const EngineCard& c) {
         if (c.beyond_80)
             throw ReadFailure{code::card_beyond_column_80,
-                              "Line " + std::to_string(c.line) +
-                                  " holds a card that passes column 80, where the engine stops reading: the engine "
+                              "Line " + std::to_string(c.beyond_80_line) + " holds a " +
+                                  (c.beyond_80_line == c.line ? "card" : "row of a PSI table") +
+                                  " that passes column 80, where the engine stops reading: the engine "
                                   "refuses this file!!"};
         switch (c.kind) {
         case CardKind::CardBehindMark:
@@ -116,7 +117,7 @@ private:
     void wavel(const EngineCard& c) const {
         const CardValues v = card_values(from_column_7(c), "ir");
         if (!v.numbers(2)) refuse(c, code::card_wavel, "Wrong numbers on WAVEL Instruction!!");
-        if (v.value[1] == 0.0 && &c == last_wavelength) return;
+        if (v.value[1] == 0.0 && &c == last_wavelength_) return;
         if (!(v.value[1] > 0.0))
             engine_refuses(c, code::card_wavel, "WAVEL gives a wavelength of " + rec::value_text(v.value[1]) +
                                                     " A, which is not above zero");
@@ -156,7 +157,8 @@ private:
     void contents(const EngineCard& c) const {
         if (positive_mu_) return;
         const std::string after = after_word(c.text, "CONTENTS");
-        if (after.size() > chemistry_columns && after.find_first_not_of(' ', chemistry_columns) != std::string::npos)
+        if (after.size() > rec::chemistry_columns &&
+            after.find_first_not_of(' ', rec::chemistry_columns) != std::string::npos)
             engine_refuses(c, code::card_contents_z, "the cell contents on CONTENTS pass the 60 characters the engine reads");
     }
 
@@ -208,7 +210,7 @@ private:
         double* members[] = {&epsilon_[0], &epsilon_[1]};
         if (!read_members(after_word(c.text, "CURVE"), members, 2))
             refuse(c, code::card_abspsi_curve, "Wrong number for relative absorption on PSI CURVE!!");
-        if (epsilon_[1] < no_second_epsilon) epsilon_[1] = epsilon_[0];
+        if (epsilon_[1] < rec::no_second_epsilon) epsilon_[1] = epsilon_[0];
         for (double epsilon : epsilon_) {
             not_negative(c, code::card_abspsi_curve, epsilon, "DAC ABSPSI CURVE gives a curve parameter", "");
             printable(c, code::card_abspsi_curve, epsilon, rec::kCurveField, "DAC ABSPSI CURVE gives a curve parameter", "");
@@ -265,14 +267,16 @@ private:
     std::array<double, 2> anvil_mu_{}, plate_mu_{}, epsilon_{};
     double gasket_thickness_ = 0.0, gasket_radius_ = 0.0, gasket_mu_ = 0.0, gasket_fraction_ = 0.0;
     std::array<std::array<double, 3>, max_psi_rows> psi_{};
+    const EngineCard* last_wavelength_;
 };
 
 }  // namespace
 
 std::optional<ReadFailure> first_refused_card(const std::vector<EngineCard>& cards) {
-    EngineReading reading;
+    const EngineCard* last_wavelength = nullptr;
     for (const EngineCard& c : cards)
-        if (c.kind == CardKind::Wavel || c.kind == CardKind::Wave) reading.last_wavelength = &c;
+        if (c.kind == CardKind::Wavel || c.kind == CardKind::Wave) last_wavelength = &c;
+    EngineReading reading(last_wavelength);
     try {
         for (const EngineCard& c : cards) reading.card(c);
     } catch (const ReadFailure& refusal) {

@@ -105,6 +105,12 @@ TEST(RefusedCards, EachKindIsNamedWhereItStandsWhateverFollows) {
         {"CONTENTS Z=4", code::card_contents_z,
          "Line 3: CONTENTS gives no formula, and the engine warns of a zero absorption coefficient: KolvexGUI would "
          "save the file without the card!!"},
+        // text past column 80, named by its own line: the card's, or the table row's
+        {"DAC ANVIL 1.6                                                                   1\nDAC ANVIL 1.6", code::card_beyond_column_80,
+         "Line 3 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!"},
+        {"DAC ABSPSI TABLE\n0 1\n45 0.9                                                                          1\nDAC ABSPSI END", code::card_beyond_column_80,
+         "Line 5 holds a row of a PSI table that passes column 80, where the engine stops reading: the engine "
+         "refuses this file!!"},
     };
     for (const Refused& c : cases) {
         Experiment x;

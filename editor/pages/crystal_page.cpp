@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "cell_contents.h"
 #include "pages/crystal_sub_pages.h"
 #include "pages/page_support.h"
 #include "pages/pages.h"
@@ -22,9 +23,8 @@ constexpr int model = 1123, model_tabs = 1019;
 
 constexpr int d = dlg::crystal_model;
 constexpr std::size_t contents_length = 80;
-// The engine takes the 60 characters that follow the word CONTENTS; the
-// editor writes a blank, the formula, " Z=" and Z there.
-constexpr std::size_t engine_contents_length = 60;
+// The editor writes a blank, the formula, " Z=" and Z in the chemistry's
+// columns that follow the word CONTENTS.
 // Z is written in three digits (I3).
 constexpr int largest_z = 999;
 // Below this a given coefficient counts as none.
@@ -44,7 +44,7 @@ bool z_and_formula_acceptable(Editor& ed, const ExperimentRecord& r) {
         return false;
     }
     const std::string z_text = std::to_string(r.Z_UNITS);
-    const std::size_t room = engine_contents_length - 1 - 3 - z_text.size();
+    const std::size_t room = rec::chemistry_columns - 1 - 3 - z_text.size();
     const std::string formula = without_trailing_blanks(r.CONTENTS);
     if (formula.size() > room) {
         refuse(ed,

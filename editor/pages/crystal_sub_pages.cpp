@@ -26,7 +26,6 @@ constexpr int crystal_active = 1087, model_tabs = 1019;
 }  // namespace f
 
 constexpr int verbose_listing = 3;  // grid limits and coordinates
-constexpr int largest_grid_power = 5;  // 2^5 = 32 Gauss points per axis
 constexpr std::size_t point_text_length = 50;
 
 struct ModelLayout {
@@ -58,7 +57,8 @@ int grid_of(int page) {
 
 void put_grid_settings(Editor& ed, int page, const ExperimentRecord& r, int axes) {
     ed.kit.put_text(page, f::offset, offset_text(r.MODEL_ORIGIN));
-    for (int k = 0; k < axes; ++k) ed.kit.put_option(page, f::grid_points[k], std::clamp(r.NGRID[k], 0, largest_grid_power) + 1);
+    for (int k = 0; k < axes; ++k)
+        ed.kit.put_option(page, f::grid_points[k], std::clamp(r.NGRID[k], 0, rec::largest_grid_power) + 1);
     ed.kit.put_check(page, f::verbose, r.IGRID != 0);
     ed.kit.report_edits(page, f::offset);
 }

@@ -73,9 +73,29 @@ bool read_fields(Editor& ed, const std::array<int, N>& ids, const std::array<dou
     return false;
 }
 
+// What the engine takes for an anvil or plate pair whose numbers lie below
+// its thresholds: a first coefficient below rec::no_coefficient is the
+// anode's, a second one the first side's (none beside a first plate too thin
+// to have one), and a second thickness below `no_second_thickness` the first
+// side's.
+void take_the_engines_pair(std::array<std::array<double, 2>, 2>& pair, std::array<bool, 2>& of_anode,
+                           double no_second_thickness, bool plate) {
+    if (pair[0][1] < no_second_thickness) pair[0][1] = pair[0][0];
+    if (!of_anode[0] && pair[1][0] < rec::no_coefficient) of_anode[0] = true;
+    if (of_anode[1] || pair[1][1] >= rec::no_coefficient) return;
+    if (plate && pair[0][0] < rec::thinnest_plate) {
+        pair[1][1] = 0.0;
+        return;
+    }
+    of_anode[1] = of_anode[0];
+    pair[1][1] = pair[1][0];
+}
+
 // The coefficients that are the anode's take the value the engine will use
 // for the anode that the radiation cards give it.
 void follow_the_anode(const ExperimentRecord& experiment, DacRecord& r) {
+    take_the_engines_pair(r.ANVIL, r.ANVIL_MU_OF_ANODE, rec::no_second_anvil, false);
+    take_the_engines_pair(r.PLATE, r.PLATE_MU_OF_ANODE, rec::thinnest_plate, true);
     const int anode = engine_anode(experiment);
     for (int side = 0; side < 2; ++side) {
         if (r.ANVIL_MU_OF_ANODE[side]) r.ANVIL[1][side] = rec::anvil_mu(anode);
@@ -213,6 +233,29 @@ void put_anvils_and_plates(Editor& ed, const DacRecord& r) {
     put_pair(ed, f::plate_out_t, f::plate_out_mu, r.PLATE[0][1], r.PLATE[1][1]);
 }
 
+// A field that shows other than the value the engine will take shows that value.
+void show_the_engines_value(Editor& ed, int id, double value) {
+    ed.kit.take_error();
+    const double shown = ed.kit.get_real(d, id);
+    if (ed.kit.take_error() != KitError::None || shown != value) ed.kit.put_real(d, id, value);
+}
+
+// The anvils and plates as the engine will take them from what was typed.
+void show_the_engines_pairs(Editor& ed) {
+    const DacRecord& r = ed.DAC_RECORD;
+    if (!r.DAC_ACTIVE || r.DAC_TYPE_CHOICE != general) return;
+    // [thickness | coefficient][side], as the record holds them
+    using Fields = std::array<std::array<int, 2>, 2>;
+    const Fields anvil = {{{f::anvil_in_t, f::anvil_out_t}, {f::anvil_in_mu, f::anvil_out_mu}}};
+    const Fields plate = {{{f::plate_in_t, f::plate_out_t}, {f::plate_in_mu, f::plate_out_mu}}};
+    for (int k = 0; k < 2; ++k) {
+        for (int side = 0; side < 2; ++side) {
+            show_the_engines_value(ed, anvil[k][side], r.ANVIL[k][side]);
+            if (r.PLATES_ACTIVE) show_the_engines_value(ed, plate[k][side], r.PLATE[k][side]);
+        }
+    }
+}
+
 }  // namespace
 
 void SET_DAC_FIELD_STATES(Editor& ed, int state) {
@@ -252,7 +295,7 @@ void RESET_DAC_TAB(Editor& ed) {
                    f::plate_in_mu, f::plate_out_t, f::plate_out_mu, f::gasket_t, f::gasket_radius, f::gasket_mu,
                    f::gasket_fraction, f::medium_mu})
         ed.kit.put_real(d, id, 0.0);
-    for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, engine_default_opening);
+    for (int id : {f::open_in, f::open_out}) ed.kit.put_real(d, id, rec::default_opening);
     // The coefficients of the anode, which a new experiment's cell takes, show its value.
     for (int id : f::coefficients) ed.kit.report_edits(d, id);
     follow_the_anode(ed.EXPERIMENT_RECORD, ed.DAC_RECORD);
@@ -326,7 +369,9 @@ void GET_DAC_TAB(Editor& ed) {
         if (accepted) r.GASKET_ACTIVE = r.GASKET_ACTIVE || (r.GASKET_THICKNESS > 0.0 && r.GASKET_RADIUS > 0.0);
     }
     remember_check(ed, CheckedPage::Dac, !accepted);
-    if (accepted) ed.DAC_RECORD = r;
+    if (!accepted) return;
+    ed.DAC_RECORD = r;
+    show_the_engines_pairs(ed);
 }
 
 void PUT_DAC_TAB(Editor& ed) {

@@ -207,6 +207,93 @@ TEST_F(DacPage, TheUserCurveLocksAnvilsAndPlatesAndKeepsThemForTheGeneralType) {
     EXPECT_EQ(ed.DAC_RECORD.PLATE, before.PLATE);
 }
 
+// The fields that the user-curve type fills show the anode's coefficients
+// (silver: diamond 0.131 mm-1), which the general type then takes as the
+// anode's and follows to another anode.
+TEST_F(DacPage, TheUserCurveFillsTheAnvilsWithTheAnodesCoefficients) {
+    fill_sample_experiment(ed);
+    ed.EXPERIMENT_RECORD.WAVEL = 0.55942;
+    DacRecord& r = ed.DAC_RECORD;
+    r.DAC_TYPE_CHOICE = 2;   // as a DAC TYPE 5 file opens: no anvils, no plates
+    r.ANVIL = {};
+    r.ANVIL_MU_OF_ANODE = {false, false};
+    r.PLATES_ACTIVE = false;
+    r.ABSPSI_PAR = {0.25, 0.25};
+    fill_pages();
+    go_to(dac);
+    EXPECT_EQ(kit.get_text(dac, 1103), "0.131");
+    EXPECT_EQ(kit.get_text(dac, 1026), "0.131");
+    kit.user_choose(dac, 1020, 1);
+    pump();
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(r.ANVIL_MU_OF_ANODE, (std::array<bool, 2>{true, true}));
+    go_to(dlg::diffractometer);
+    kit.user_choose(dlg::diffractometer, 1067, 4);  // Cu
+    pump();
+    go_to(dac);
+    EXPECT_EQ(kit.get_text(dac, 1103), "1.585");
+    EXPECT_EQ(kit.get_text(dac, 1026), "1.585");
+}
+
+// What the engine takes for numbers below its thresholds, shown in the field
+// and held by the record once the page is read: a coefficient below 0.001
+// mm-1 is the anode's (Mo: diamond 0.202, beryllium 0.047 mm-1) on the first
+// side and the first side's on the second, none beside a first plate
+// thinner than 0.001 mm; a second anvil thinner than 0.1 mm, or a second
+// plate thinner than 0.001 mm, is as thick as the first.
+TEST_F(DacPage, NumbersBelowTheEnginesThresholdsShowWhatTheEngineTakes) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, const char*>> typed;
+        std::vector<std::pair<int, const char*>> shown;
+        std::array<bool, 2> anvil_of_anode, plate_of_anode;
+    };
+    const std::vector<Case> cases = {
+        {"first anvil coefficient of 0", {{1103, "0"}}, {{1103, "0.202"}, {1026, "0.210"}}, {true, false}, {false, false}},
+        {"first anvil coefficient of 0.0005", {{1103, "0.0005"}}, {{1103, "0.202"}}, {true, false}, {false, false}},
+        {"second anvil coefficient of 0 beside the first's own",
+         {{1026, "0"}},
+         {{1103, "0.202"}, {1026, "0.202"}},
+         {false, false},
+         {false, false}},
+        {"both anvil coefficients of 0", {{1103, "0"}, {1026, "0"}}, {{1026, "0.202"}}, {true, true}, {false, false}},
+        {"second anvil of 0.05 mm", {{1024, "0.05"}}, {{1024, "1.80"}}, {false, false}, {false, false}},
+        {"second anvil left at 0", {{1024, "0"}, {1026, "0.3"}}, {{1024, "1.80"}, {1026, "0.3"}}, {false, false}, {false, false}},
+        {"plates: first coefficient of 0", {{1097, nullptr}, {1028, "0"}}, {{1028, "0.047"}, {1104, "0.350"}}, {false, false}, {true, false}},
+        {"plates: second plate of 0.0005 mm", {{1097, nullptr}, {1029, "0.0005"}}, {{1029, "1.50"}}, {false, false}, {false, false}},
+        {"plates: second coefficient of 0 beside a first plate of none",
+         {{1097, nullptr}, {1027, "0"}, {1104, "0"}},
+         {{1104, "0"}},
+         {false, false},
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_sample_experiment(ed);
+        fill_pages();
+        go_to(dac);
+        for (const auto& [field, text] : c.typed) {
+            if (text) {
+                kit.user_type(dac, field, text);
+            } else {
+                kit.user_click(dac, field);   // the plates no longer identical
+            }
+            pump();
+        }
+        GET_DAC_TAB(ed);
+        EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+        for (const auto& [field, text] : c.shown) EXPECT_EQ(kit.get_text(dac, field), text) << field;
+        EXPECT_EQ(ed.DAC_RECORD.ANVIL_MU_OF_ANODE, c.anvil_of_anode);
+        EXPECT_EQ(ed.DAC_RECORD.PLATE_MU_OF_ANODE, c.plate_of_anode);
+        // the page read again holds what it shows
+        const DacRecord read = ed.DAC_RECORD;
+        GET_DAC_TAB(ed);
+        EXPECT_EQ(ed.DAC_RECORD.ANVIL, read.ANVIL);
+        EXPECT_EQ(ed.DAC_RECORD.PLATE, read.PLATE);
+    }
+}
+
 TEST_F(DacPage, AcceptedAndRefusedInputs) {
     struct Case {
         const char* name;

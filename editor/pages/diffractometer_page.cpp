@@ -21,10 +21,9 @@ constexpr std::array<int, 3> axes = {1077, 1078, 1079};           // X, Y, Z of 
 
 constexpr int d = dlg::diffractometer;
 
-// Kα1 wavelengths (Å) of the anodes, in the order of the anode list.
-constexpr const auto& WAVELENGTH_TABLE = anode_wavelengths;
-constexpr int custom_anode = 7;
-constexpr int molybdenum = 5;
+// The list's item after the anodes.
+constexpr int custom_anode = rec::anode_count + 1;
+constexpr int molybdenum = rec::molybdenum;
 // A wavelength within this of an anode's line shows that anode.
 constexpr double anode_match = 0.001;
 
@@ -86,7 +85,7 @@ void DIFFRACTOMETER_CHANGED(Editor& ed) {
     if (field == f::anode) {
         const int item = ed.kit.get_option(d, f::anode);
         if (item >= 1 && item <= 6) {
-            ed.kit.put_real(d, f::wavelength, WAVELENGTH_TABLE[item - 1]);
+            ed.kit.put_real(d, f::wavelength, anode_kalpha1_wavelengths[item - 1]);
         } else if (item == custom_anode) {
             ed.kit.put_real(d, f::wavelength, 0.0);
         }
@@ -136,8 +135,8 @@ void PUT_DIFFRACTOMETER_TAB(Editor& ed) {
     ed.kit.report_edits(d, f::wavelength);
 
     int anode = custom_anode;
-    for (int i = 0; i < 6; ++i)
-        if (std::fabs(WAVELENGTH_TABLE[i] - r.WAVEL) <= anode_match) {
+    for (int i = 0; i < rec::anode_count; ++i)
+        if (std::fabs(anode_kalpha1_wavelengths[i] - r.WAVEL) <= anode_match) {
             anode = i + 1;
             break;
         }
@@ -166,7 +165,7 @@ void PUT_DIFFRACTOMETER_TAB(Editor& ed) {
 void RESET_DIFFRACTOMETER_TAB(Editor& ed) {
     remember_check(ed, CheckedPage::Diffractometer, false);
     ed.kit.put_option(d, f::anode, molybdenum);
-    ed.kit.put_real(d, f::wavelength, WAVELENGTH_TABLE[molybdenum - 1]);
+    ed.kit.put_real(d, f::wavelength, anode_kalpha1_wavelengths[molybdenum - 1]);
     show_anode(ed, molybdenum);
     ed.EXPERIMENT_RECORD.DIFFRACTOMETER_CHOICE = rigaku;
     forget_file_wavelength(ed.EXPERIMENT_RECORD);

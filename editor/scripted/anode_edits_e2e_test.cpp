@@ -205,4 +205,54 @@ TEST(AnodeEditsE2E, AnEditOfTheWavelengthKeepsTheAnodeOfTheWaveCard) {
     }
 }
 
+// Numbers typed below the engine's thresholds on a silver file (diamond
+// 0.131 mm-1): the page then shows what the engine takes, and the saved file
+// gives the engine the run of the original edited by hand at that place.
+TEST(AnodeEditsE2E, NumbersBelowTheEnginesThresholdsGiveTheRunOfTheFileEditedByHand) {
+    struct Typed {
+        const char* name;
+        int field;
+        const char* typed;
+        const char* shown;        // after the page is read
+        const char* hand_edited;  // the anvil card edited by hand
+    };
+    // the anode's coefficient for a first one below 0.001, the first side's
+    // for a second one, the first anvil's thickness for a second below 0.1 mm
+    const Typed cases[] = {
+        {"first_coefficient", 1103, "0.0005", "0.131", "DAC ANVIL 1.6 0.0005 1.6 0.202"},
+        {"second_coefficient", 1026, "0", "0.202", "DAC ANVIL 1.6 0.202 1.6 0"},
+        {"second_thickness", 1024, "0.05", "1.60", "DAC ANVIL 1.6 0.202 0.05 0.202"},
+    };
+    using kolvex::test::replaced;
+    const std::string original =
+        replaced(kolvex::test::file_text(high_pressure.experiment), "WAVEL  0 0.71073", "WAVEL  0 0.55942");
+    EngineDir work(false);
+    work.write("ag.exp", original);
+    std::string script;
+    for (const Typed& c : cases) {
+        script += "command open\nfile ag.exp\ntab dac\ntype dac " + std::to_string(c.field) + " " + c.typed +
+                  "\ncommand save-as\nfile " + c.name + ".exp\nshow dac " + std::to_string(c.field) + "\n";
+    }
+    const std::string transcript = kolvex::test::run_script(work, script + "close\n");
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(transcript.find("field 108 " + std::to_string(c.field) + " enabled: \"" + c.shown + "\""),
+                  std::string::npos)
+            << transcript;
+        const std::string by_hand = replaced(original, "DAC ANVIL 1.6 0.202 1.6 0.202", c.hand_edited);
+        const auto hand = kolvex::test::engine_outputs(by_hand, high_pressure.reflections, 2);
+        ASSERT_EQ(hand.at("exit status"), "0");
+        const std::string saved_text = work.read(std::string(c.name) + ".exp");
+        const auto saved = kolvex::test::engine_outputs(saved_text, high_pressure.reflections, 2);
+        ASSERT_EQ(saved.at("exit status"), "0") << saved_text;
+        expect_the_same_warnings(hand, saved);
+        EXPECT_EQ(saved.at("out.hkl"), hand.at("out.hkl")) << saved_text;
+        const auto hand_layers = layers(hand.at("x.prt")), saved_layers = layers(saved.at("x.prt"));
+        for (const auto& [layer, values] : hand_layers) {
+            EXPECT_EQ(saved_layers.at(layer).thickness, values.thickness) << layer << "\n" << saved_text;
+            EXPECT_EQ(saved_layers.at(layer).mu, values.mu) << layer << "\n" << saved_text;
+        }
+    }
+}
+
 }  // namespace

@@ -252,6 +252,11 @@ const Case cases[] = {
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!", true},
     {"card beyond column 80", small, {{small_model, small_model + std::string(60, ' ') + "0"}},
      "Line 8 holds a card that passes column 80, where the engine stops reading: the engine refuses this file!!", true},
+    {"psi table row beyond column 80", high_pressure,
+     {{hp_anvil, ""}, {hp_type, user_type + "\nDAC ABSPSI\n0.0 1.0\n45.0 0.9" + std::string(72, ' ') + "1\n90.0 0.8\nEND"}},
+     "Line 23 holds a row of a PSI table that passes column 80, where the engine stops reading: the engine refuses "
+     "this file!!",
+     true},
     {"sphere in a cell", high_pressure, {{"KOLVEX MODEL HKL 3 3 3 0", ""}, {"", "KOLVEX MODEL SPHERE 40 3 0"}},
      "KOLVEX MODEL SPHERE with a DAC TYPE card: the engine then leaves the crystal out of the correction, and "
      "KolvexGUI holds no sphere in a cell!!"},
@@ -262,11 +267,14 @@ const Case cases[] = {
     {"DAC card with no label the engine knows", high_pressure, {{"DAC MUMEDIA 0.12", "DAC MEDIUM 0.12"}},
      "Line 24: a DAC card with none of the engine's labels: the engine refuses this file!!", true},
     {"anvils of three numbers in all", high_pressure, {{hp_anvil, "DAC ANVIL 1.6 0.202\nDAC ANVIL 1.5 0.25 1.7"}},
-     "Wrong numbers on Thickness and absorption coefficient for ANVILS!!"},
+     "Line 22: DAC ANVIL gives three numbers in all, two thicknesses and one coefficient, which the engine takes for "
+     "both sides: KolvexGUI holds one thickness, a thickness and a coefficient, or both pairs!!"},
     {"CONTENTS with a Z the engine does not see", small, {{small_mu, "CONTENTS Si4 O8 Z  = 2"}},
      "Wrong number on CONTENTS for Z Instruction!!"},
     {"gasket without its hole radius", high_pressure, {{hp_gasket, "DAC GASKET 85"}},
-     "Wrong values for GASKET Absorption!!", true},
+     "Line 23: DAC GASKET gives no hole radius, without which the engine stops: KolvexGUI holds a gasket by its "
+     "thickness and hole radius!!",
+     true},
     {"grid beyond an int", small, {{small_model, "KOLVEX MODEL HKL 2147483647 3 3 0"}},
      "Grid points in Gaussian Integrations on KOLVEX MODEL must be whole numbers from 0 to 5: the engine refuses this file!!", true},
     // values the engine replaces with a warning, which a saved file must draw as well

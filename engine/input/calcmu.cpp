@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cell_contents.h"
 #include "fixed_format.h"
 #include "input/card_text.h"
 #include "input/elements.h"
@@ -15,7 +16,6 @@ namespace kolvex {
 
 namespace {
 
-constexpr std::size_t kChemistryLength = 60;
 // Avogadro's number times 1e-24 (cm^3 per A^3): g/cm3 from g/mol and A^3.
 constexpr double kAvogadroPerA3 = 0.6023;
 // Counts below this are absent elements.
@@ -32,30 +32,22 @@ void fatal_contents(Engine& e, const std::string& what, const input::CardPlace& 
     ERROR(e, input::card_message(e, card, what + " ON CONTENTS CARD"));
 }
 
-// "Z=4" or "Z = 4": formula units per cell. The value ends at the first blank
-// or comma, so that the element after it is left alone. False after a fatal error.
+// "Z=4" or "Z = 4": formula units per cell, blanked once read so that the
+// elements are read from the rest. False after a fatal error.
 bool read_z(Engine& e, std::string& work, const input::CardPlace& card) {
-    std::size_t at = work.find("Z=");
-    std::size_t marker = 2;
-    if (at == std::string::npos) {
-        at = work.find("Z =");
-        marker = 3;
-    }
-    if (at == std::string::npos) return true;
-    const std::size_t start = work.find_first_not_of(' ', at + marker);
-    if (start == std::string::npos) {
+    const rec::ZOnContents at = rec::z_on_contents(work);
+    if (!at.given()) return true;
+    if (!at.has_value()) {
         fatal_contents(e, "Z MISSING", card);
         return false;
     }
-    std::size_t end = work.find_first_of(" ,", start);
-    if (end == std::string::npos) end = work.size();
     double z = 0.0;
-    if (!rec::parse_real(std::string_view(work).substr(start, end - start), z)) {
+    if (!rec::parse_real(at.value(work), z)) {
         fatal_contents(e, "Z IS NOT A NUMBER", card);
         return false;
     }
     e.chemistry.Z_UNITS = z;
-    work.replace(at, end - at, end - at, ' ');
+    work.replace(at.mark, at.value_end - at.mark, at.value_end - at.mark, ' ');
     return true;
 }
 
@@ -115,8 +107,8 @@ void CALCMU(Engine& e, const std::string& chemistry, const input::CardPlace& car
         m.MU = 0.0;
         return;
     }
-    std::string work = chemistry.substr(0, kChemistryLength);
-    work.resize(kChemistryLength, ' ');
+    std::string work = chemistry.substr(0, rec::chemistry_columns);
+    work.resize(rec::chemistry_columns, ' ');
     ch.Z_UNITS = 1.0;
     if (!read_z(e, work, card)) return;
     if (!read_elements(e, work, card)) return;

@@ -8,6 +8,8 @@
 
 #include "anodes.h"
 #include "card_keywords.h"
+#include "card_rules.h"
+#include "cell_contents.h"
 #include "cell_volume.h"
 #include "fixed_format.h"
 #include "include/codes.h"
@@ -28,21 +30,15 @@ using rec::Item;
 
 namespace {
 
-constexpr double kDefaultWavelength = 0.7093;
-constexpr double kDefaultOpening = 80.0;          // degrees
-constexpr double kDefaultCrystalThickness = 30.0; // micrometres
-// A card volume below this is no volume at all.
-constexpr double kNoVolume = 0.1;
 // Card cell and UB cell agree when every parameter is within 1 %.
 constexpr double kCellAgreement = 0.01;
 // Rotations of the cell about phi smaller than this (degrees) count as none.
 constexpr double kPhiZeroTolerance = 0.1;
 // mu*t above 3 lets less than 5 % through (exp(-3) = 0.0498).
 constexpr double kOpaqueMuT = 3.0;
-// Anvil and plate thicknesses below these were not given (mm); coefficients
-// below rec::no_coefficient were not given either.
-constexpr double kNoAnvil = 0.1;
-constexpr double kNoPlate = 0.001;
+// Anvil and plate thicknesses below rec::no_second_anvil and
+// rec::thinnest_plate were not given; coefficients below rec::no_coefficient
+// were not given either.
 // Anvils thinner than this (mm), or absorbing less than this (mm-1), are suspect.
 constexpr double kThinAnvil = 0.5;
 // A cell of type 2 has a spherical backing plate of radius 10.5 mm that is
@@ -50,7 +46,6 @@ constexpr double kThinAnvil = 0.5;
 // the crystal, so an anvil of 5.8 mm or more leaves no room for the plate.
 constexpr double kDomedPlateRoom = 10.5 - 4.7;
 constexpr double kLowAnvilMu = 0.01;
-constexpr int kChemistryLength = 60;
 constexpr int kMaxUbRows = 3;
 
 // What the reader keeps between lines.
@@ -72,7 +67,7 @@ void set_defaults(Engine& e) {
     auto& m = e.model;
     auto& d = e.dac;
     m.TITLE.clear();
-    c.WAVEL = kDefaultWavelength;
+    c.WAVEL = rec::default_wavelength;
     c.IANODE = 0;
     c.PARITY = {1, 1, 1, 1};
     c.IBL = {1, 2, 3};
@@ -88,21 +83,21 @@ void set_defaults(Engine& e) {
     m.NEGINT = 1;
     m.MODEL_TYPE = Model::None;
     m.NFACE = 0;
-    m.NGRID = {3, 3, 3};
+    m.NGRID = {rec::default_grid_power, rec::default_grid_power, rec::default_grid_power};
     e.files.IGRID = 0;
     m.MODEL_ORIGIN = {0, 0, 0};
     m.IORIGIN = 0;
     d.DAC_TYPE = DacType::None;
     m.IGASKET = 0;
     d.SMALLBEAM = 0;
-    d.PSIMAX = {radians(kDefaultOpening), radians(kDefaultOpening)};
+    d.PSIMAX = {radians(rec::default_opening), radians(rec::default_opening)};
     d.MUMEDIA = 0.0;
     d.IMUMEDIA = 0;
     d.PHIZERO = 0.0;
     d.TPHIDAC = identity();
     d.TDACPHI = identity();
     d.DAC_CRYSTAL_ANVIL = 0;
-    d.DAC_CRYSTAL_THICKNESS = kDefaultCrystalThickness;
+    d.DAC_CRYSTAL_THICKNESS = rec::default_dac_crystal_thickness;
 }
 
 // ---- the general cards ----------------------------------------------------
@@ -187,7 +182,7 @@ void cell_card(Engine& e, ReaderState&, std::string& card) {
         ERROR(e, input::card_message(e, "CELL CARD DESCRIBES NO UNIT CELL", card));
         return;
     }
-    if (e.model.CELLVOL < kNoVolume) {
+    if (e.model.CELLVOL < rec::no_volume) {
         std::array<double, 6> six;
         for (int i = 0; i < 6; ++i) six[i] = e.cell.ACELL[i];
         e.model.CELLVOL = GETCELLVOL(six, 0);
@@ -242,12 +237,13 @@ void contents_card(Engine& e, ReaderState& r, std::string& card) {
     const std::string after = std::string(input::columns_from(card, card.find("CONTENTS") + 8));
     // Only 60 characters are read: a formula (or its Z) beyond them would be
     // lost and the coefficient would be wrong.
-    if (after.size() > kChemistryLength && !input::is_blank(std::string_view(after).substr(kChemistryLength))) {
+    const std::size_t columns = rec::chemistry_columns;
+    if (after.size() > columns && !input::is_blank(std::string_view(after).substr(columns))) {
         ERROR(e, input::card_message(e, "CELL CONTENTS LONGER THAN 60 CHARACTERS", card));
         return;
     }
-    r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), kChemistryLength));
-    r.chemistry.resize(kChemistryLength, ' ');
+    r.chemistry = after.substr(0, std::min<std::size_t>(after.size(), columns));
+    r.chemistry.resize(columns, ' ');
     r.contents = input::card_place(e, card);
     e.model.ICONTENTS = 1;
 }
@@ -402,7 +398,7 @@ bool derive_cell(Engine& e, const ReaderState& r) {
         ERROR(e, "ERROR IN READ_HKL: ONLY PART OF UB MATRIX PRESENT");
         return false;
     }
-    if (e.model.CELLVOL < kNoVolume) {
+    if (e.model.CELLVOL < rec::no_volume) {
         if (c.NUB != 3) {
             ERROR(e, "NO UNIT CELL OR UB IN EXP FILE");
             return false;
@@ -538,11 +534,11 @@ void dac_defaults(Engine& e) {
     auto& d = e.dac;
     if (d.MU_DIA[0] < rec::no_coefficient) d.MU_DIA[0] = rec::anvil_mu(e.cell.IANODE);
     if (d.MU_DIA[1] < rec::no_coefficient) d.MU_DIA[1] = d.MU_DIA[0];
-    if (d.TDIAMOND[1] < kNoAnvil) d.TDIAMOND[1] = d.TDIAMOND[0];
+    if (d.TDIAMOND[1] < rec::no_second_anvil) d.TDIAMOND[1] = d.TDIAMOND[0];
     if (d.MU_BE[0] < rec::no_coefficient) d.MU_BE[0] = rec::plate_mu(e.cell.IANODE);
-    if (d.TBERYL[0] < kNoPlate) d.MU_BE[0] = 0.0;   // no plate on the incident side
+    if (d.TBERYL[0] < rec::thinnest_plate) d.MU_BE[0] = 0.0;   // no plate on the incident side
     if (d.MU_BE[1] < rec::no_coefficient) d.MU_BE[1] = d.MU_BE[0];
-    if (d.TBERYL[1] < kNoPlate) d.TBERYL[1] = d.TBERYL[0];
+    if (d.TBERYL[1] < rec::thinnest_plate) d.TBERYL[1] = d.TBERYL[0];
 }
 
 // After the defaults a thickness still negative is one the cell uses: its

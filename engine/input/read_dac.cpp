@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "card_rules.h"
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "include/degrees.h"
@@ -23,11 +24,8 @@ using rec::Item;
 
 namespace {
 
-// Below these a second value is taken as not given and copies the first.
-constexpr double kNoSecondEpsilon = 0.01;
+// Below this a second opening is taken as not given and copies the first.
 constexpr double kNoSecondOpening = 1.0;        // degrees
-constexpr double kThinnestCrystal = 1.0;        // micrometres
-constexpr double kDefaultCrystalThickness = 30.0;
 
 bool has(const std::string& card, const char* word) { return card.find(word) != std::string::npos; }
 
@@ -64,14 +62,14 @@ void type_card(Engine& e, const std::string& card) {
 }
 
 // A curve parameter is the sum of mu*t of an anvil. A second one below
-// kNoSecondEpsilon is not given and copies the first; one still negative after
+// rec::no_second_epsilon is not given and copies the first; one still negative after
 // that would make an anvil transmit more than it receives.
 void curve_card(Engine& e, const std::string& card) {
     auto& d = e.dac;
     double* targets[] = {&d.ABSPSI_PAR[0], &d.ABSPSI_PAR[1]};
     if (!read_optional(e, card, after(card, "CURVE"), targets, 2)) return;
     d.NPSI = -1;
-    if (d.ABSPSI_PAR[1] < kNoSecondEpsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
+    if (d.ABSPSI_PAR[1] < rec::no_second_epsilon) d.ABSPSI_PAR[1] = d.ABSPSI_PAR[0];
     for (double epsilon : d.ABSPSI_PAR) {
         static constexpr const char* subject = "CURVE PARAMETER ON DAC ABSPSI CURVE CARD";
         if (!input::not_negative(e, epsilon, subject, "")) return;
@@ -208,7 +206,7 @@ void phizero_card(Engine& e, const std::string& card) {
 std::string thickness_below(double thickness) {
     if (thickness == 0.0) return "0";
     const std::string text = input::value_text(thickness);
-    if (std::strtod(text.c_str(), nullptr) < kThinnestCrystal) return text;
+    if (std::strtod(text.c_str(), nullptr) < rec::thinnest_dac_crystal) return text;
     char digits[32];
     const auto written = std::to_chars(digits, digits + sizeof digits, thickness);
     return std::string(digits, written.ptr);
@@ -228,10 +226,10 @@ void crystal_card(Engine& e, const std::string& card) {
     else if (d.DAC_CRYSTAL_ANVIL != anvil)
         WARNING(e, "ANVIL " + std::to_string(anvil) +
                        " ON DAC CRYSTAL CARD IS NOT 1 OR 2: THE CRYSTAL IS TAKEN TO LIE ON ANVIL 1");
-    d.DAC_CRYSTAL_THICKNESS = thickness < kThinnestCrystal ? kDefaultCrystalThickness : thickness;
-    if (thickness < kThinnestCrystal)
+    d.DAC_CRYSTAL_THICKNESS = thickness < rec::thinnest_dac_crystal ? rec::default_dac_crystal_thickness : thickness;
+    if (thickness < rec::thinnest_dac_crystal)
         WARNING(e, "CRYSTAL THICKNESS " + thickness_below(thickness) + " MICRONS ON DAC CRYSTAL CARD IS BELOW " +
-                       input::value_text(kThinnestCrystal) + ": " + input::value_text(kDefaultCrystalThickness) +
+                       input::value_text(rec::thinnest_dac_crystal) + ": " + input::value_text(rec::default_dac_crystal_thickness) +
                        " MICRONS TAKEN");
 }
 

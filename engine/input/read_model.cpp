@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "card_rules.h"
 #include "fixed_format.h"
 #include "include/codes.h"
 #include "input/card_limits.h"
@@ -21,7 +22,6 @@ using rec::Item;
 
 namespace {
 
-constexpr int kLargestGridPower = 5;          // 2^5 = 32 Gauss points per axis
 constexpr double kSmallBeamMaxHalfSide = 100.0;   // micrometres
 constexpr int kSmallBeamCorners = 4;
 
@@ -83,7 +83,7 @@ void intrej_card(Engine& e, const std::string& card) {
 bool read_grid_power(Engine& e, const std::string& card, FreeFormat& ff, int& target) {
     double v = target;
     if (!input::required(e, card, ff.real(v))) return false;
-    if (!(v >= 0.0 && v <= kLargestGridPower && v == std::floor(v))) {
+    if (!(v >= 0.0 && v <= rec::largest_grid_power && v == std::floor(v))) {
         ERROR(e, input::card_message(e, "GRID SIZE MUST BE A WHOLE NUMBER 0 TO 5", card));
         return false;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "card_rules.h"
 #include "fixed_format.h"
 #include "model/crystal_model.h"
 #include "services/streams.h"
@@ -13,8 +14,6 @@ namespace kolvex {
 
 namespace {
 
-// Rules of 1 to 32 points: 2^0 to 2^5.
-constexpr int kLargestRule = 5;
 // z values per record of the coordinate listing.
 constexpr int kPerRecord = 8;
 
@@ -35,7 +34,7 @@ std::string title80(const Engine& e) {
 bool set_rules(Engine& e, int axes, std::array<int, 3>& row) {
     for (int a = 0; a < axes; ++a) {
         const int ng = e.model.NGRID[a];
-        if (ng < 0 || ng > kLargestRule) {
+        if (ng < 0 || ng > rec::largest_grid_power) {
             refuse_model("GRID SIZE OUT OF RANGE ON MODEL CARD: 0 TO 5 ALLOWED");
         }
         e.model.NPT[a] = 1 << ng;
