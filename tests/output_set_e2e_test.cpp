@@ -109,7 +109,7 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     const std::vector<std::string> set_b = output_set(shared.path());
     ASSERT_NE(set_a, set_b);
 
-    const std::string lock_name = shared.file(".out.hkl.kolvex-commit").string();
+    const std::string lock_name = shared.file(".kolvex-commit").string();
     const int held = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -151,9 +151,9 @@ int commit_killed_after_first_rename(const fs::path& dir, const std::vector<std:
             std::ofstream(stage_output(e, target), std::ios::binary) << contents[i];
             output_whole(e, target);
         }
-        CommitLock lock((dir / "out.hkl").string(), CommitLock::Wait::Yes);   // the set's, as the engine takes it
+        const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);   // as the engine takes them
         std::string why;
-        commit_outputs(e, lock, {}, why, [](const std::string&) { ::raise(SIGKILL); });
+        commit_outputs(e, locks, {}, why, [](const std::string&) { ::raise(SIGKILL); });
         ::_exit(1);   // not reached: the commit has been killed
     }
     int wstatus = 0;
@@ -177,9 +177,8 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
     if (child == 0) {
         Engine e;
         e.engine_dir = dir.path().string() + "/";
-        const std::string anchor = dir.file("out.hkl").string();
-        CommitLock lock(anchor, CommitLock::Wait::Yes);
-        put_back_interrupted_commit(e, lock, anchor, [kill] {
+        CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
+        put_back_interrupted_commit(e, lock, [kill] {
             if (kill == PutBackKilled::AfterRenames) ::raise(SIGKILL);
             // The next file that grows is the error log: its write raises SIGXFSZ, which ends the process.
             const rlimit none{0, 0};
@@ -236,7 +235,7 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
             ASSERT_TRUE(WIFSIGNALED(put_back) && WTERMSIG(put_back) == signal) << c.why << ": " << put_back;
             ASSERT_EQ(output_set(dir.path()), old) << c.why;   // back, but nobody was told
             EXPECT_FALSE(contains(dir.read("kolvex_error.log"), "put back")) << c.why;
-            ASSERT_FALSE(dir.read(".out.hkl.kolvex-commit").empty()) << c.why;   // the journal stays
+            ASSERT_FALSE(dir.read(".kolvex-commit").empty()) << c.why;   // the journal stays
         }
 
         if (c.run_fails) dir.write("in.hkl", "not a reflection\n");
@@ -284,7 +283,7 @@ TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder)
                                                          {"new cif\n", "new hkl\n", "new scales\n"}, killed);
     ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
     ASSERT_EQ(shared.read("out_kolvex.cif"), "new cif\n");   // the set is mixed now
-    const std::string journal_name = ".out.hkl.kolvex-commit";
+    const std::string journal_name = ".kolvex-commit";
     const std::string previous = ".out_kolvex.cif.kolvex-" + std::to_string(killed) + "-previous";
     const std::string journal = shared.read(journal_name);
     ASSERT_TRUE(shared.exists(previous));

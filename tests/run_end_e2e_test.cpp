@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,16 +325,24 @@ TEST_F(RunEnd, AnotherEnginesLockIsNotRemoved) {
 }
 
 // Staged files of killed runs are removed by the next run that writes the
-// same outputs; those of a run still at work, and of other files, stay.
+// same outputs, whatever process id their names carry; those of a run still
+// at work (it holds their lock), those of other files, and a previous file
+// that no journal names (only the run holding its journal may remove it) stay.
 TEST_F(RunEnd, StagedFilesOfKilledRunsAreRemoved) {
     const std::string dead = "2147483647";   // above any process id the system gives
     const std::string alive = std::to_string(::getpid());
     const std::vector<std::string> gone = {".out.hkl.kolvex-" + dead + "-a1b2c3", ".out.abs_scales.kolvex-" + dead + "-d4e5f6",
+                                           ".out.hkl.kolvex-" + alive + "-b2c3d4"};
+    const std::string at_work = ".out.hkl.kolvex-" + dead + "-e5f6a7";
+    const std::vector<std::string> kept = {at_work, ".other.hkl.kolvex-" + dead + "-a1b2c3",
                                            ".out_kolvex.cif.kolvex-" + dead + "-previous"};
-    const std::vector<std::string> kept = {".out.hkl.kolvex-" + alive + "-a1b2c3", ".other.hkl.kolvex-" + dead + "-a1b2c3"};
     for (const auto& name : gone) dir.write(name, std::string(1000, 'x'));
     for (const auto& name : kept) dir.write(name, "x");
+    const int held = ::open(dir.file(at_work).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const EngineRun r = dir.run();
+    ::close(held);
     EXPECT_EQ(r.status, 0) << r.stderr_text;
     for (const auto& name : gone) EXPECT_FALSE(dir.exists(name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(dir.exists(name)) << name;

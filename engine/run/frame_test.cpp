@@ -188,8 +188,8 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     close_grid_listing(e);
     EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "previous listing\n");
     std::string why;
-    CommitLock lock(path("out.hkl"), CommitLock::Wait::Yes);
-    ASSERT_TRUE(commit_outputs(e, lock, {}, why)) << why;
+    const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);
+    ASSERT_TRUE(commit_outputs(e, locks, {}, why)) << why;
     EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "new listing\n");
 
     e.files.DIR[1] = dir.path().string() + "/missing/";
