@@ -324,6 +324,34 @@ TEST_F(RunEnd, AnotherEnginesLockIsNotRemoved) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// A lock file that cannot be read at the end (here a directory took its
+// name) leaves nothing telling that the run still owns the directory: the
+// outputs are not committed, and a fatal error names the lock file and the
+// reason in the print file and on standard error, never a silent status 0.
+TEST_F(RunEnd, ALockFileThatCannotBeReadAtTheEndKeepsThePreviousOutputs) {
+    config.input = "feed.hkl";
+    dir.write_config(config);
+    FedRun run(dir, "feed.hkl");
+    ASSERT_TRUE(run.feeding());
+    run.feed(reflections(3));
+    ASSERT_TRUE(eventually([&] { return staged("out.abs_scales"); }));
+    ASSERT_GT(run.pid(), 0);
+    dir.remove("kolvex.lck");
+    fs::create_directory(dir.file("kolvex.lck"));
+    run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
+    const EngineRun& r = run.finish();
+    EXPECT_EQ(r.status, 1);
+    const std::string message = "Cannot read the Kolvex lock file " + dir.file("kolvex.lck").string() +
+                                ": Is a directory: the previous output files are kept";
+    EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + message)) << r.stderr_text;
+    const std::string prt = dir.read("run.prt");
+    EXPECT_TRUE(contains(prt, message.substr(0, 60))) << prt;
+    EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only
+    expect_old_outputs("lock file unreadable");
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(fs::is_directory(dir.file("kolvex.lck")));   // not the run's to remove
+}
+
 // Staged files of killed runs are removed by the next run that writes the
 // same outputs, whatever process id their names carry; those of a run still
 // at work (it holds their lock), those of other files, and a previous file
