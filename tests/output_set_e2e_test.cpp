@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "owned_temp.h"
 #include "services/commit_lock.h"
 #include "services/staged_files.h"
 #include "services/streams.h"
@@ -365,6 +366,39 @@ TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder)
     EXPECT_EQ(log.find(warning), log.rfind(warning)) << log;
     EXPECT_EQ(output_set(shared.path()), old);
     EXPECT_TRUE(hidden_files(shared.path()).empty());
+}
+
+// A commit killed after its last rename, once its journal says so: while
+// every previous file is still kept the next run puts the previous set
+// back and says so, as after any other kill; once one of them has been
+// removed, the new set stands whole and only the rest of them goes. The
+// journal names this test's own process, which changes nothing.
+TEST(OutputSet, ACommittedJournalIsPutBackOnlyWhileEveryPreviousFileIsKept) {
+    using namespace std::string_literals;
+    struct Case { const char* why; bool all_kept; };
+    for (const Case& c : {Case{"every previous file kept", true}, Case{"one previous file removed", false}}) {
+        EngineDir dir(false);
+        const std::vector<fs::path> targets = in(dir.path(), {"out.hkl", "out.abs_scales"});
+        std::string journal = std::to_string(::getpid()) + "\n";
+        for (const fs::path& t : targets) {
+            const std::string previous = rec::previous_name(t.string());
+            std::ofstream(t) << "new " << t.filename().string();
+            if (c.all_kept || t.filename() == "out.abs_scales") std::ofstream(previous) << "old " << t.filename().string();
+            journal += t.string() + "\0"s + previous + "\0"s;
+        }
+        dir.write(".kolvex-commit", journal + "end committed");
+        {
+            Engine e;
+            e.engine_dir = dir.path().string() + "/";
+            CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
+            EXPECT_TRUE(put_back_interrupted_commit(e, lock)) << c.why;
+        }
+        const std::string age = c.all_kept ? "old " : "new ";
+        for (const fs::path& t : targets) EXPECT_EQ(file_text(t), age + t.filename().string()) << c.why;
+        EXPECT_EQ(contains(dir.exists("kolvex_error.log") ? dir.read("kolvex_error.log") : "", "put back"), c.all_kept)
+            << c.why;
+        EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
+    }
 }
 
 // Two configurations whose output sets share files (OUTPUT out.hkl and

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kName = ".kolvex-commit";
 constexpr std::string_view kEnd = "end";                // the last word of a journal written whole
-// After it, one mark at most. They begin differently, so that a mark cut
-// short by a kill still tells which it was.
-constexpr std::string_view kPutBack = "\nput back";     // a put-back of the journal has begun
+// After it, the marks, in this order: each may be cut short by a kill, and
+// they begin differently, so that a mark cut short still tells which it was.
 constexpr std::string_view kCommitted = " committed";   // every rename of the journal is made
+constexpr std::string_view kPutBack = "\nput back";     // a put-back of the journal has begun
 
 mode_t creation_mode() {
     const mode_t mask = ::umask(0);
@@ -71,10 +71,12 @@ std::string journal_text(const std::vector<JournalEntry>& entries) {
     return text;
 }
 
-// A journal read back, and where its mark goes (just after its "end").
+// A journal read back, and where each mark goes (over one cut short): the
+// commit's just after its "end", the put-back's after the commit's.
 struct Parsed {
     LeftJournal left;
-    std::size_t mark_at = 0;
+    std::size_t committed_at = 0;
+    std::size_t put_back_at = 0;
 };
 
 // `tail` is empty or a start of `mark` (a mark cut short by a kill).
@@ -97,13 +99,23 @@ Parsed parse_journal(const std::string& text) {
         words.push_back(text.substr(at, nul - at));
     const std::string_view tail = std::string_view(text).substr(at);
     if (tail.substr(0, kEnd.size()) != kEnd || words.size() % 2 != 0) return parsed;
-    const std::string_view mark = tail.substr(kEnd.size());
-    if (starts_mark(mark, kPutBack)) left.state = JournalState::PutBackBegun;
-    else if (starts_mark(mark, kCommitted)) left.state = JournalState::Committed;
-    else if (!mark.empty()) return parsed;
+    const std::size_t end_at = at + kEnd.size();
+    std::size_t mark_at = end_at;
+    std::string_view marks = tail.substr(kEnd.size());
+    if (marks.substr(0, kCommitted.size()) == kCommitted) {
+        left.state = JournalState::Committed;
+        mark_at += kCommitted.size();
+        marks.remove_prefix(kCommitted.size());
+    } else if (starts_mark(marks, kCommitted)) {
+        left.state = JournalState::Committed;   // cut short: nothing follows it
+        marks = {};
+    }
+    if (starts_mark(marks, kPutBack)) left.state = JournalState::PutBackBegun;
+    else if (!marks.empty()) return parsed;
     for (std::size_t i = 0; i < words.size(); i += 2) left.entries.push_back({words[i], words[i + 1]});
     left.whole = true;
-    parsed.mark_at = at + kEnd.size();
+    parsed.committed_at = end_at;
+    parsed.put_back_at = mark_at;
     return parsed;
 }
 
@@ -163,8 +175,8 @@ bool CommitLock::mark(std::string_view words) {
     if (fd_ < 0) return true;
     const Parsed parsed = parse_journal(read_all(fd_));
     if (!parsed.left.whole) return false;
-    // Over a mark cut short of the same words.
-    return write_all(fd_, words, off_t(parsed.mark_at)) && ::fsync(fd_) == 0;
+    const std::size_t at = words == kCommitted ? parsed.committed_at : parsed.put_back_at;
+    return write_all(fd_, words, off_t(at)) && ::fsync(fd_) == 0;
 }
 
 bool CommitLock::mark_put_back() { return mark(kPutBack); }

@@ -41,7 +41,7 @@ struct JournalEntry {
 enum class JournalState {
     Open,           // renames may have been made: the previous files go back
     PutBackBegun,   // a later run began to put the previous files back (and was stopped too)
-    Committed,      // every rename was made: the set is whole, only previous files may be left
+    Committed,      // every rename was made and is on the disk: the new set is whole
 };
 
 // The journal a commit that did not end left: its process's id, its
@@ -91,9 +91,10 @@ public:
     // part way never loses it. False when it cannot be stored.
     bool mark_put_back();
     // Marks this process's journal as that of a commit whose renames are all
-    // made and on the disk: a run stopped while it removes the previous
-    // files leaves the mark, and the next run removes the rest of them
-    // instead of putting them back. False when it cannot be stored.
+    // made and on the disk: a run stopped once it has begun to remove the
+    // previous files leaves the mark, and the next run removes the rest of
+    // them instead of putting back a part. A put-back may follow the mark.
+    // False when it cannot be stored.
     bool mark_committed();
     // The commit has ended (done or undone): the journal is emptied, or the
     // file removed. False when neither can be done.

@@ -96,7 +96,8 @@ TEST(CommitLock, OnlyAJournalWrittenWholeIsPutBack) {
         {"marked as committed", journal + " committed", true, 2147483647, 2, JournalState::Committed},
         {"committed mark cut short", journal + " c", true, 2147483647, 2, JournalState::Committed},
         {"other words after its end", journal + "s", false, 2147483647, 0},
-        {"two marks", journal + "\nput back committed", false, 2147483647, 0},
+        {"put back after its commit", journal + " committed\nput back", true, 2147483647, 2, JournalState::PutBackBegun},
+        {"marks out of order", journal + "\nput back committed", false, 2147483647, 0},
     };
     for (const Case& c : cases) {
         dir.write(".kolvex-commit", c.text);
@@ -129,6 +130,8 @@ TEST(CommitLock, AMarkFollowsTheJournalOnce) {
         {journal + "\npu", false, journal + "\nput back"},
         {journal, true, journal + " committed"},
         {journal + " com", true, journal + " committed"},
+        {journal + " committed", false, journal + " committed\nput back"},
+        {journal + " committed\npu", false, journal + " committed\nput back"},
     };
     for (const Case& c : cases) {
         dir.write(".kolvex-commit", c.left);

@@ -401,6 +401,9 @@ bool restore(const JournalEntry& p, std::string& why, int& changed) {
 
 namespace {
 
+// The previous file of an output is still kept (or it had none).
+bool previous_kept(const JournalEntry& p) { return p.previous.empty() || exists(p.previous); }
+
 // The previous files of a journal whose renames were all made: its set is
 // whole, and only they are left of its commit.
 void remove_previous(const LeftJournal& left) {
@@ -414,7 +417,7 @@ bool put_back_all(CommitLock& lock, const LeftJournal& left, std::string& why, i
     if (!left.whole) return true;   // cut short while it was written: nothing had been renamed yet
     // Marked first: a kill after the renames leaves the journal (and the
     // mark) for the next run, which then has nothing left to move.
-    if (left.state == JournalState::Open && std::any_of(left.entries.begin(), left.entries.end(), to_restore))
+    if (left.state != JournalState::PutBackBegun && std::any_of(left.entries.begin(), left.entries.end(), to_restore))
         lock.mark_put_back();
     bool whole = true;
     for (auto p = left.entries.rbegin(); p != left.entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
@@ -434,7 +437,15 @@ bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::functio
     const std::string process = "process " + std::to_string(left->owner);
     int changed = 0;
     std::string why;
-    const bool committed = left->whole && left->state == JournalState::Committed;
+    // A commit whose renames were all made still goes back while there is a
+    // previous set and every file of it is kept (its run was killed before
+    // it removed one): the killed run's results are not kept, as after any
+    // other kill.
+    const auto& entries = left->entries;
+    const bool had_previous = std::any_of(entries.begin(), entries.end(),
+                                          [](const JournalEntry& p) { return !p.previous.empty(); });
+    const bool committed = left->whole && left->state == JournalState::Committed &&
+                           !(had_previous && std::all_of(entries.begin(), entries.end(), previous_kept));
     if (committed) {
         remove_previous(*left);
     } else if (!put_back_all(lock, *left, why, changed)) {

@@ -90,9 +90,11 @@ bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::
 // output back under its name, and removes the new file of an output that
 // had none, so that the previous set is whole again; a warning says so, and
 // only then is the journal cleared, so that a run stopped before its warning
-// is stored leaves the journal to the next run. A journal whose renames
-// were all made (its process was killed while it removed the previous
-// files) has its previous files removed, and no warning. A fatal error when
+// is stored leaves the journal to the next run; so is a journal whose
+// renames were all made while every file of a previous set is still kept.
+// One whose process was killed after it had removed a previous file has
+// the rest of them removed, with no warning: its new set stands whole.
+// A fatal error when
 // the set cannot be put back; the journal and the kept files then stay for
 // a later run. False after a fatal error. Nothing is done unless `lock` is
 // held: a run that finds the lock taken leaves the journal to the holder.
