@@ -2,7 +2,10 @@
 // removal of those whose owner has gone.
 #include "owned_temp.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +43,29 @@ pid_t owner_of(std::string_view rest, std::string_view& suffix) {
 // A process that exists but belongs to another user still runs (EPERM).
 bool runs(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
 
+// Two descriptors or names of one file.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The flock of `fd`, taken at once or not at all; false also where the file
+// system has no flock (nothing tells then whether the owner still works).
+bool lock_now(int fd) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+    return locked == 0;
+}
+
+// Removes the temporary file `path` when no process holds its lock, and
+// only while it is still the file that was locked.
+void remove_when_unlocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat locked {}, named {};
+    if (lock_now(fd) && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+        same_file(locked, named))
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
 }  // namespace
 
 std::string owned_prefix(const std::string& target) {
@@ -64,6 +90,37 @@ void remove_orphans(const std::string& target, Previous previous) {
         if (suffix == kPrevious && (previous == Previous::Keep || !target_exists)) continue;
         std::error_code ignored;
         if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
+
+int create_locked_temp(const std::string& target, std::string& name) {
+    for (;;) {
+        name = owned_prefix(target) + "XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // A sweep may have locked and removed the file between its creation
+        // and our lock: only a file still under its name is ours.
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        struct stat ours {}, named {};
+        if (locked != 0 || (::fstat(fd, &ours) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(ours, named)))
+            return fd;   // without flock, kept unlocked: no sweep can take it either
+        ::close(fd);
+    }
+}
+
+void remove_unlocked_temps(const std::string& target) {
+    const fs::path p(target);
+    const std::string start = hidden_start(p);
+    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, start.size(), start) != 0) continue;
+        std::string_view suffix;
+        if (owner_of(std::string_view(name).substr(start.size()), suffix) == 0 || suffix == kPrevious) continue;
+        remove_when_unlocked(it->path().string());
     }
 }
 

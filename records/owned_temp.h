@@ -6,7 +6,11 @@
 //   rec::owned_prefix("/data/run.hkl")   // "/data/.run.hkl.kolvex-4711-"
 //
 // The engine and the editor both keep such files; the engine's previous
-// output, held while a new set takes its place, ends in "previous".
+// output, held while a new set takes its place, ends in "previous". The
+// engine holds an flock on each of its temporary files while it works:
+// whether one belongs to a live run is told by that lock, which ends with
+// its process, and never by the id in its name (engines in containers
+// share ids).
 #pragma once
 
 #include <string>
@@ -29,5 +33,15 @@ enum class Previous { Remove, Keep };
 // Removes the hidden files beside `target` whose owner no longer runs,
 // the previous file as `previous` says.
 void remove_orphans(const std::string& target, Previous previous = Previous::Remove);
+
+// Creates an empty hidden temporary file beside `target` (owned_prefix and
+// six random characters) and takes an flock on it, held while the returned
+// descriptor stays open; -1 on failure (errno set). `name` is its name.
+int create_locked_temp(const std::string& target, std::string& name);
+
+// Removes the hidden temporary files beside `target` whose lock nobody
+// holds: their run has ended without removing them. A previous file is
+// never removed here: only the run that holds the journal naming it may.
+void remove_unlocked_temps(const std::string& target);
 
 }  // namespace rec

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "owned_temp.h"
 #include "services/commit_lock.h"
 #include "services/staged_files.h"
 #include "services/streams.h"
@@ -51,8 +52,9 @@ std::vector<std::string> hidden_files(const fs::path& dir) {
 }
 
 // An engine directory whose run reads the first `n` reflections of the
-// output fixture (all of them with n 0) and writes `output`.
-void prepare(const EngineDir& dir, std::size_t n, const std::string& output) {
+// output fixture (all of them with n 0) and writes `output`, and its
+// listing into `print`.
+void prepare(const EngineDir& dir, std::size_t n, const std::string& output, const std::string& print = "run.prt") {
     dir.copy_fixture("outputs/nomodel.exp", "run.exp");
     dir.copy_fixture("outputs/refl.hkl", "in.hkl");
     if (n > 0) {
@@ -61,7 +63,7 @@ void prepare(const EngineDir& dir, std::size_t n, const std::string& output) {
         for (std::size_t i = 0; i < n; ++i) text += lines[i] + "\n";
         dir.write("in.hkl", text + lines.back() + "\n");
     }
-    dir.write_config({.exp = "run.exp", .print = "run.prt", .input = "in.hkl", .output = output, .inform = 2,
+    dir.write_config({.exp = "run.exp", .print = print, .input = "in.hkl", .output = output, .inform = 2,
                       .oform = 2});
 }
 
@@ -109,7 +111,7 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     const std::vector<std::string> set_b = output_set(shared.path());
     ASSERT_NE(set_a, set_b);
 
-    const std::string lock_name = shared.file(".out.hkl.kolvex-commit").string();
+    const std::string lock_name = shared.file(".kolvex-commit").string();
     const int held = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -137,23 +139,23 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     EXPECT_TRUE(hidden_files(shared.path()).empty());
 }
 
-// A commit of new versions of `names` in `dir` (contents `contents`), made by
-// a child process that is killed (SIGKILL) right after the first rename.
-// The wait status of the child.
-int commit_killed_after_first_rename(const fs::path& dir, const std::vector<std::string>& names,
-                                     const std::vector<std::string>& contents, pid_t& child) {
+// A commit of new versions of the files `targets` (contents `contents`),
+// made by a child process that is killed (SIGKILL) right after the first
+// rename. The wait status of the child.
+int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const std::vector<std::string>& contents,
+                                     pid_t& child) {
     child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         Engine e;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string target = (dir / names[i]).string();
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const std::string target = targets[i].string();
             std::ofstream(stage_output(e, target), std::ios::binary) << contents[i];
             output_whole(e, target);
         }
-        CommitLock lock((dir / "out.hkl").string(), CommitLock::Wait::Yes);   // the set's, as the engine takes it
+        const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);   // as the engine takes them
         std::string why;
-        commit_outputs(e, lock, {}, why, [](const std::string&) { ::raise(SIGKILL); });
+        commit_outputs(e, locks, {}, why, [](const std::string&) { ::raise(SIGKILL); });
         ::_exit(1);   // not reached: the commit has been killed
     }
     int wstatus = 0;
@@ -168,6 +170,13 @@ enum class PutBackKilled {
     AtItsWarning,   // at the first write of its error log: the file-size limit 0 and SIGXFSZ
 };
 
+// The files `names` in `dir`.
+std::vector<fs::path> in(const fs::path& dir, const std::vector<std::string>& names) {
+    std::vector<fs::path> paths;
+    for (const auto& name : names) paths.push_back(dir / name);
+    return paths;
+}
+
 // A run that puts back the set a killed commit left (its engine directory
 // `dir`), itself killed where `kill` says, before it could clear the journal
 // or say so. The wait status of the child.
@@ -177,9 +186,8 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
     if (child == 0) {
         Engine e;
         e.engine_dir = dir.path().string() + "/";
-        const std::string anchor = dir.file("out.hkl").string();
-        CommitLock lock(anchor, CommitLock::Wait::Yes);
-        put_back_interrupted_commit(e, lock, anchor, [kill] {
+        CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
+        put_back_interrupted_commit(e, lock, [kill] {
             if (kill == PutBackKilled::AfterRenames) ::raise(SIGKILL);
             // The next file that grows is the error log: its write raises SIGXFSZ, which ends the process.
             const rlimit none{0, 0};
@@ -194,19 +202,47 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
     return wstatus;
 }
 
+// Runs the engine in `dir` with its configuration given through a FIFO: the
+// engine, its lock taken, waits for it before its start-up sweep, and the
+// test meanwhile makes the killed commit's journal name the engine's own
+// process id, as where every engine is process 1 of a namespace of its own.
+// The engine's wait status; its id in `engine`.
+int run_owning_the_journal(const EngineDir& dir, pid_t& engine) {
+    const std::string config = dir.read("kolvex_config.dat");
+    dir.remove("kolvex_config.dat");
+    if (::mkfifo(dir.file("kolvex_config.dat").c_str(), 0600) != 0) return -1;
+    ProcessOptions options;
+    options.drop_display = true;
+    options.cwd = dir.path();
+    BackgroundProcess run({dir.engine().string()}, options);
+    engine = engine_pid(dir);
+    std::string journal = dir.read(".kolvex-commit");
+    journal.replace(0, journal.find('\n'), std::to_string(engine));
+    dir.write(".kolvex-commit", journal);
+    std::ofstream(dir.file("kolvex_config.dat")) << config;   // opened once the engine reads it
+    const int status = run.wait();
+    dir.remove("kolvex_config.dat");
+    dir.write("kolvex_config.dat", config);
+    return status;
+}
+
 // A run killed between two renames left a mixed set (the new reflections
 // beside the old scale factors); the next run puts the previous set back
 // whole before it sweeps the leftovers away, and says so in the error log,
 // once. The previous set comes back also where an output had no previous
 // file: the new one goes. When the run that puts it back is killed too,
 // after its renames or as it writes its warning, the run that finds the
-// journal still says so.
+// journal still says so. A journal that names the next run's own process
+// id is put back all the same: the lock, not the id, tells that its run has
+// ended. When the error log cannot take the warning, standard error has it.
 TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
     struct Case {
         const char* why;
         bool cif_before;       // the CIF file existed before the killed commit
         bool run_fails;        // the next run ends with a fatal error, before its own commit
         PutBackKilled put_back_killed = PutBackKilled::No;   // a run put the set back and was killed before it said so
+        bool journal_names_next_run = false;   // the killed commit's id is the next run's own
+        bool log_unwritable = false;           // the error log's name is a directory's
     };
     const Case cases[] = {
         {"next run fails", true, true},
@@ -216,6 +252,10 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
         {"put-back killed, next run ends well", false, false, PutBackKilled::AfterRenames},
         {"put-back killed at its warning, next run fails", true, true, PutBackKilled::AtItsWarning},
         {"put-back killed at its warning, next run ends well", false, false, PutBackKilled::AtItsWarning},
+        {"journal of the next run's own id, next run fails", true, true, PutBackKilled::No, true},
+        {"journal of the next run's own id, next run ends well", true, false, PutBackKilled::No, true},
+        // (a run whose log cannot be written never commits its own outputs)
+        {"error log unwritable", true, true, PutBackKilled::No, false, true},
     };
     for (const Case& c : cases) {
         EngineDir dir;
@@ -226,7 +266,7 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
         const std::vector<std::string> names = {"out_kolvex.cif", "out.hkl", "out.abs_scales"};
         pid_t killed = 0;
         const int wstatus =
-            commit_killed_after_first_rename(dir.path(), names, {"new cif\n", "new hkl\n", "new scales\n"}, killed);
+            commit_killed_after_first_rename(in(dir.path(), names), {"new cif\n", "new hkl\n", "new scales\n"}, killed);
         ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << c.why << ": " << wstatus;
         ASSERT_EQ(dir.read("out_kolvex.cif"), "new cif\n") << c.why;   // the set is mixed now
         ASSERT_EQ(dir.read("out.hkl"), old[0]) << c.why;
@@ -236,18 +276,29 @@ TEST(OutputSet, ASetLeftMixedByAKillIsPutBackByTheNextRun) {
             ASSERT_TRUE(WIFSIGNALED(put_back) && WTERMSIG(put_back) == signal) << c.why << ": " << put_back;
             ASSERT_EQ(output_set(dir.path()), old) << c.why;   // back, but nobody was told
             EXPECT_FALSE(contains(dir.read("kolvex_error.log"), "put back")) << c.why;
-            ASSERT_FALSE(dir.read(".out.hkl.kolvex-commit").empty()) << c.why;   // the journal stays
+            ASSERT_FALSE(dir.read(".kolvex-commit").empty()) << c.why;   // the journal stays
         }
 
         if (c.run_fails) dir.write("in.hkl", "not a reflection\n");
         else dir.copy_fixture("outputs/refl.hkl", "in.hkl");   // a set of its own, unlike the first
-        const EngineRun r = dir.run();
-        EXPECT_EQ(r.status, c.run_fails ? 1 : 0) << c.why << '\n' << r.stderr_text;
-        const std::string log = dir.read("kolvex_error.log");
-        const std::string warning = "****WARNING:\n    The previous output files are put back: process " +
-                                    std::to_string(killed) + " was stopped while it replaced them";
+        if (c.log_unwritable) fs::create_directory(dir.file("kolvex_error.log"));
+        EngineRun r;
+        pid_t warned = killed;
+        if (c.journal_names_next_run) {
+            const int w = run_owning_the_journal(dir, warned);
+            r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+        } else {
+            r = dir.run();
+        }
+        // A message the log could not store makes the status 1.
+        EXPECT_EQ(r.status, c.run_fails || c.log_unwritable ? 1 : 0) << c.why << '\n' << r.stderr_text;
+        const std::string put_back = "The previous output files are put back: process " + std::to_string(warned) +
+                                     " was stopped while it replaced them";
+        const std::string log = c.log_unwritable ? r.stderr_text : dir.read("kolvex_error.log");
+        const std::string warning = (c.log_unwritable ? "kolvex: WARNING: " : "****WARNING:\n    ") + put_back;
         EXPECT_TRUE(contains(log, warning)) << c.why << '\n' << log;
         EXPECT_EQ(log.find(warning), log.rfind(warning)) << c.why << '\n' << log;
+        if (c.log_unwritable) fs::remove(dir.file("kolvex_error.log"));
         if (c.run_fails) {
             EXPECT_EQ(output_set(dir.path()), old) << c.why;
             EXPECT_EQ(dir.exists("out_kolvex.cif"), c.cif_before) << c.why;
@@ -280,11 +331,11 @@ TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder)
     ASSERT_EQ(first.run().status, 0);
     const std::vector<std::string> old = output_set(shared.path());
     pid_t killed = 0;
-    const int wstatus = commit_killed_after_first_rename(shared.path(), {"out_kolvex.cif", "out.hkl", "out.abs_scales"},
+    const int wstatus = commit_killed_after_first_rename(in(shared.path(), {"out_kolvex.cif", "out.hkl", "out.abs_scales"}),
                                                          {"new cif\n", "new hkl\n", "new scales\n"}, killed);
     ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << wstatus;
     ASSERT_EQ(shared.read("out_kolvex.cif"), "new cif\n");   // the set is mixed now
-    const std::string journal_name = ".out.hkl.kolvex-commit";
+    const std::string journal_name = ".kolvex-commit";
     const std::string previous = ".out_kolvex.cif.kolvex-" + std::to_string(killed) + "-previous";
     const std::string journal = shared.read(journal_name);
     ASSERT_TRUE(shared.exists(previous));
@@ -315,6 +366,90 @@ TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder)
     EXPECT_EQ(log.find(warning), log.rfind(warning)) << log;
     EXPECT_EQ(output_set(shared.path()), old);
     EXPECT_TRUE(hidden_files(shared.path()).empty());
+}
+
+// A commit killed after its last rename, once its journal says so: while
+// every previous file is still kept the next run puts the previous set
+// back and says so, as after any other kill; once one of them has been
+// removed, the new set stands whole and only the rest of them goes. The
+// journal names this test's own process, which changes nothing.
+TEST(OutputSet, ACommittedJournalIsPutBackOnlyWhileEveryPreviousFileIsKept) {
+    using namespace std::string_literals;
+    struct Case { const char* why; bool all_kept; };
+    for (const Case& c : {Case{"every previous file kept", true}, Case{"one previous file removed", false}}) {
+        EngineDir dir(false);
+        const std::vector<fs::path> targets = in(dir.path(), {"out.hkl", "out.abs_scales"});
+        std::string journal = std::to_string(::getpid()) + "\n";
+        for (const fs::path& t : targets) {
+            const std::string previous = rec::previous_name(t.string());
+            std::ofstream(t) << "new " << t.filename().string();
+            if (c.all_kept || t.filename() == "out.abs_scales") std::ofstream(previous) << "old " << t.filename().string();
+            journal += t.string() + "\0"s + previous + "\0"s;
+        }
+        dir.write(".kolvex-commit", journal + "end committed");
+        {
+            Engine e;
+            e.engine_dir = dir.path().string() + "/";
+            CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
+            EXPECT_TRUE(put_back_interrupted_commit(e, lock)) << c.why;
+        }
+        const std::string age = c.all_kept ? "old " : "new ";
+        for (const fs::path& t : targets) EXPECT_EQ(file_text(t), age + t.filename().string()) << c.why;
+        EXPECT_EQ(contains(dir.exists("kolvex_error.log") ? dir.read("kolvex_error.log") : "", "put back"), c.all_kept)
+            << c.why;
+        EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
+    }
+}
+
+// Two configurations whose output sets share files (OUTPUT out.hkl and
+// OUTPUT out.txt share the scale-factor and CIF files) or a folder (their
+// print files, and with them their grid listings, lie in one folder), and
+// the commit of the first was killed after its first rename. A run of the
+// second, even one that then stops with a fatal error, takes the lock of the
+// shared folder, puts the first one's files there back whole and says so;
+// it removes none of the previous copies by their names. The first set's
+// next run then finds its set whole, with nothing more to put back.
+TEST(OutputSet, ASetKilledInAFolderThatAnotherSetSharesIsPutBackByItsRun) {
+    struct Case { const char* why; bool shared_print_folder; };
+    const Case cases[] = {{"a shared scale-factor and CIF file", false}, {"grid listings in one folder", true}};
+    for (const Case& c : cases) {
+        TempDir shared("kolvex_shared");
+        EngineDir first, other;
+        std::vector<fs::path> set;   // the first set's files, the one renamed before the kill first
+        if (c.shared_print_folder) {
+            prepare(first, 5, "out.hkl", shared.file("first.prt").string());
+            prepare(other, 5, "out.hkl", shared.file("other.prt").string());
+            shared.write("KOLVEX_GRID.LST", "previous listing\n");
+            set = {shared.file("KOLVEX_GRID.LST"), first.file("out.hkl"), first.file("out.abs_scales")};
+        } else {
+            prepare(first, 5, shared.file("out.hkl").string());
+            prepare(other, 5, shared.file("out.txt").string());
+            set = in(shared.path(), {"out_kolvex.cif", "out.hkl", "out.abs_scales"});
+        }
+        ASSERT_EQ(first.run().status, 0) << c.why;
+        std::vector<std::string> old;
+        for (const fs::path& f : set) old.push_back(file_text(f));
+        pid_t killed = 0;
+        const int wstatus = commit_killed_after_first_rename(set, {"new first\n", "new hkl\n", "new scales\n"}, killed);
+        ASSERT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL) << c.why << ": " << wstatus;
+        ASSERT_EQ(file_text(set[0]), "new first\n") << c.why;   // the set is mixed now
+
+        other.write("in.hkl", "not a reflection\n");   // ends with a fatal error after the sweep
+        const EngineRun r = other.run();
+        EXPECT_EQ(r.status, 1) << c.why << '\n' << r.stderr_text;
+        const std::string warning = "****WARNING:\n    The previous output files are put back: process " +
+                                    std::to_string(killed) + " was stopped while it replaced them";
+        EXPECT_TRUE(contains(other.read("kolvex_error.log"), warning)) << c.why << '\n' << other.read("kolvex_error.log");
+        for (std::size_t i = 0; i < set.size(); ++i) EXPECT_EQ(file_text(set[i]), old[i]) << c.why << ": " << set[i];
+
+        first.write("in.hkl", "not a reflection\n");
+        const EngineRun again = first.run();
+        EXPECT_EQ(again.status, 1) << c.why << '\n' << again.stderr_text;
+        EXPECT_FALSE(contains(first.read("kolvex_error.log"), "put back")) << c.why << '\n' << first.read("kolvex_error.log");
+        for (std::size_t i = 0; i < set.size(); ++i) EXPECT_EQ(file_text(set[i]), old[i]) << c.why << ": " << set[i];
+        EXPECT_TRUE(hidden_files(shared.path()).empty()) << c.why;
+        EXPECT_TRUE(hidden_files(first.path()).empty()) << c.why;
+    }
 }
 
 // The grid listing is one of the outputs: written under a temporary name,

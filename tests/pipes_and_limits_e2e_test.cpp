@@ -253,5 +253,28 @@ TEST_F(WriteFailure, APrintFifoThatNobodyReads) {
                            "unread FIFO");
 }
 
+// A print file that can take every record but the completion line (the
+// file-size limit lies just before it) fails after the outputs took their
+// names: the fatal error says that the new outputs are in place and that
+// the print file is incomplete, and they stay.
+TEST_F(WriteFailure, APrintFileThatFailsAfterTheCommitSaysTheOutputsAreInPlace) {
+    const std::string before = dir.read("run.prt");
+    ASSERT_EQ(dir.run().status, 0);   // the outputs this run gives, and where its completion line starts
+    std::vector<std::string> outputs;
+    for (const auto& name : kOutputs) outputs.push_back(dir.read(name));
+    const std::string after = dir.read("run.prt");
+    const std::size_t completion = after.rfind('\n', after.rfind("KOLVEX COMPLETED SUCCESFULLY")) + 1;
+    for (std::size_t i = 0; i < kOutputs.size(); ++i) dir.write(kOutputs[i], old[i]);
+    dir.write("run.prt", before);
+    const int status = run_engine_as(dir, {.file_size_limit = rlim_t(completion)});
+    EXPECT_EQ(status, 1);
+    const std::string err = dir.read("stderr.txt");
+    EXPECT_TRUE(contains(err, "Error writing print file run.prt: File too large: the new output files are in place; "
+                              "the print file is incomplete"))
+        << err;
+    for (std::size_t i = 0; i < kOutputs.size(); ++i) EXPECT_EQ(dir.read(kOutputs[i]), outputs[i]) << kOutputs[i];
+    EXPECT_FALSE(dir.exists("kolvex.lck"));
+}
+
 }  // namespace
 }  // namespace kolvex::test

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,17 +324,53 @@ TEST_F(RunEnd, AnotherEnginesLockIsNotRemoved) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// A lock file that cannot be read at the end (here a directory took its
+// name) leaves nothing telling that the run still owns the directory: the
+// outputs are not committed, and a fatal error names the lock file and the
+// reason in the print file and on standard error, never a silent status 0.
+TEST_F(RunEnd, ALockFileThatCannotBeReadAtTheEndKeepsThePreviousOutputs) {
+    config.input = "feed.hkl";
+    dir.write_config(config);
+    FedRun run(dir, "feed.hkl");
+    ASSERT_TRUE(run.feeding());
+    run.feed(reflections(3));
+    ASSERT_TRUE(eventually([&] { return staged("out.abs_scales"); }));
+    ASSERT_GT(run.pid(), 0);
+    dir.remove("kolvex.lck");
+    fs::create_directory(dir.file("kolvex.lck"));
+    run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
+    const EngineRun& r = run.finish();
+    EXPECT_EQ(r.status, 1);
+    const std::string message = "Cannot read the Kolvex lock file " + dir.file("kolvex.lck").string() +
+                                ": Is a directory: the previous output files are kept";
+    EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + message)) << r.stderr_text;
+    const std::string prt = dir.read("run.prt");
+    EXPECT_TRUE(contains(prt, message.substr(0, 60))) << prt;
+    EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only
+    expect_old_outputs("lock file unreadable");
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(fs::is_directory(dir.file("kolvex.lck")));   // not the run's to remove
+}
+
 // Staged files of killed runs are removed by the next run that writes the
-// same outputs; those of a run still at work, and of other files, stay.
+// same outputs, whatever process id their names carry; those of a run still
+// at work (it holds their lock), those of other files, and a previous file
+// that no journal names (only the run holding its journal may remove it) stay.
 TEST_F(RunEnd, StagedFilesOfKilledRunsAreRemoved) {
     const std::string dead = "2147483647";   // above any process id the system gives
     const std::string alive = std::to_string(::getpid());
     const std::vector<std::string> gone = {".out.hkl.kolvex-" + dead + "-a1b2c3", ".out.abs_scales.kolvex-" + dead + "-d4e5f6",
+                                           ".out.hkl.kolvex-" + alive + "-b2c3d4"};
+    const std::string at_work = ".out.hkl.kolvex-" + dead + "-e5f6a7";
+    const std::vector<std::string> kept = {at_work, ".other.hkl.kolvex-" + dead + "-a1b2c3",
                                            ".out_kolvex.cif.kolvex-" + dead + "-previous"};
-    const std::vector<std::string> kept = {".out.hkl.kolvex-" + alive + "-a1b2c3", ".other.hkl.kolvex-" + dead + "-a1b2c3"};
     for (const auto& name : gone) dir.write(name, std::string(1000, 'x'));
     for (const auto& name : kept) dir.write(name, "x");
+    const int held = ::open(dir.file(at_work).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     const EngineRun r = dir.run();
+    ::close(held);
     EXPECT_EQ(r.status, 0) << r.stderr_text;
     for (const auto& name : gone) EXPECT_FALSE(dir.exists(name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(dir.exists(name)) << name;

@@ -538,8 +538,8 @@ TEST(CifBlock, SphereWithAWideAbsorptionCoefficient) {
     e.totals.TOTMAX = 0.8;
     WRITE_CIF_KOLVEX(e);
     std::string why;
-    CommitLock lock((t.dir / "sphere_abs.hkl").string(), CommitLock::Wait::Yes);
-    ASSERT_TRUE(commit_outputs(e, lock, {}, why)) << why;
+    const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);
+    ASSERT_TRUE(commit_outputs(e, locks, {}, why)) << why;
     auto cif = testing::read_lines(t.dir / "sphere_abs_kolvex.cif");
     auto has = [&](const std::string& s) { return std::find(cif.begin(), cif.end(), s) != cif.end(); };
     EXPECT_TRUE(has("_exptl_absorpt_coefficient_mu      123.456"));

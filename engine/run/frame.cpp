@@ -78,28 +78,72 @@ std::string engine_directory() {
 
 namespace {
 
-// The process id the lock file holds; 0 when there is none to read: a file
-// that holds anything but one whole number ("12abc") is no engine's lock.
-long long lock_owner(const std::string& path) {
-    if (path.empty()) return 0;
+// What the lock file tells of its owner.
+enum class LockOwner {
+    Ours,         // this process's id: the lock is this run's own
+    Other,        // another id, or anything but one whole number ("12abc"): no lock of this run
+    Gone,         // no file under the name
+    Unreadable,   // the file cannot be opened or read: nothing tells whose it is
+};
+
+// Reads the lock file: its owner's id in `pid` (0 when it holds none), the
+// system's error number in `err` when it cannot be read.
+LockOwner read_lock(const std::string& path, long long& pid, int& err) {
+    pid = 0;
+    err = 0;
+    if (path.empty()) return LockOwner::Gone;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT ? LockOwner::Gone : LockOwner::Unreadable;
+    }
     constexpr std::size_t kLongest = 64;   // far more than any process id with its line end
-    std::ifstream lock(path, std::ios::binary);
     std::string text(kLongest + 1, '\0');
-    lock.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(lock.gcount()));
-    if (text.size() > kLongest) return 0;
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        got += std::size_t(n);
+        if (got == text.size()) break;
+    }
+    ::close(fd);
+    if (err != 0) return LockOwner::Unreadable;
+    text.resize(got);
+    if (text.size() > kLongest) return LockOwner::Other;
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     const std::size_t last = text.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos) return 0;
-    long long pid = 0;
+    if (first == std::string::npos) return LockOwner::Other;
     const char* end = text.data() + last + 1;
     const auto [stop, ec] = std::from_chars(text.data() + first, end, pid);
-    return ec == std::errc() && stop == end && pid > 0 ? pid : 0;
+    if (ec != std::errc() || stop != end || pid <= 0) {
+        pid = 0;
+        return LockOwner::Other;
+    }
+    return pid == ::getpid() ? LockOwner::Ours : LockOwner::Other;
+}
+
+// The process id the lock file holds; 0 when there is none to read.
+long long lock_owner(const std::string& path) {
+    long long pid = 0;
+    int err = 0;
+    read_lock(path, pid, err);
+    return pid;
 }
 
 // The lock file holds this process's id: the lock is this run's own, not
 // one that another engine took after this run's lock was deleted.
-bool lock_is_ours(const std::string& path) { return lock_owner(path) == ::getpid(); }
+bool lock_is_ours(const std::string& path) {
+    long long pid = 0;
+    int err = 0;
+    return read_lock(path, pid, err) == LockOwner::Ours;
+}
+
+// What the outputs are after a run: for a message that comes when nothing can change them any more.
+std::string outputs_now(const Engine& e) {
+    return e.io->committed ? "the new output files are whole and in place" : "the previous output files are kept";
+}
 
 }  // namespace
 
@@ -137,8 +181,28 @@ void LOCK(Engine& e, int mode, int& ierr) {
         }
         return;
     }
-    // Another engine's lock, taken after this run's was deleted, stays.
-    if (!lock_is_ours(io.lock_path) || ::unlink(io.lock_path.c_str()) != 0) ierr = 1;
+    // Another engine's lock, taken after this run's was deleted, stays, and
+    // so does a lock that cannot be read: nothing tells whose it is.
+    long long pid = 0;
+    const LockOwner owner = read_lock(io.lock_path, pid, io.unlock_errno);
+    io.unlock_unreadable = owner == LockOwner::Unreadable;
+    if (owner != LockOwner::Ours) {
+        ierr = 1;
+    } else if (::unlink(io.lock_path.c_str()) != 0) {
+        io.unlock_errno = errno;
+        ierr = 1;
+    }
+}
+
+std::string lock_release_failure(const Engine& e) {
+    const Streams& io = *e.io;
+    if (io.unlock_errno == 0 || io.unlock_errno == ENOENT)
+        return "Lock file deleted during Kolvex run: your results may be corrupted";
+    const std::string outcome = "; " + outputs_now(e) + "; delete the lock file before the next run";
+    if (io.unlock_unreadable)
+        return naming("Cannot read the Kolvex lock file ", io.lock_path,
+                      ": " + system_reason(io.unlock_errno) + ": it is left in place" + outcome);
+    return naming("Cannot remove the Kolvex lock file ", io.lock_path, ": " + system_reason(io.unlock_errno) + outcome);
 }
 
 std::string lock_refusal(const Engine& e) {
@@ -309,23 +373,30 @@ void close_grid_listing(Engine& e) {
     else WARNING(e, naming("ERROR WRITING KOLVEX_GRID.LST FILE ", grid_listing_name(e), ": " + system_reason(grid.error())));
 }
 
-bool lock_held(const Engine& e) { return lock_is_ours(e.io->lock_path); }
-
-std::string output_set_anchor(const Engine& e) {
-    const std::string& out = e.files.FNAME[3];
-    return resolve_links(names_a_device(out) ? scale_file_name(out) : out);
+bool lock_still_held(Engine& e) {
+    const Streams& io = *e.io;
+    long long pid = 0;
+    int err = 0;
+    const LockOwner owner = read_lock(io.lock_path, pid, err);
+    if (owner == LockOwner::Unreadable)
+        ERROR(e, naming("Cannot read the Kolvex lock file ", io.lock_path,
+                        ": " + system_reason(err) + ": the previous output files are kept"));
+    return owner == LockOwner::Ours;
 }
 
 bool sweep_orphaned_outputs(Engine& e) {
     const std::string& out = e.files.FNAME[3];
     if (out.empty()) return true;
-    const std::string anchor = output_set_anchor(e);
-    // Held until the leftovers are gone: no commit can be cut short in the
-    // meantime and leave previous files that would be taken for leftovers.
-    CommitLock lock(anchor, CommitLock::Wait::No);
-    if (!put_back_interrupted_commit(e, lock, anchor)) return false;
+    std::vector<std::string> members;
     for (const std::string& name : {out, scale_file_name(out), cif_file_name(out), grid_listing_name(e)})
-        remove_orphaned_outputs(name, lock);
+        if (!names_a_device(name)) members.push_back(resolve_links(name));
+    // Held until the journals are put back. A folder whose lock another
+    // engine holds right now keeps its journal and previous files for that
+    // engine, or for a later run.
+    const FolderLocks locks(members, CommitLock::Wait::No);
+    for (const auto& lock : locks.all())
+        if (!put_back_interrupted_commit(e, *lock)) return false;
+    for (const std::string& name : members) remove_orphaned_outputs(name);
     return true;
 }
 
@@ -357,7 +428,9 @@ bool print_file_stored(Engine& e) {
     Streams& io = *e.io;
     if (!io.prt.is_open() || (io.prt.flush() && !io.prt_failed)) return true;
     io.prt_failed = true;
-    ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error())));
+    // After the commit the new outputs stand, whatever the print file lacks.
+    const std::string after = io.committed ? ": the new output files are in place; the print file is incomplete" : "";
+    ERROR(e, naming("Error writing print file ", e.files.FNAME[1], ": " + system_reason(io.prt.error()) + after));
     return false;
 }
 
@@ -382,7 +455,7 @@ void CLOSE_PROGRAM(Engine& e) {
     Streams& io = *e.io;
     int ierr = 0;
     LOCK(e, 0, ierr);
-    if (ierr != 0) ERROR(e, "Lock file deleted during Kolvex run: your results may be corrupted");
+    if (ierr != 0) ERROR(e, lock_release_failure(e));
 
     // The output and print files are complete only when their last records
     // have reached the disk; a run that lost records must not pass for a good one.

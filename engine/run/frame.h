@@ -17,9 +17,15 @@ std::string engine_directory();
 
 // MODE 1 creates the lock file kolvex.lck in the engine directory, holding
 // this process's id (ierr 1 when it exists or cannot be made); any other MODE
-// removes the lock file taken before (ierr 1 when it is gone, or holds another
-// engine's id: that engine's lock stays).
+// removes the lock file taken before (ierr 1 when it is gone, holds another
+// engine's id, cannot be read, or cannot be removed: a lock that is not
+// surely this run's stays).
 void LOCK(Engine& e, int mode, int& ierr);
+
+// Why LOCK(0) failed, for the user: the lock file was deleted (or taken by
+// another engine), or it could not be read or removed, with the system's
+// reason and what became of the outputs.
+std::string lock_release_failure(const Engine& e);
 
 // Why LOCK(1) failed, for the user: another engine holds the lock (with its
 // process id, and whether that process still runs), or the lock file could
@@ -57,22 +63,20 @@ void OPEN_GRID(Engine& e);
 // scale-factor and CIF files).
 void close_grid_listing(Engine& e);
 
-// The lock file taken by this run is still there and still this run's.
-bool lock_held(const Engine& e);
-
-// The file that names the run's output set, beside which its commit lock
-// lies: the output reflection file, or, when that is a device, the
-// scale-factor file in the working directory.
-std::string output_set_anchor(const Engine& e);
+// The lock file taken by this run is still there and still this run's, so
+// that its outputs may be committed. A lock file that cannot be read is a
+// fatal error naming it and the reason (the previous outputs stay); one
+// that is gone or another engine's is reported at the close-down.
+bool lock_still_held(Engine& e);
 
 // Puts back the previous output set when a run killed between two renames
-// left a mixed one, then removes the staged outputs beside the output,
-// scale-factor, CIF and grid listing files of the run that earlier runs,
-// killed before they could, left behind. When another engine holds the
-// set's commit lock right now, the killed run's journal and previous files
-// stay for that engine, or for a later run, to put back. False after a
-// fatal error (the previous set could not be put back; nothing is removed
-// then).
+// left a mixed one in a folder of the run's output, scale-factor, CIF and
+// grid listing files, then removes the staged outputs beside them that
+// earlier runs, killed before they could, left behind. When another engine
+// holds a folder's commit lock right now, the killed run's journal and
+// previous files there stay for that engine, or for a later run, to put
+// back. False after a fatal error (the previous set could not be put back;
+// nothing is removed then).
 bool sweep_orphaned_outputs(Engine& e);
 
 // The print file's records have reached it and every message has reached the
@@ -84,7 +88,9 @@ bool records_stored(Engine& e);
 // be stored. True when it is closed whole.
 bool close_output(Engine& e);
 
-// Removes the lock file (a fatal error when it has vanished) and closes the streams.
+// Removes the lock file (a fatal error when it has vanished or cannot be
+// read or removed) and closes the streams. A print file whose records
+// cannot be stored after the outputs took their names says so.
 void CLOSE_PROGRAM(Engine& e);
 
 // Winds up a run stopped by signal `signo` (SIGTERM, SIGINT, SIGHUP), from

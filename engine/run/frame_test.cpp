@@ -3,7 +3,10 @@
 #include "run/frame.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "run/config.h"
 #include "run/kolvex_main.h"
@@ -67,6 +70,46 @@ TEST_F(Frame, LockDeletedDuringTheRunIsAFatalError) {
     EXPECT_EQ(e.flags.IABORT, 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Lock file deleted during Kolvex run: your results may be corrupted");
+}
+
+// A lock file that cannot be read, or that is the run's own and cannot be
+// removed, stays; the fatal error names it, the system's reason and what
+// became of the outputs, which are whole either way. (A descriptor's entry
+// in /proc reads as the file but can never be removed.)
+TEST_F(Frame, ALockFileThatCannotBeReadOrRemovedIsNamedWithTheOutputsWhole) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    dir.write("own.lck", pid);
+    const int own = ::open(path("own.lck").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(own, 0);
+    const std::string unremovable = "/proc/self/fd/" + std::to_string(own);
+    std::filesystem::create_directory(path("dir.lck"));
+    struct Case { std::string lock; bool committed; std::string text; };
+    const Case cases[] = {
+        {unremovable, false, "Cannot remove the Kolvex lock file " + unremovable +
+                                 ": Operation not permitted; the previous output files are kept; delete the lock file "
+                                 "before the next run"},
+        {unremovable, true, "Cannot remove the Kolvex lock file " + unremovable +
+                                ": Operation not permitted; the new output files are whole and in place; delete the "
+                                "lock file before the next run"},
+        {path("dir.lck"), true, "Cannot read the Kolvex lock file " + path("dir.lck") +
+                                    ": Is a directory: it is left in place; the new output files are whole and in "
+                                    "place; delete the lock file before the next run"},
+    };
+    for (const Case& c : cases) {
+        Engine run;
+        test::RecordingBoxes& shown = test::install_recording_boxes(run);
+        run.engine_dir = e.engine_dir;
+        run.files.IRUN = 1;
+        run.io->lock_path = c.lock;
+        run.io->committed = c.committed;
+        CLOSE_PROGRAM(run);
+        EXPECT_EQ(run.flags.IABORT, 1) << c.text;
+        ASSERT_EQ(shown.shown.size(), 1u) << c.text;
+        EXPECT_EQ(shown.shown[0].text, c.text);
+    }
+    ::close(own);
+    EXPECT_EQ(dir.read("own.lck"), pid);
+    EXPECT_TRUE(dir.exists("dir.lck"));
 }
 
 TEST_F(Frame, SameFileUnderTwoNamesIsFatalAndNothingIsEmptied) {
@@ -190,8 +233,8 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     close_grid_listing(e);
     EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "previous listing\n");
     std::string why;
-    CommitLock lock(path("out.hkl"), CommitLock::Wait::Yes);
-    ASSERT_TRUE(commit_outputs(e, lock, {}, why)) << why;
+    const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);
+    ASSERT_TRUE(commit_outputs(e, locks, {}, why)) << why;
     EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "new listing\n");
 
     e.files.DIR[1] = dir.path().string() + "/missing/";

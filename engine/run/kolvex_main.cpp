@@ -171,17 +171,19 @@ void finish_outputs(Engine& e) {
         return;
     }
     close_grid_listing(e);
-    if (lock_held(e) && close_output(e) && records_stored(e)) {
+    if (lock_still_held(e) && close_output(e) && records_stored(e)) {
         std::string why;
         const std::string& out = e.files.FNAME[3];
         // Complete only when every output holds all its records, the CIF block included.
         const bool complete = outputs_whole(e, cif_file_name(out));
-        // Engines in other directories that write the same outputs commit one at a time.
-        const std::string anchor = output_set_anchor(e);
-        CommitLock lock(anchor, CommitLock::Wait::Yes);
-        if (!put_back_interrupted_commit(e, lock, anchor)) {
+        const std::vector<std::string> companions = {scale_file_name(out), cif_file_name(out)};
+        // Engines whose outputs share a folder, also from other directories, commit one at a time.
+        const FolderLocks locks(commit_members(e, companions), CommitLock::Wait::Yes);
+        bool put_back = true;
+        for (const auto& lock : locks.all()) put_back = put_back && put_back_interrupted_commit(e, *lock);
+        if (!put_back) {
             // reported; the outputs of this run are not committed
-        } else if (!commit_outputs(e, lock, {scale_file_name(out), cif_file_name(out)}, why)) {
+        } else if (!commit_outputs(e, locks, companions, why)) {
             ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);
         } else if (complete) {
             print_completion(e);

@@ -1,24 +1,31 @@
-// The lock and the journal of the commit of one output set: the renames that
-// put a run's outputs in place are made by one process at a time, also by
-// engines started in other directories that write the same outputs, and a
-// commit cut short by a kill can be undone by the next run.
+// The locks and the journals of the commit of an output set: the renames
+// that put a run's outputs in place are made by one process at a time in
+// each folder that holds one of them, also by engines started in other
+// directories (or in other process namespaces) whose sets share a folder
+// or a file, and a commit cut short by a kill is undone by the next run
+// that takes the folder's lock.
 //
-//   CommitLock lock(".../out.hkl", CommitLock::Wait::Yes);   // ".../.out.hkl.kolvex-commit"
-//   lock.write_journal({{".../out.hkl", ".../.out.hkl.kolvex-4711-previous"}, ...}, why);
+//   FolderLocks locks({".../out.hkl", ".../run/KOLVEX_GRID.LST"}, CommitLock::Wait::Yes);
+//   locks.of(".../out.hkl")->write_journal({{".../out.hkl", ".../.out.hkl.kolvex-4711-previous"}, ...}, why);
 //   ... renames ...
-//   lock.clear_journal();
+//   lock.mark_committed(); ... previous files removed ...; lock.clear_journal();
 //
-// The lock is an flock on a hidden file beside the set's output file, held
-// for the time of a commit. While the renames run the file holds their
-// journal: the committing process's id and, for each output, its name and
-// the hidden name under which its previous file is kept ("" when it had
-// none). The file is removed when the lock is released with no journal in
-// it, so that nothing stays beside the outputs after a commit; one that
-// stays is the mark of a commit that did not end.
+// The lock is an flock on the hidden file ".kolvex-commit" of the folder,
+// held for the time of a commit: it ends with its process, so that whether
+// a journal belongs to a live run is told by the lock alone, never by a
+// process id (engines in containers share ids). While the renames run the
+// file holds their journal: the committing process's id (for messages
+// only) and, for each output in the folder, its name and the hidden name
+// under which its previous file is kept ("" when it had none). The file is
+// removed when the lock is released with no journal in it, so that nothing
+// stays beside the outputs after a commit; one that stays is the mark of a
+// commit that did not end.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kolvex {
@@ -30,38 +37,46 @@ struct JournalEntry {
     std::string previous;
 };
 
-// The journal another process left: its id, its outputs, and whether it was
-// written whole (one cut short was never followed by a rename); and whether
-// a later run began to put its previous files back (and was stopped too).
+// How far the commit of a journal found in the file went.
+enum class JournalState {
+    Open,           // renames may have been made: the previous files go back
+    PutBackBegun,   // a later run began to put the previous files back (and was stopped too)
+    Committed,      // every rename was made and is on the disk: the new set is whole
+};
+
+// The journal a commit that did not end left: its process's id, its
+// outputs, whether it was written whole (one cut short was never followed
+// by a rename), and how far it went.
 struct LeftJournal {
     long long owner = 0;
     std::vector<JournalEntry> entries;
     bool whole = false;
-    bool put_back_begun = false;
+    JournalState state = JournalState::Open;
 };
 
 class CommitLock {
 public:
     enum class Wait { Yes, No };
 
-    // The lock of the set whose output file is `anchor` (links followed by
-    // the caller). Wait::Yes waits while another process commits the set;
-    // Wait::No gives up at once (busy() then tells so). When the file cannot
-    // be made, or the file system has no flock, nothing is held and the
-    // commit goes on unserialised as before.
-    CommitLock(const std::string& anchor, Wait wait);
+    // The lock of `folder`. Wait::Yes waits while another process commits
+    // there; Wait::No gives up at once (busy() then tells so). When the file
+    // cannot be made, or the file system has no flock, nothing is held: the
+    // commit goes on unserialised and without a journal, and no journal
+    // found there is taken (nothing would tell whether its run still works).
+    CommitLock(const std::string& folder, Wait wait);
     ~CommitLock();
     CommitLock(const CommitLock&) = delete;
     CommitLock& operator=(const CommitLock&) = delete;
 
     bool held() const { return held_; }
-    bool busy() const { return busy_; }        // another process commits the set right now
+    bool busy() const { return busy_; }        // another process commits in the folder right now
     const std::string& path() const { return path_; }
+    const std::string& folder() const { return folder_; }
 
     // The journal of a commit that did not end, found in the file; nullopt
-    // when the file is empty (or could not be opened). Taken only while the
-    // lock is held, or, on a file system without flock, when its owner no
-    // longer runs: else a commit may be at work.
+    // when the file is empty or the lock is not held. Any journal found
+    // under the held lock is one whose process has ended, whatever its id:
+    // a live process holds the lock until its journal is cleared.
     std::optional<LeftJournal> left_journal() const;
 
     // Writes the journal of this process's commit and syncs it to the disk;
@@ -75,19 +90,46 @@ public:
     // to the end of the journal, which is never rewritten, so that a kill
     // part way never loses it. False when it cannot be stored.
     bool mark_put_back();
+    // Marks this process's journal as that of a commit whose renames are all
+    // made and on the disk: a run stopped once it has begun to remove the
+    // previous files leaves the mark, and the next run removes the rest of
+    // them instead of putting back a part. A put-back may follow the mark.
+    // False when it cannot be stored.
+    bool mark_committed();
     // The commit has ended (done or undone): the journal is emptied, or the
-    // file removed. False when neither can be done: a later run would take
-    // the commit for one cut short.
+    // file removed. False when neither can be done.
     bool clear_journal();
 
-    // The file's name for the set of `anchor`.
-    static std::string name_for(const std::string& anchor);
+    // The file's name for `folder`.
+    static std::string name_for(const std::string& folder);
 
 private:
+    bool mark(std::string_view words);
+
     int fd_ = -1;
+    std::string folder_;
     std::string path_;
     bool held_ = false;
     bool busy_ = false;
+};
+
+// The commit locks of every folder that holds a member of an output set,
+// taken in the order of the folders' names, so that two sets that share a
+// folder never wait for each other's locks in a circle.
+class FolderLocks {
+public:
+    // `members`: the files of the set, links followed by the caller.
+    FolderLocks(const std::vector<std::string>& members, CommitLock::Wait wait);
+
+    const std::vector<std::unique_ptr<CommitLock>>& all() const { return locks_; }
+    // The lock of the folder that holds `member`; null when it is not one of the set's.
+    CommitLock* of(const std::string& member) const;
+
+    // The folder of a member, as the locks name it.
+    static std::string folder_of(const std::string& member);
+
+private:
+    std::vector<std::unique_ptr<CommitLock>> locks_;
 };
 
 }  // namespace kolvex

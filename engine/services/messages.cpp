@@ -33,7 +33,9 @@ void log_failure(Engine& e, const std::string& what) {
     std::cerr << "kolvex: " << what << '\n';
 }
 
-void write_block(Engine& e, const char* layout, const std::string& text) {
+// Writes the block to the print file (when open) and the error log; false
+// when it did not reach the log.
+bool write_block(Engine& e, const char* layout, const std::string& text) {
     std::vector<std::string> block = rec::format(layout, {block_text(text)});
     if (e.files.IOPEN[1] == 1 && !e.io->prt.write(block)) e.io->prt_failed = true;
 
@@ -41,11 +43,21 @@ void write_block(Engine& e, const char* layout, const std::string& text) {
     const std::lock_guard<std::mutex> guard(e.io->frame_guard);
     OPEN_ERROR_LOG(e);
     rec::AsaFile& log = e.io->errlog;
-    if (!log.is_open()) return;
+    if (!log.is_open()) return false;
     bool written = log.write(block);
     written = log.flush() && written;
     log.close();
     if (!written) log_failure(e, "cannot write the error log " + e.io->errlog_path);
+    return written;
+}
+
+// A message that the error log could not store is told on standard error,
+// whole, unless it goes there anyway: a box without a display, or a fatal
+// error with RUN 0.
+void tell_unstored(Engine& e, const char* kind, const std::string& text, bool on_stderr_anyway) {
+    if (on_stderr_anyway || (e.files.IRUN == 1 && !display_available())) return;
+    std::cerr << "kolvex: " << kind << ": " << without_trailing_blanks(text) << '\n';
+    std::cerr.flush();
 }
 
 }  // namespace
@@ -77,7 +89,7 @@ void WARNING(Engine& e, const std::string& text, const std::function<void()>& wr
         if (written) written();
         return;
     }
-    write_block(e, kWarningBlock, text);
+    if (!write_block(e, kWarningBlock, text)) tell_unstored(e, "WARNING", text, false);
     ++e.io->warnings;
     if (written) written();
     if (e.files.IRUN == 1) WARNINGBOX(e, text);
@@ -88,7 +100,7 @@ void ERROR(Engine& e, const std::string& text) {
         e.io->held->push_back({true, text});
         return;
     }
-    write_block(e, kErrorBlock, text);
+    if (!write_block(e, kErrorBlock, text)) tell_unstored(e, "FATAL ERROR", text, e.files.IRUN != 1);
     e.flags.IABORT = 1;
     if (e.files.IRUN == 1) {
         ERRORBOX(e, text);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "owned_temp.h"
 #include "services/message_text.h"
@@ -101,7 +102,9 @@ bool place(const Step& s, std::string& why, bool& old_back) {
         return false;
     }
     if (!p.previous.empty()) {
-        ::unlink(p.previous.c_str());   // left by an earlier process of the same id
+        // Under the folder's lock, once its journal is put back, a file of
+        // this name is named by no journal: left by a run of the same id.
+        ::unlink(p.previous.c_str());
         if (::link(p.target.c_str(), p.previous.c_str()) != 0 &&
             ::rename(p.target.c_str(), p.previous.c_str()) != 0) {
             why = failure(p.target);
@@ -169,6 +172,12 @@ std::vector<Step> commit_steps(const Engine& e, const std::vector<std::string>& 
     return steps;
 }
 
+// The temporary file's lock is let go: the file has its real name, or is gone.
+void release(StagedOutput& s) {
+    if (s.lock_fd >= 0) ::close(s.lock_fd);
+    s.lock_fd = -1;
+}
+
 // After the set stands: the old files go, and so do the temporary files of
 // the outputs not written whole.
 void clear_old(Engine& e, const std::vector<JournalEntry>& done) {
@@ -178,7 +187,22 @@ void clear_old(Engine& e, const std::vector<JournalEntry>& done) {
         if (s.temp.empty() || s.direct) continue;
         if (!s.whole) ::unlink(s.temp.c_str());
         s.temp.clear();
+        release(s);
     }
+}
+
+// The journal of each folder: the steps whose files lie in it. A step in a
+// folder the caller holds no lock of goes unjournaled.
+std::vector<std::pair<CommitLock*, std::vector<JournalEntry>>> journals(const FolderLocks& locks,
+                                                                       const std::vector<Step>& steps) {
+    std::vector<std::pair<CommitLock*, std::vector<JournalEntry>>> per_folder;
+    for (const auto& lock : locks.all()) {
+        std::vector<JournalEntry> entries;
+        for (const Step& s : steps)
+            if (locks.of(s.names.target) == lock.get()) entries.push_back(s.names);
+        if (!entries.empty()) per_folder.emplace_back(lock.get(), entries);
+    }
+    return per_folder;
 }
 
 }  // namespace
@@ -240,13 +264,13 @@ std::string stage_output(Engine& e, const std::string& target) {
         e.io->staged.push_back({real, real, false, true});
         return real;
     }
-    // A hidden name beside the real one: ".out.hkl.kolvex-", the process id, "-" and six random characters.
-    std::string temp = rec::owned_prefix(real) + "XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // A hidden name beside the real one: ".out.hkl.kolvex-", the process id,
+    // "-" and six random characters; locked while this run works.
+    std::string temp;
+    const int fd = rec::create_locked_temp(real, temp);
     if (fd < 0) return {};
     ::fchmod(fd, creation_mode());
-    ::close(fd);
-    e.io->staged.push_back({real, temp, false, false});
+    e.io->staged.push_back({real, temp, false, false, fd});
     return temp;
 }
 
@@ -256,14 +280,15 @@ void unstage_output(Engine& e, const std::string& temp) {
     for (auto s = staged.begin(); s != staged.end(); ++s) {
         if (s->temp != temp) continue;
         if (!s->direct) ::unlink(s->temp.c_str());
+        release(*s);
         staged.erase(s);
         return;
     }
 }
 
-void remove_orphaned_outputs(const std::string& target, const CommitLock& lock) {
+void remove_orphaned_outputs(const std::string& target) {
     if (target.empty() || names_a_device(target)) return;
-    rec::remove_orphans(resolve_links(target), lock.held() ? rec::Previous::Remove : rec::Previous::Keep);
+    rec::remove_unlocked_temps(resolve_links(target));
 }
 
 void output_whole(Engine& e, const std::string& target) {
@@ -282,8 +307,16 @@ bool outputs_whole(const Engine& e, const std::string& target) {
     return found;
 }
 
-bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>& companions, std::string& why,
-                    const std::function<void(const std::string&)>& after_rename) {
+std::vector<std::string> commit_members(const Engine& e, const std::vector<std::string>& companions) {
+    std::vector<std::string> members;
+    for (const StagedOutput& s : e.io->staged)
+        if (!s.temp.empty() && !s.direct) members.push_back(s.target);
+    for (const std::string& name : companions) members.push_back(resolve_links(name));
+    return members;
+}
+
+bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::string>& companions,
+                    std::string& why, const std::function<void(const std::string&)>& after_rename) {
     const std::lock_guard<std::mutex> guard(e.io->frame_guard);
     // Every file is on the disk before the first takes its name: the first
     // sync commits the journal with the data of all of them, and the others
@@ -298,16 +331,23 @@ bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>&
         }
     }
     const std::vector<Step> steps = commit_steps(e, companions);
-    std::vector<JournalEntry> journal;
-    for (const Step& s : steps) journal.push_back(s.names);
-    if (!lock.write_journal(journal, why)) {
-        why += "; the previous output files are kept";
-        return false;
+    const auto per_folder = journals(locks, steps);
+    std::vector<CommitLock*> written;
+    auto clear_written = [&] {
+        for (CommitLock* lock : written) lock->clear_journal();
+    };
+    for (const auto& [lock, entries] : per_folder) {
+        if (!lock->write_journal(entries, why)) {
+            clear_written();
+            why += "; the previous output files are kept";
+            return false;
+        }
+        written.push_back(lock);
     }
     // A commit that cannot be finished is undone; when even that fails, the
-    // journal stays, and the next run puts back what is left.
+    // journals stay, and the next run puts back what is left.
     auto undo = [&](const std::vector<JournalEntry>& done, bool whole) {
-        if (roll_back(done, why, whole)) lock.clear_journal();
+        if (roll_back(done, why, whole)) clear_written();
         return false;
     };
     std::vector<JournalEntry> done;
@@ -322,12 +362,18 @@ bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>&
     for (const Step& s : steps)
         if (s.temp.empty() && retire(s.names)) done.push_back(s.names);
     if (!targets_synced(done, why)) return undo(done, true);
-    if (!lock.clear_journal()) {
-        why = failure(lock.path());
-        return undo(done, true);
+    // The set stands: a journal marked so (or cleared) is never put back. A
+    // journal that can be neither would be taken for a commit cut short.
+    for (CommitLock* lock : written) {
+        if (!lock->mark_committed() && !lock->clear_journal()) {
+            why = failure(lock->path());
+            return undo(done, true);
+        }
     }
     e.io->committed = placed_any;
     clear_old(e, done);
+    // A journal that stays is marked: the next run only removes what is left.
+    clear_written();
     return true;
 }
 
@@ -353,33 +399,61 @@ bool restore(const JournalEntry& p, std::string& why, int& changed) {
 
 }  // namespace
 
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor,
-                                 const std::function<void()>& after_put_back) {
-    const std::optional<LeftJournal> left = lock.left_journal();
-    if (!left) return true;
-    // A journal cut short was being written when its process was killed:
-    // nothing had been renamed yet.
-    int changed = 0;
-    std::string why;
+namespace {
+
+// The previous file of an output is still kept (or it had none).
+bool previous_kept(const JournalEntry& p) { return p.previous.empty() || exists(p.previous); }
+
+// The previous files of a journal whose renames were all made: its set is
+// whole, and only they are left of its commit.
+void remove_previous(const LeftJournal& left) {
+    for (const JournalEntry& p : left.entries)
+        if (!p.previous.empty()) ::unlink(p.previous.c_str());
+}
+
+// The previous files of a journal cut short at a rename back in place; true
+// when the previous set is whole again. `changed` counts the files that moved.
+bool put_back_all(CommitLock& lock, const LeftJournal& left, std::string& why, int& changed) {
+    if (!left.whole) return true;   // cut short while it was written: nothing had been renamed yet
+    // Marked first: a kill after the renames leaves the journal (and the
+    // mark) for the next run, which then has nothing left to move.
+    if (left.state != JournalState::PutBackBegun && std::any_of(left.entries.begin(), left.entries.end(), to_restore))
+        lock.mark_put_back();
     bool whole = true;
-    if (left->whole) {
-        // Marked first: a kill after the renames leaves the journal (and the
-        // mark) for the next run, which then has nothing left to move.
-        if (!left->put_back_begun && std::any_of(left->entries.begin(), left->entries.end(), to_restore))
-            lock.mark_put_back();
-        for (auto p = left->entries.rbegin(); p != left->entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
-    }
-    if (whole && changed > 0 && !targets_synced(left->entries, why)) {
-        whole = false;
+    for (auto p = left.entries.rbegin(); p != left.entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
+    if (whole && changed > 0 && !targets_synced(left.entries, why)) {
         why = "; " + why;
-    }
-    if (whole && after_put_back) after_put_back();
-    const std::string process = "process " + std::to_string(left->owner);
-    if (!whole) {
-        ERROR(e, naming("Cannot put back the previous output files that " + process + " left while it replaced ",
-                        anchor, why));
         return false;
     }
+    return whole;
+}
+
+}  // namespace
+
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::function<void()>& after_put_back) {
+    const std::optional<LeftJournal> left = lock.left_journal();
+    if (!left) return true;
+    const std::string set = left->entries.empty() ? lock.folder() : left->entries.front().target;
+    const std::string process = "process " + std::to_string(left->owner);
+    int changed = 0;
+    std::string why;
+    // A commit whose renames were all made still goes back while there is a
+    // previous set and every file of it is kept (its run was killed before
+    // it removed one): the killed run's results are not kept, as after any
+    // other kill.
+    const auto& entries = left->entries;
+    const bool had_previous = std::any_of(entries.begin(), entries.end(),
+                                          [](const JournalEntry& p) { return !p.previous.empty(); });
+    const bool committed = left->whole && left->state == JournalState::Committed &&
+                           !(had_previous && std::all_of(entries.begin(), entries.end(), previous_kept));
+    if (committed) {
+        remove_previous(*left);
+    } else if (!put_back_all(lock, *left, why, changed)) {
+        ERROR(e, naming("Cannot put back the previous output files that " + process + " left while it replaced ",
+                        set, why));
+        return false;
+    }
+    if (after_put_back) after_put_back();
     // The journal, and with it the mark of the put-back, goes only once the
     // warning is stored: a run killed before that leaves both, and the next
     // run gives the warning in its place.
@@ -387,10 +461,10 @@ bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string&
     auto clear = [&] {
         if (!lock.clear_journal()) not_cleared = system_reason(errno);
     };
-    if (changed > 0 || left->put_back_begun)
+    if (!committed && (changed > 0 || left->state == JournalState::PutBackBegun))
         WARNING(e, naming("The previous output files are put back: " + process +
                               " was stopped while it replaced them, ",
-                          anchor),
+                          set),
                 clear);
     else
         clear();
@@ -404,8 +478,10 @@ bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string&
 
 void discard_outputs(Engine& e) {
     const std::lock_guard<std::mutex> guard(e.io->frame_guard);
-    for (StagedOutput& s : e.io->staged)
+    for (StagedOutput& s : e.io->staged) {
         if (!s.temp.empty() && !s.direct) ::unlink(s.temp.c_str());
+        release(s);
+    }
     e.io->staged.clear();
 }
 

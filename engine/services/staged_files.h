@@ -37,23 +37,23 @@ FileKey file_key(const std::string& name);
 bool names_a_device(const std::string& output);
 
 // Creates an empty temporary file beside `target` (links followed) for an
-// output of the run and returns its name; empty when it cannot be made. Its
-// hidden name carries this process's id, so that a later run can tell it
-// from the file of a run still at work. A device or a pipe is not staged:
-// its own name is returned and it is written directly.
+// output of the run and returns its name; empty when it cannot be made. The
+// run holds an flock on it until it is renamed or removed, so that a later
+// run can tell it from the file of a run still at work; its hidden name
+// carries this process's id for the reader only. A device or a pipe is not
+// staged: its own name is returned and it is written directly.
 std::string stage_output(Engine& e, const std::string& target);
 
 // Forgets the output staged under `temp` (it could not be opened after all)
 // and removes its temporary file: the old file stays as it is.
 void unstage_output(Engine& e, const std::string& temp);
 
-// Removes the staged files beside `target` left by runs that no longer run
-// (killed before they could remove them). The previous files that a killed
-// commit kept go only while `lock`, the lock of the set, is held and its
-// journal has been put back (put_back_interrupted_commit): a run that could
-// not take the lock leaves them to the run that holds it, which may be
-// putting them back right now, or to a later run.
-void remove_orphaned_outputs(const std::string& target, const CommitLock& lock);
+// Removes the staged files beside `target` whose run has ended without
+// removing them (killed): those whose lock nobody holds. The previous
+// files that a killed commit kept are never removed here: only the run
+// that holds the lock of the journal naming them puts them back or, when
+// their set is whole, removes them (put_back_interrupted_commit).
+void remove_orphaned_outputs(const std::string& target);
 
 // The output staged for `target` holds every record: it may replace the old file.
 void output_whole(Engine& e, const std::string& target);
@@ -62,40 +62,49 @@ void output_whole(Engine& e, const std::string& target);
 // directly), and `target` is among them: the run's outputs are complete.
 bool outputs_whole(const Engine& e, const std::string& target);
 
+// The files a commit of the run's outputs may replace or take away: every
+// output staged in a folder (not a device) and each of `companions`, links
+// followed. The commit holds the locks of their folders (FolderLocks).
+std::vector<std::string> commit_members(const Engine& e, const std::vector<std::string>& companions);
+
 // Puts the whole outputs in place as one set, while the caller holds the
-// set's `lock` (Wait::Yes), so that engines writing the same outputs from
-// other directories commit one after the other and the set of the last one
-// stands whole. Every whole output is synced to the disk first; the journal
-// of the renames is written into the lock's file; then each output is
+// `locks` of their folders (Wait::Yes, built from commit_members), so that
+// engines writing the same outputs, or sets that share a folder, commit one
+// after the other and the set of the last one stands whole. Every whole
+// output is synced to the disk first; the journal of the renames in each
+// folder is written into that folder's lock file; then each output is
 // renamed over its real name while the old file is kept under a hidden
 // name, the old file of an output that was not written whole and of each
 // of `companions` (files that belong to the output) that this run did not
 // write is taken away the same way (no new output stands beside an old
-// companion), and the directories are synced. Only then is the journal
-// cleared and are the kept old files removed. When a sync or a rename
-// fails, what was done is undone, so that the old set stays whole; false,
-// with the reason in `why`. `after_rename` (tests) is called after each
-// output has taken its name.
-bool commit_outputs(Engine& e, CommitLock& lock, const std::vector<std::string>& companions, std::string& why,
-                    const std::function<void(const std::string& target)>& after_rename = {});
+// companion), and the directories are synced. Only then are the journals
+// marked as committed, the kept old files removed and the journals
+// cleared. When a sync or a rename fails, what was done is undone, so that
+// the old set stays whole; false, with the reason in `why`. `after_rename`
+// (tests) is called after each output has taken its name.
+bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::string>& companions,
+                    std::string& why, const std::function<void(const std::string& target)>& after_rename = {});
 
 // When the lock's file holds the journal of a commit that did not end (its
 // process was killed between two renames), puts the previous file of every
 // output back under its name, and removes the new file of an output that
 // had none, so that the previous set is whole again; a warning says so, and
 // only then is the journal cleared, so that a run stopped before its warning
-// is stored leaves the journal to the next run. A fatal error when the set
-// cannot be put back; the journal and the kept files then stay for a later
-// run. `anchor` is the set's output file, for messages. False after a fatal
-// error. Nothing is done unless `lock` is held (or the file system has no
-// flock): a run that finds the lock taken leaves the journal to the holder.
+// is stored leaves the journal to the next run; so is a journal whose
+// renames were all made while every file of a previous set is still kept.
+// One whose process was killed after it had removed a previous file has
+// the rest of them removed, with no warning: its new set stands whole.
+// A fatal error when
+// the set cannot be put back; the journal and the kept files then stay for
+// a later run. False after a fatal error. Nothing is done unless `lock` is
+// held: a run that finds the lock taken leaves the journal to the holder.
+// A journal found is never this run's own, whatever process id it names.
 // Called before the staged files of killed runs are swept away, and before
 // a commit. A run that finds the files put back already by a run stopped
 // before it could say so warns in its place. `after_put_back` (tests) is
 // called once the files are back, before the warning and before the journal
 // is cleared.
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::string& anchor,
-                                 const std::function<void()>& after_put_back = {});
+bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::function<void()>& after_put_back = {});
 
 // Removes the temporary files that were not renamed (the run failed).
 void discard_outputs(Engine& e);

@@ -13,8 +13,10 @@ namespace kolvex {
 // Temporary output files that were never renamed into place go with the run.
 Streams::~Streams() {
     if (out) std::fclose(out);
-    for (const StagedOutput& s : staged)
+    for (const StagedOutput& s : staged) {
         if (!s.temp.empty() && !s.direct) ::unlink(s.temp.c_str());
+        if (s.lock_fd >= 0) ::close(s.lock_fd);
+    }
 }
 
 void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values) {

@@ -26,6 +26,7 @@ struct StagedOutput {
     std::string temp;     // where the records go meanwhile
     bool whole = false;   // closed with every record stored
     bool direct = false;  // a device or pipe, written under its own name
+    int lock_fd = -1;     // holds the flock that tells the temporary file of a run at work
 };
 
 struct Streams {
@@ -39,6 +40,8 @@ struct Streams {
     // Run-control state of the frame (lock file and error log).
     std::string lock_path;        // remembered when the lock is taken, used at close-down
     int lock_errno = 0;           // why the lock could not be taken
+    int unlock_errno = 0;         // why the lock file could not be read or removed at the end (0: it was gone)
+    bool unlock_unreadable = false;   // ... it could not be read
     std::string errlog_path;      // fixed when the log is first created
     int errlog_calls = 0;         // messages that have reached the log
     long long inp_lines = 0;      // lines of the input reflection file read in this pass
