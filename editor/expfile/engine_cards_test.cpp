@@ -221,7 +221,7 @@ TEST(EngineCards, TheCardsOfTheTypeOrModelNotChosenAreHeld) {
     Experiment refused;
     const auto failure = read_experiment_lines({"DAC TYPE 1", "DAC ANVIL 1.4 0.3 1.5"}, refused);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message, "Wrong numbers on Thickness and absorption coefficient for ANVILS!!");
+    EXPECT_EQ(failure->message.rfind("Line 2: DAC ANVIL gives three numbers in all", 0), 0u) << failure->message;
 }
 
 // A coefficient the cards do not give (none, an empty place between commas,
