@@ -1,9 +1,8 @@
-// Hidden temporary files named with their owner's process id, and the
-// removal of those whose owner has gone.
+// Hidden temporary files named with their owner's process id, locked while
+// their owner works, and the removal of those whose lock nobody holds.
 #include "owned_temp.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,9 +39,6 @@ pid_t owner_of(std::string_view rest, std::string_view& suffix) {
     return pid_t(pid);
 }
 
-// A process that exists but belongs to another user still runs (EPERM).
-bool runs(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
-
 // Two descriptors or names of one file.
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -74,25 +70,6 @@ std::string owned_prefix(const std::string& target) {
 }
 
 std::string previous_name(const std::string& target) { return owned_prefix(target) + kPrevious; }
-
-void remove_orphans(const std::string& target, Previous previous) {
-    const fs::path p(target);
-    const std::string start = hidden_start(p);
-    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    std::error_code ec;
-    const bool target_exists = fs::exists(p, ec);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, start.size(), start) != 0) continue;
-        std::string_view suffix;
-        const pid_t owner = owner_of(std::string_view(name).substr(start.size()), suffix);
-        if (owner == 0 || runs(owner)) continue;
-        if (suffix == kPrevious && (previous == Previous::Keep || !target_exists)) continue;
-        std::error_code ignored;
-        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
-    }
-}
-
 
 int create_locked_temp(const std::string& target, std::string& name) {
     for (;;) {

@@ -97,12 +97,13 @@ mode_t new_file_mode() {
 // there is one. On a failure the temporary file is removed.
 std::optional<ReplaceFailure> write_and_rename(const fs::path& target, std::string_view text,
                                                const struct stat* old) {
-    // Named with this process's id: a save cut short by a kill leaves a file
-    // that the next save beside it removes.
-    rec::remove_orphans(target.string());
+    // The temporary file is locked while this save works on it: a save cut
+    // short by a kill leaves an unlocked file that the next save beside it
+    // removes, whatever process ids the two editors had.
+    rec::remove_unlocked_temps(target.string());
     std::string temp = rec::owned_prefix(target.string()) + "XXXXXX";
     if (auto no_room = room_for(target, temp)) return no_room;
-    const int fd = ::mkstemp(temp.data());
+    const int fd = rec::create_locked_temp(target.string(), temp);
     if (fd < 0) return refused(reason("cannot create a file in the directory"));
     std::optional<std::string> failure;
     if (old && !keep_owner(fd, *old)) failure = reason("cannot keep the file's owner");
@@ -110,10 +111,15 @@ std::optional<ReplaceFailure> write_and_rename(const fs::path& target, std::stri
         failure = reason("cannot set the permissions");
     else if (!write_all(fd, text)) failure = reason("cannot write");
     else if (::fsync(fd) != 0) failure = reason("cannot write");
-    if (::close(fd) != 0 && !failure) failure = reason("cannot close");
+    // The lock is held through the rename, so that no other save takes the
+    // file for a leftover; the data is on disk once fsync has returned.
     if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = reason("cannot replace the file");
-    if (!failure) return std::nullopt;
+    if (!failure) {
+        ::close(fd);
+        return std::nullopt;
+    }
     ::unlink(temp.c_str());
+    ::close(fd);
     return ReplaceFailure{true, *failure};
 }
 

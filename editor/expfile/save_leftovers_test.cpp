@@ -1,7 +1,10 @@
 // A save cut short by a kill leaves its temporary file beside the
-// experiment file: the next save there removes it.
+// experiment file: the next save there removes it, told from the file of a
+// save still at work by the lock that save holds, whatever id its name has.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "expfile/atomic_file.h"
@@ -12,14 +15,19 @@ namespace {
 
 TEST(SaveLeftovers, ASaveRemovesTheTemporaryFileOfAKilledSave) {
     test::TempDir dir("save");
-    const std::string killed = ".sample.exp.kolvex-2147483647-Ab3dE9";   // no process has this id
-    const std::string running = ".sample.exp.kolvex-" + std::to_string(::getppid()) + "-Ab3dE9";
+    const std::string own = std::to_string(::getpid());
+    const std::string killed = ".sample.exp.kolvex-" + own + "-Ab3dE9";   // an id that came round again
+    const std::string running = ".sample.exp.kolvex-2147483647-Ab3dE9";  // an id unknown here
     dir.write(killed, "TITLE half a file");
     dir.write(running, "TITLE being written");
+    const int held = ::open(dir.file(running).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);   // as the save at work holds it
     EXPECT_FALSE(replace_file(dir.file("sample.exp").string(), "TITLE saved\n"));
     EXPECT_EQ(dir.read("sample.exp"), "TITLE saved\n");
     EXPECT_FALSE(dir.exists(killed));
     EXPECT_TRUE(dir.exists(running));
+    ::close(held);
 }
 
 }  // namespace
