@@ -251,7 +251,7 @@ void options(FileLines& f, const ExperimentRecord& r) {
 }
 
 void absorption(FileLines& f, const ExperimentRecord& r) {
-    const bool mu_card = r.MU_GIVEN && (std::fabs(r.MU) > option_tolerance || (r.MU_CARD && r.MU > 0.0));
+    const bool mu_card = r.MU_GIVEN && (std::fabs(r.MU) > no_crystal_mu || (r.MU_CARD && r.MU > 0.0));
     // The file's CONTENTS card beside its coefficient goes back where it stood.
     const bool beside = r.MU_GIVEN && r.MU_CARD && !r.CONTENTS_BESIDE_MU.empty();
     if (beside && r.CONTENTS_BEFORE_MU) f.checked("CONTENTS" + r.CONTENTS_BESIDE_MU);

@@ -41,10 +41,6 @@ struct Stop {
     std::string message;
 };
 
-// A crystal coefficient within this of zero is none: the writer writes no
-// KOLVEX MU card for it.
-constexpr double no_crystal_mu = 0.001;
-
 std::string moved_left(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
@@ -641,20 +637,10 @@ bool pair_card(const CardLines& c, CardKind kind, const char* word, double anode
         out.of_anode[1] = out.of_anode[0];
         return true;
     }
-    // a second thickness below the engine's limit, or none, is the first one's
-    const double no_second_thickness = kind == CardKind::DacPlate ? rec::thinnest_plate : rec::no_second_anvil;
-    out.pair[0][1] = v[2] < no_second_thickness ? v[0] : v[2];
-    if (v[3] >= rec::no_coefficient) {
-        out.pair[1][1] = v[3];
-        out.of_anode[1] = false;
-    } else if (kind == CardKind::DacPlate && v[0] < rec::thinnest_plate) {
-        // the first plate's coefficient, which the second copies, is dropped
-        out.pair[1][1] = 0.0;
-        out.of_anode[1] = false;
-    } else {
-        out.pair[1][1] = out.pair[1][0];
-        out.of_anode[1] = out.of_anode[0];
-    }
+    out.pair[0][1] = v[2];
+    out.pair[1][1] = v[3];
+    out.of_anode[1] = false;
+    take_the_engines_pair(out.pair, out.of_anode, kind == CardKind::DacPlate);
     return true;
 }
 

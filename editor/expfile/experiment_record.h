@@ -150,6 +150,32 @@ struct DacRecord {
     std::array<std::array<double, max_psi_rows>, 3> PSIABS{};  // [psi | factor I | factor D][row]
 };
 
+// A crystal absorption coefficient within this of zero (mm-1) is none: no
+// KOLVEX MU card is written for it, and a file's card of it leaves the
+// crystal uncorrected unless it is a positive one.
+inline constexpr double no_crystal_mu = 0.001;
+
+// What the engine takes for an anvil or plate pair ([thickness |
+// coefficient][side]) whose numbers lie below its thresholds: a first
+// coefficient below rec::no_coefficient is the anode's, a second one the
+// first side's (none beside a first plate too thin to have one), and a
+// second thickness below rec::no_second_anvil (anvils) or
+// rec::thinnest_plate (plates) the first side's. `of_anode` marks the
+// coefficients that are the anode's; their values are the caller's to set.
+inline void take_the_engines_pair(std::array<std::array<double, 2>, 2>& pair, std::array<bool, 2>& of_anode,
+                                  bool plate) {
+    const double no_second_thickness = plate ? rec::thinnest_plate : rec::no_second_anvil;
+    if (pair[0][1] < no_second_thickness) pair[0][1] = pair[0][0];
+    if (!of_anode[0] && pair[1][0] < rec::no_coefficient) of_anode[0] = true;
+    if (of_anode[1] || pair[1][1] >= rec::no_coefficient) return;
+    if (plate && pair[0][0] < rec::thinnest_plate) {
+        pair[1][1] = 0.0;
+        return;
+    }
+    of_anode[1] = of_anode[0];
+    pair[1][1] = pair[1][0];
+}
+
 // The wavelength is still the one a WAVE card gave: the card goes back as it
 // was, since the engine's wavelength of an anode is not the editor's.
 inline bool wave_card_holds(const ExperimentRecord& r) {

@@ -27,8 +27,6 @@ constexpr std::size_t contents_length = 80;
 // columns that follow the word CONTENTS.
 // Z is written in three digits (I3).
 constexpr int largest_z = 999;
-// Below this a given coefficient counts as none.
-constexpr double no_mu = 0.001;
 // The file keeps the coefficient in eight columns with three decimals (F8.3);
 // a negative one would switch the correction off without a word.
 constexpr double largest_mu = 9999.999;
@@ -134,7 +132,7 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     // corrects no absorption in the crystal, but the gasket still shadows it.
     const ExperimentRecord was = ed.EXPERIMENT_RECORD;
     const bool model_without_mu = was.CRYSTAL_ACTIVE && was.MODEL_CHOICE != 0 && TRIM_BLANKS(was.CONTENTS).empty() &&
-                                  !(std::abs(was.MU) > no_mu);
+                                  !(std::abs(was.MU) > no_crystal_mu);
     const bool accepted = [&] {
         if (!ed.kit.get_check(d, f::active)) return true;
         if (ed.kit.get_radio(d, f::formula_radio) == 1) {
@@ -145,7 +143,7 @@ void GET_CRYSTAL_TAB(Editor& ed) {
             r.MU_GIVEN = true;
         }
         ed.kit.take_error();
-        if (TRIM_BLANKS(r.CONTENTS).empty() && std::abs(r.MU) <= no_mu) {
+        if (TRIM_BLANKS(r.CONTENTS).empty() && std::abs(r.MU) <= no_crystal_mu) {
             MESSAGE_INFO(ed.kit,
                          "No crystal absorption will be perfomed because contents and Z or Mu are equal to zero!");
             if (!model_without_mu) return true;

@@ -73,29 +73,11 @@ bool read_fields(Editor& ed, const std::array<int, N>& ids, const std::array<dou
     return false;
 }
 
-// What the engine takes for an anvil or plate pair whose numbers lie below
-// its thresholds: a first coefficient below rec::no_coefficient is the
-// anode's, a second one the first side's (none beside a first plate too thin
-// to have one), and a second thickness below `no_second_thickness` the first
-// side's.
-void take_the_engines_pair(std::array<std::array<double, 2>, 2>& pair, std::array<bool, 2>& of_anode,
-                           double no_second_thickness, bool plate) {
-    if (pair[0][1] < no_second_thickness) pair[0][1] = pair[0][0];
-    if (!of_anode[0] && pair[1][0] < rec::no_coefficient) of_anode[0] = true;
-    if (of_anode[1] || pair[1][1] >= rec::no_coefficient) return;
-    if (plate && pair[0][0] < rec::thinnest_plate) {
-        pair[1][1] = 0.0;
-        return;
-    }
-    of_anode[1] = of_anode[0];
-    pair[1][1] = pair[1][0];
-}
-
 // The coefficients that are the anode's take the value the engine will use
 // for the anode that the radiation cards give it.
 void follow_the_anode(const ExperimentRecord& experiment, DacRecord& r) {
-    take_the_engines_pair(r.ANVIL, r.ANVIL_MU_OF_ANODE, rec::no_second_anvil, false);
-    take_the_engines_pair(r.PLATE, r.PLATE_MU_OF_ANODE, rec::thinnest_plate, true);
+    take_the_engines_pair(r.ANVIL, r.ANVIL_MU_OF_ANODE, false);
+    take_the_engines_pair(r.PLATE, r.PLATE_MU_OF_ANODE, true);
     const int anode = engine_anode(experiment);
     for (int side = 0; side < 2; ++side) {
         if (r.ANVIL_MU_OF_ANODE[side]) r.ANVIL[1][side] = rec::anvil_mu(anode);

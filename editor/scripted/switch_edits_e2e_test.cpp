@@ -111,7 +111,8 @@ std::string file_name(const Row& r, const char* prefix) {
     return name + ".exp";
 }
 
-// The engine leaves the same files for the saved file as for the hand-edited copy.
+// The engine accepts the original, and leaves the same files for the saved
+// file as for the hand-edited copy.
 void expect_the_hand_edits_outputs(const EngineDir& work, const Row& r, const std::string& transcript) {
     ASSERT_TRUE(work.exists(file_name(r, "s_"))) << transcript;
     const std::string saved_text = work.read(file_name(r, "s_"));
@@ -119,6 +120,10 @@ void expect_the_hand_edits_outputs(const EngineDir& work, const Row& r, const st
     if (!r.saved_lacks.empty()) {
         EXPECT_EQ(saved_text.find(r.saved_lacks), std::string::npos) << saved_text;
     }
+    // the original is a file the engine takes, so that the edit alone makes the difference
+    const auto original =
+        kolvex::test::engine_outputs(work.read(file_name(r, "o_")), r.example.reflections, r.example.inform);
+    ASSERT_EQ(original.at("exit status"), "0") << original.at("standard error");
     const auto by_hand =
         kolvex::test::engine_outputs(work.read(file_name(r, "h_")), r.example.reflections, r.example.inform);
     ASSERT_EQ(by_hand.at("exit status"), "0") << by_hand.at("standard error");
