@@ -102,14 +102,6 @@ void read_cell(Editor& ed, const FileLines& lines) {
     ed.EXPERIMENT_RECORD.CELL = cell;
 }
 
-// "ORT1", "ORT1 and ORT2", "ORT1, ORT2 and ORT3".
-std::string listed(const std::vector<std::string>& keys) {
-    std::string out;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
-    return out;
-}
-
 // ORT1-ORT3: the rows of the orientation matrix. The matrix counts as given
 // only when all three rows were read; a file without some or all of them gets
 // a box naming the missing ones. False after a malformed row.
@@ -152,7 +144,7 @@ bool read_orientation_matrix(Editor& ed, const FileLines& lines) {
         r.UB_GIVEN = true;
     } else {
         // without the matrix the engine refuses the experiment: the user is told
-        MESSAGE_ERROR(ed.kit, "The P4P file holds no " + listed(missing) + (missing.size() == 1 ? " line" : " lines") +
+        MESSAGE_ERROR(ed.kit, "The P4P file holds no " + import::listed(missing) + (missing.size() == 1 ? " line" : " lines") +
                                   " of the orientation matrix: the matrix is not imported. "
                                   "Enter it on the Experiment page!!");
     }

@@ -88,22 +88,15 @@ constexpr std::array<std::string_view, 4> face_names = {
     "_exptl_crystal_face_perp_dist"};
 
 // Each column from its name; `missing` lists the names the loop lacks.
-FaceColumns face_columns(const LoopHeader& header, std::vector<std::string_view>& missing) {
+FaceColumns face_columns(const LoopHeader& header, std::vector<std::string>& missing) {
     FaceColumns columns;
     columns.width = header.names.size();
     for (std::size_t c = 0; c < face_names.size(); ++c) {
         const auto at = std::find(header.names.begin(), header.names.end(), face_names[c]);
-        if (at == header.names.end()) missing.push_back(face_names[c]);
+        if (at == header.names.end()) missing.emplace_back(face_names[c]);
         else columns.column[c] = static_cast<std::size_t>(at - header.names.begin());
     }
     return columns;
-}
-
-std::string listed_names(const std::vector<std::string_view>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out += std::string(i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
-    return out;
 }
 
 // The rows of a loop, each with the line it starts on.
@@ -174,11 +167,11 @@ std::vector<Face> cif_face_loop(Editor& ed, const FileLines& lines, double to_mi
                                   "faces on the Crystal Model page!!");
         return faces;
     }
-    std::vector<std::string_view> missing;
+    std::vector<std::string> missing;
     const FaceColumns columns = face_columns(header, missing);
     if (!missing.empty()) {
         MESSAGE_ERROR(ed.kit, "The loop of crystal faces on line " + std::to_string(h_line) + " has no column " +
-                                  listed_names(missing) + ": no face is imported. Enter the faces on the "
+                                  listed(missing) + ": no face is imported. Enter the faces on the "
                                   "Crystal Model page!!");
         return faces;
     }

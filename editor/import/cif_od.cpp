@@ -3,7 +3,6 @@
 // of crystal faces (Miller indices and perpendicular distance in mm).
 // Items are found by their whole names, in any order.
 #include <array>
-#include <cmath>
 #include <optional>
 #include <string>
 

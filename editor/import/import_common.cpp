@@ -182,6 +182,13 @@ std::string impossible_cell_value(int index, double value) {
                : "a cell angle must lie between 0 and 180 degrees";
 }
 
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
 std::string cell_parameter_name(int index) {
     static constexpr std::array<const char*, 6> names = {"a", "b", "c", "alpha", "beta", "gamma"};
     return names.at(static_cast<std::size_t>(index));

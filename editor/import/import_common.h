@@ -97,6 +97,9 @@ std::optional<int> whole_z(double value);
 // degrees. Empty when the value can be the cell's.
 std::string impossible_cell_value(int index, double value);
 
+// Names as a box lists them: "ORT1", "ORT1 and ORT2", "ORT1, ORT2 and ORT3".
+std::string listed(const std::vector<std::string>& names);
+
 // The cell parameter's name as the boxes give it: "a" to "gamma".
 std::string cell_parameter_name(int index);
 
