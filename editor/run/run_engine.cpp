@@ -133,6 +133,7 @@ void choose_output(Editor& ed) {
 // not the one chosen. Empty when the name has neither.
 std::string name_end_fault(const std::string& name, const char* what) {
     const auto first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
     const auto last = name.find_last_not_of(' ');
     const std::string_view inner = std::string_view(name).substr(first, last - first + 1);
     if (inner.front() == '\t' || inner.back() == '\t')
