@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "expfile/expfile.h"
 #include "import/import_common.h"
@@ -34,7 +35,7 @@ bool read_wavelength(Editor& ed, const FileLines& lines) {
     Numbers n;
     ed.text.GETNUM(c.after, n);
     if (n.count < 2) {
-        MESSAGE_ERROR(ed.kit, "No found a correct value for Wavelength!!");
+        import::report_bad_line(ed, lines, c.line, "No found a correct value for Wavelength");
         ed.state.EDIT_ERROR = edit_error::import_wavelength;
         return false;
     }
@@ -44,16 +45,17 @@ bool read_wavelength(Editor& ed, const FileLines& lines) {
 }
 
 // SAINGL lines hold the theta range of the integration; the one flagged
-// 1 0 0 is taken, its thetas doubled.
+// 1 0 0 is taken, its thetas doubled. A SAINGL line without values ends the
+// search; one whose first word is not a number is reported like a short one.
 bool read_twotheta_range(Editor& ed, const FileLines& lines) {
     Numbers n;
     for (int from = 1;;) {
         const Card c = find_card(lines, from, "SAINGL");
         if (c.line == 0) return true;
         ed.text.GETNUM(c.after, n);
-        if (n.count == 0) return true;
+        if (n.count == 0 && !ed.text.STRING_ERROR) return true;
         if (n.count != 6) {
-            MESSAGE_ERROR(ed.kit, "No found a correct values for 2Theta range!!");
+            import::report_bad_line(ed, lines, c.line, "No found a correct values for 2Theta range");
             ed.state.EDIT_ERROR = edit_error::import_2theta_range;
             return false;
         }
@@ -66,16 +68,9 @@ bool read_twotheta_range(Editor& ed, const FileLines& lines) {
     }
 }
 
-// The box of a card that was found but cannot be read: the card's own words,
-// its line and its text.
-void report_bad_card(Editor& ed, const FileLines& lines, int line, std::string_view words) {
-    MESSAGE_ERROR(ed.kit, std::string(words) + " on line " + std::to_string(line) + ": \"" +
-                              import::quoted_line(lines[line - 1]) + "\"!!");
-}
-
 // CELL a b c alpha beta gamma [volume]. A missing CELL line leaves the cell
-// to be entered by hand (a box says so); a line that cannot be read, or whose
-// values close no cell, ends the import.
+// to be entered by hand (a box says so); a line that cannot be read, a
+// second CELL line with other values, or values that close no cell end the import.
 void read_cell(Editor& ed, const FileLines& lines) {
     const Card c = find_card(lines, 1, "CELL");
     if (TRIM_BLANKS(c.after).empty()) {
@@ -86,25 +81,30 @@ void read_cell(Editor& ed, const FileLines& lines) {
     Numbers n;
     ed.text.GETNUM(c.after, n);
     if (n.count != 6 && n.count != 7) {
-        report_bad_card(ed, lines, c.line, "No found a correct values for Cell parameters");
+        import::report_bad_line(ed, lines, c.line, "No found a correct values for Cell parameters");
         ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
         return;
     }
-    for (int i = 0; i < 6; ++i) {
-        const std::string fault = import::impossible_cell_value(i, n.real[i]);
-        if (fault.empty()) continue;
-        MESSAGE_ERROR(ed.kit, "The CELL line on line " + std::to_string(c.line) + " gives " +
-                                  import::cell_parameter_name(i) + " = " + import::number_text(n.real[i]) +
-                                  ": " + fault + "!!");
+    std::array<double, 6> cell{};
+    for (int i = 0; i < 6; ++i) cell[i] = n.real[i];
+    for (int again = import::repeated_card(lines, c.line, "CELL"); again != 0;
+         again = import::repeated_card(lines, again, "CELL")) {
+        Numbers other;
+        ed.text.GETNUM(find_card(lines, again, "CELL").after, other);
+        if (other.count == n.count && std::equal(n.real.begin(), n.real.begin() + n.count, other.real.begin()))
+            continue;
+        import::report_given_twice(ed, lines, "the cell", c.line, again,
+                                   "Nothing is imported: keep the one CELL line that is right");
         ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
         return;
     }
-    for (int i = 0; i < 6; ++i) ed.EXPERIMENT_RECORD.CELL[i] = n.real[i];
+    if (!import::cell_is_possible(ed, cell, "The CELL line on line " + std::to_string(c.line))) return;
+    ed.EXPERIMENT_RECORD.CELL = cell;
 }
 
 // ORT1-ORT3: the rows of the orientation matrix. The matrix counts as given
-// only when all three rows were read; a file with some rows but not all gets a
-// box naming the missing ones. False after a malformed row.
+// only when all three rows were read; a file without some or all of them gets
+// a box naming the missing ones. False after a malformed row.
 bool read_orientation_matrix(Editor& ed, const FileLines& lines) {
     static constexpr std::array<const char*, 3> keys = {"ORT1", "ORT2", "ORT3"};
     static constexpr std::array<const char*, 3> messages = {
@@ -112,7 +112,7 @@ bool read_orientation_matrix(Editor& ed, const FileLines& lines) {
         "No found a correct value for second row of UB Matrix",
         "No found a correct value for third row of UB Matrix"};
     std::array<std::array<double, 3>, 3> ub{};
-    std::string missing;  // the keys of the rows not found
+    std::vector<std::string> missing;  // the keys of the rows not found
     int rows_found = 0;
     bool bad = false;
     int from = 1;
@@ -122,13 +122,13 @@ bool read_orientation_matrix(Editor& ed, const FileLines& lines) {
         // a missing row does not move the search: the row after it is still found
         from = c.line == 0 ? from : c.line + 1;
         if (c.line == 0) {
-            missing += missing.empty() ? keys[row] : std::string(" and ") + keys[row];
+            missing.emplace_back(keys[row]);
             continue;
         }
         ++rows_found;
         ed.text.GETNUM(c.after, n);
         if (n.count != 3) {
-            report_bad_card(ed, lines, c.line, messages[row]);
+            import::report_bad_line(ed, lines, c.line, messages[row]);
             bad = true;
             continue;
         }
@@ -142,8 +142,9 @@ bool read_orientation_matrix(Editor& ed, const FileLines& lines) {
     if (rows_found == 3) {
         r.UB = ub;
         r.UB_GIVEN = true;
-    } else if (rows_found > 0) {
-        MESSAGE_ERROR(ed.kit, "The P4P file holds no " + missing + (rows_found == 2 ? " line" : " lines") +
+    } else {
+        // without the matrix the engine refuses the experiment: the user is told
+        MESSAGE_ERROR(ed.kit, "The P4P file holds no " + import::listed(missing) + (missing.size() == 1 ? " line" : " lines") +
                                   " of the orientation matrix: the matrix is not imported. "
                                   "Enter it on the Experiment page!!");
     }

@@ -207,15 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BrukerFailure,
     ::testing::Values(
         FailureCase{"one_number_on_source", "0.71073   0.70930   0.71359   2.00000   50.00", "0.71073",
-                    edit_error::import_wavelength, {"No found a correct value for Wavelength!!"}},
+                    edit_error::import_wavelength,
+                    {"No found a correct value for Wavelength on line 8: \"SOURCE MO     0.71073\"!!"}},
         // the 2theta search still runs after a wavelength fault
         FailureCase{"source_and_saingl_faults", "0.71073   0.70930   0.71359   2.00000   50.00\n"
                     "SAINGL       9073    2.0000   20.0000    0    0    0",
                     "0.71073\nSAINGL 9073 2.0 20.0 0 0",
                     edit_error::import_2theta_range,
-                    {"No found a correct value for Wavelength!!", "No found a correct values for 2Theta range!!"}},
+                    {"No found a correct value for Wavelength on line 8: \"SOURCE MO     0.71073\"!!",
+                     "No found a correct values for 2Theta range on line 9: \"SAINGL 9073 2.0 20.0 0 0\"!!"}},
         FailureCase{"five_numbers_on_saingl", "1.5000   30.0000    1    0    0", "1.5000   30.0000    1    0",
-                    edit_error::import_2theta_range, {"No found a correct values for 2Theta range!!"}},
+                    edit_error::import_2theta_range,
+                    {"No found a correct values for 2Theta range on line 10: "
+                     "\"SAINGL       9073    1.5000   30.0000    1    0\"!!"}},
         // a cell fault does not stop the import: the matrix fault is reported as well
         FailureCase{"five_cell_numbers_and_short_row", "90.0000   95.0000   90.0000   265.0\n"
                     "ORT1    1.0e-001  0.0  0.0\nORT2    0.0  1.0e-001  0.0",
@@ -248,12 +252,30 @@ std::string utf16(const std::string& text) {
     return out;
 }
 
+// The text with every `from` replaced by `to`.
+std::string replaced_all(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+constexpr const char* kCellLine = "CELL     5.4000    6.5000    7.6000   90.0000   95.0000   90.0000   265.0";
+constexpr const char* kOrt3Line = "ORT3    -5.8400000e-002  1.2000000e-002  1.3400000e-003 \n";
+constexpr const char* kSaingl = "SAINGL       9073    2.5000   27.5000    1    0    0";
+
+void expect_fixture_cell(const ExperimentRecord& r) { expect_values(r.CELL, {{5.4, 6.5, 7.6, 90, 95, 90}}); }
+void expect_fixture_range(const ExperimentRecord& r) {
+    EXPECT_DOUBLE_EQ(r.TWOTHETA_MIN, 5.0);
+    EXPECT_DOUBLE_EQ(r.TWOTHETA_MAX, 55.0);
+}
+
 struct DamageCase {
     const char* name;
     std::string (*text)();            // the damaged copy of the fixture
     int code;                         // EDIT_ERROR after the import
     std::vector<std::string> boxes;   // the error boxes, in order
     int faces;                        // faces imported when the import goes through
+    void (*check)(const ExperimentRecord&) = nullptr;  // what else the row is about
 };
 
 class BrukerDamage : public BrukerImport, public ::testing::WithParamInterface<DamageCase> {};
@@ -274,6 +296,7 @@ TEST_P(BrukerDamage, GivesItsBoxAndLosesNothingElse) {
     EXPECT_EQ((std::array<int, 3>{rec.FACE_HKL[0][last], rec.FACE_HKL[1][last], rec.FACE_HKL[2][last]}),
               (std::array<int, 3>{1, 2, -1}));
     EXPECT_NEAR(rec.FACE_DIST[last], 101.0, 1e-9);
+    if (c.check) c.check(rec);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,6 +348,56 @@ INSTANTIATE_TEST_SUITE_P(
                             "ORT3    -5.8400000e-002  1.2000000e-002  1.3400000e-003 \n", ""); },
                    0, {"The P4P file holds no ORT3 line of the orientation matrix: the matrix is not imported. "
                        "Enter it on the Experiment page!!"}, 6},
+        // words that only look like numbers
+        DamageCase{"lone_minus_for_an_index", [] { return with_fifth_face("FACE -1.00 2.00 - 0.071"); }, 0,
+                   {unread_face("FACE -1.00 2.00 - 0.071")}, 5},
+        DamageCase{"lone_point_for_a_distance", [] { return with_fifth_face("FACE -1.00 2.00 1.00 ."); }, 0,
+                   {unread_face("FACE -1.00 2.00 1.00 .")}, 5},
+        DamageCase{"two_points_in_a_matrix_element", [] { return replaced(fixture("faces.p4p"), "1.3400000e-003", "1.2.3"); },
+                   edit_error::import_cell_or_matrix,
+                   {"No found a correct value for third row of UB Matrix on line 8: "
+                    "\"ORT3    -5.8400000e-002  1.2000000e-002  1.2.3\"!!"}, 0},
+        DamageCase{"exponent_without_digits_in_the_cell", [] { return replaced(fixture("faces.p4p"), "5.4000", "5e"); },
+                   edit_error::import_cell_or_matrix,
+                   {"No found a correct values for Cell parameters on line 4: \"CELL     5e    6.5000    7.6000   "
+                    "90.0000   95.0000   90.0000   265.0\"!!"}, 0},
+        DamageCase{"unreadable_first_saingl_number", [] { return replaced(fixture("faces.p4p"), "9073", "-"); },
+                   edit_error::import_2theta_range,
+                   {"No found a correct values for 2Theta range on line 10: "
+                    "\"SAINGL       -    2.5000   27.5000    1    0    0\"!!"}, 0},
+        // a tab separates words as a blank does
+        DamageCase{"tab_before_every_face", [] { return replaced_all(fixture("faces.p4p"), "\nFACE", "\n\tFACE"); }, 0, {}, 6},
+        DamageCase{"tab_before_cell", [] { return replaced(fixture("faces.p4p"), "\nCELL ", "\n\tCELL\t"); }, 0, {}, 6,
+                   expect_fixture_cell},
+        DamageCase{"tabs_in_saingl", [] { return replaced(fixture("faces.p4p"), kSaingl, "SAINGL\t9073\t2.5\t27.5\t1\t0\t0"); },
+                   0, {}, 6, expect_fixture_range},
+        // missing or doubled lines
+        DamageCase{"no_matrix_line", [] {
+                       std::string t = replaced(fixture("faces.p4p"), kOrt3Line, "");
+                       t = replaced(t, "ORT2    -1.9900000e-002 -4.1700000e-002 -2.5200000e-002 \n", "");
+                       return replaced(t, "ORT1    -3.1000000e-003  4.2500000e-002 -2.5000000e-002 \n", "");
+                   },
+                   0, {"The P4P file holds no ORT1, ORT2 and ORT3 lines of the orientation matrix: the matrix is not "
+                       "imported. Enter it on the Experiment page!!"}, 6,
+                   [](const ExperimentRecord& r) { EXPECT_FALSE(r.UB_GIVEN); }},
+        DamageCase{"cell_given_twice_differently", [] { return fixture("faces.p4p") + "CELL 5.5 6.5 7.6 90 95 90\n"; },
+                   edit_error::import_cell_or_matrix,
+                   {"The file gives the cell twice, with different values: on line 4 \"" + std::string(kCellLine) +
+                    "\" and on line 17 \"CELL 5.5 6.5 7.6 90 95 90\". Nothing is imported: keep the one CELL line "
+                    "that is right!!"}, 0},
+        DamageCase{"cell_given_twice_alike", [] { return fixture("faces.p4p") + "CELL 5.4 6.5 7.6 90 95 90 265\n"; },
+                   0, {}, 6, expect_fixture_cell},
+        // angles that each lie between 0 and 180 degrees but close no cell
+        DamageCase{"angles_close_no_cell",
+                   [] { return replaced(fixture("faces.p4p"), "90.0000   95.0000   90.0000", "170 170 170"); },
+                   edit_error::import_cell_or_matrix,
+                   {"The CELL line on line 4 gives the angles alpha = 170, beta = 170 and gamma = 170 degrees, "
+                    "which close no cell!!"}, 0},
+        DamageCase{"angle_above_the_sum_of_the_others",
+                   [] { return replaced(fixture("faces.p4p"), "90.0000   95.0000   90.0000", "30 40 100"); },
+                   edit_error::import_cell_or_matrix,
+                   {"The CELL line on line 4 gives the angles alpha = 30, beta = 40 and gamma = 100 degrees, "
+                    "which close no cell!!"}, 0},
         // files of which nothing can be read: a box, and the experiment stays
         DamageCase{"utf16", [] { return utf16(fixture("faces.p4p")); }, edit_error::import_no_line_read,
                    {kNothingRead}, 0},

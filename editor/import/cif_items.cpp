@@ -79,22 +79,22 @@ LoopHeader loop_header(const FileLines& lines, int name_line) {
 
 // Where h, k, l and the distance stand in a row of `width` values.
 struct FaceColumns {
-    std::array<std::size_t, 4> column{0, 1, 2, 3};
+    std::array<std::size_t, 4> column{};
     std::size_t width = 0;
 };
 
-std::optional<FaceColumns> face_columns(const LoopHeader& header) {
-    static constexpr std::array<std::string_view, 4> names = {
-        "_exptl_crystal_face_index_h", "_exptl_crystal_face_index_k",
-        "_exptl_crystal_face_index_l", "_exptl_crystal_face_perp_dist"};
-    if (header.names.size() < names.size()) return std::nullopt;
+constexpr std::array<std::string_view, 4> face_names = {
+    "_exptl_crystal_face_index_h", "_exptl_crystal_face_index_k", "_exptl_crystal_face_index_l",
+    "_exptl_crystal_face_perp_dist"};
+
+// Each column from its name; `missing` lists the names the loop lacks.
+FaceColumns face_columns(const LoopHeader& header, std::vector<std::string>& missing) {
     FaceColumns columns;
     columns.width = header.names.size();
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        const auto at = std::find(header.names.begin(), header.names.end(), names[c]);
-        // a loop without one of the four names is read by position
-        if (at == header.names.end()) return FaceColumns{{0, 1, 2, 3}, header.names.size()};
-        columns.column[c] = static_cast<std::size_t>(at - header.names.begin());
+    for (std::size_t c = 0; c < face_names.size(); ++c) {
+        const auto at = std::find(header.names.begin(), header.names.end(), face_names[c]);
+        if (at == header.names.end()) missing.emplace_back(face_names[c]);
+        else columns.column[c] = static_cast<std::size_t>(at - header.names.begin());
     }
     return columns;
 }
@@ -148,9 +148,9 @@ std::string cif_item_value(const FileLines& lines, int line) {
     return words.size() < 2 ? std::string() : words[1];
 }
 
-int cif_item_line(const FileLines& lines, std::string_view item) {
+int cif_item_line(const FileLines& lines, std::string_view item, int from) {
     const std::string name = lower_case(item);
-    for (int i = 1; i <= last_line(lines); ++i)
+    for (int i = std::max(from, 1); i <= last_line(lines); ++i)
         if (first_word_lower(lines[i - 1]) == name) return i;
     return 0;
 }
@@ -160,12 +160,19 @@ std::vector<Face> cif_face_loop(Editor& ed, const FileLines& lines, double to_mi
     const int h_line = cif_item_line(lines, "_exptl_crystal_face_index_h");
     if (h_line == 0) return faces;
     const LoopHeader header = loop_header(lines, h_line);
-    const auto columns = face_columns(header);
-    if (!columns) {
+    if (header.names.empty()) {
         MESSAGE_ERROR(ed.kit, "Line " + std::to_string(h_line) +
                                   " holds _exptl_crystal_face_index_h, but no loop of the four "
                                   "columns h, k, l and distance: no face is imported. Enter the "
                                   "faces on the Crystal Model page!!");
+        return faces;
+    }
+    std::vector<std::string> missing;
+    const FaceColumns columns = face_columns(header, missing);
+    if (!missing.empty()) {
+        MESSAGE_ERROR(ed.kit, "The loop of crystal faces on line " + std::to_string(h_line) + " has no column " +
+                                  listed(missing) + ": no face is imported. Enter the faces on the "
+                                  "Crystal Model page!!");
         return faces;
     }
     // A row may run over several lines, and a line may hold several rows; a
@@ -177,20 +184,20 @@ std::vector<Face> cif_face_loop(Editor& ed, const FileLines& lines, double to_mi
         const auto words = cif_words(lines[i - 1]);
         if (words.empty()) continue;
         const std::size_t together = row.values.size() + words.size();
-        if (!row.values.empty() && together > columns->width && together % columns->width != 0) {
-            report_short_row(ed, lines, row, columns->width);
+        if (!row.values.empty() && together > columns.width && together % columns.width != 0) {
+            report_short_row(ed, lines, row, columns.width);
             row = {};
         }
         for (const std::string& word : words) {
             if (row.values.empty()) row.line = i;
             row.values.push_back(word);
-            if (row.values.size() == columns->width) {
-                read_face_row(ed, lines, row, *columns, to_micrometres, faces);
+            if (row.values.size() == columns.width) {
+                read_face_row(ed, lines, row, columns, to_micrometres, faces);
                 row = {};
             }
         }
     }
-    if (!row.values.empty()) report_short_row(ed, lines, row, columns->width);
+    if (!row.values.empty()) report_short_row(ed, lines, row, columns.width);
     return faces;
 }
 

@@ -19,7 +19,7 @@ const std::string kItems =
     "_cell_angle_alpha               90\n"
     "_cell_angle_beta                120(3)\n"
     "_cell_angle_gamma               90.0\n"
-    "_cell_formula_units_Z           3.5\n"
+    "_cell_formula_units_Z           4.0\n"
     "_diffrn_radiation_wavelength 0.71073\n"
     "_diffrn_reflns_theta_min 2.5\n"
     "_diffrn_reflns_theta_max 30.25\n"
@@ -115,7 +115,7 @@ TEST_F(CifOdImport, ItemsWithDeviationsAndTheLongFaceLoop) {
     // 0.005 mm-1 is no absorption: formula and Z are read instead
     EXPECT_FALSE(rec.MU_GIVEN);
     EXPECT_EQ(rec.CONTENTS, "Fe2 O3");
-    EXPECT_EQ(rec.Z_UNITS, 4);  // 3.5 rounded away from zero
+    EXPECT_EQ(rec.Z_UNITS, 4);  // 4.0 is a whole number
     EXPECT_TRUE(rec.CRYSTAL_ACTIVE);
     ASSERT_EQ(rec.NFACE_CARDS, 3);
     EXPECT_EQ(rec.FACE_HKL[0][2], 0);
@@ -131,13 +131,15 @@ TEST_F(CifOdImport, ItemsWithValuesBeforeTheFaceNamesAreNotColumns) {
     EXPECT_NEAR(rec.FACE_DIST[2], 12.0, 1e-9);
 }
 
-TEST_F(CifOdImport, LoopWithoutTheDistanceNameIsReadByPosition) {
-    // rows from the tenth line below the h item, distance in the fourth column
+TEST_F(CifOdImport, LoopWithoutTheDistanceNameIsNotReadByPosition) {
+    // the fourth column is a distance only by its name
     const std::string loop = replaced(long_face_loop(2), "_exptl_crystal_face_perp_dist", "_exptl_crystal_face_distance");
     IMPORT_CIF_OD(ed, file("a.cif_od", kItems + loop));
     ASSERT_EQ(ed.state.EDIT_ERROR, 0);
-    ASSERT_EQ(rec.NFACE_CARDS, 2);
-    EXPECT_NEAR(rec.FACE_DIST[1], 11.0, 1e-9);
+    EXPECT_EQ(error_boxes(), std::vector<std::string>{
+                                 "The loop of crystal faces on line 25 has no column _exptl_crystal_face_perp_dist: no "
+                                 "face is imported. Enter the faces on the Crystal Model page!!"});
+    EXPECT_EQ(rec.NFACE_CARDS, 0);
 }
 
 TEST_F(CifOdImport, MatrixIsGivenOnlyWithAllNineItems) {
@@ -155,8 +157,10 @@ TEST_F(CifOdImport, WavelengthWithDeviationAndMissingCellItemShowBoxesAndGoOn) {
     text = replaced(text, "_cell_length_b                  11.5\n", "");
     IMPORT_CIF_OD(ed, file("a.cif_od", text));
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
-    EXPECT_EQ(error_boxes(), (std::vector<std::string>{"No found a correct value for Wavelength!!",
-                                                       "No found a correct value for Cell parameter: b!!"}));
+    EXPECT_EQ(error_boxes(), (std::vector<std::string>{
+                                 "No found a correct value for Wavelength on line 9: "
+                                 "\"_diffrn_radiation_wavelength 0.71073(2)\"!!",
+                                 "No found a correct value for Cell parameter: b!!"}));
     EXPECT_EQ(rec.IWAVEL, 0);
     expect_values(rec.CELL, {{10.2345, 0, 12.25, 90, 120, 90}});
 }
@@ -193,21 +197,41 @@ void expect_cell_and_matrix(const ExperimentRecord& r) {
     EXPECT_DOUBLE_EQ(r.UB[1][0], -0.0533);
 }
 
+// The face loop with an id first and the columns in another order.
+constexpr const char* kFaceLoop =
+    "loop_\n_exptl_crystal_face_index_h\n_exptl_crystal_face_index_k\n_exptl_crystal_face_index_l\n"
+    "_exptl_crystal_face_perp_dist\n  -4   -2   -3 0.0812\n   4    2    3 0.0812\n  -1   -2   -5 0.0955\n"
+    "   1   -1   -4 0.0907\n  -1    1    4 0.0907\n   3    5    4 0.0974\n";
+std::string with_face_loop(const std::string& loop) { return replaced(fixture("faces.cif_od"), kFaceLoop, loop); }
+
+// The three angles of the fixture's cell replaced.
+std::string with_angles(const std::string& alpha, const std::string& beta, const std::string& gamma) {
+    std::string t = replaced(fixture("faces.cif_od"), "_cell_angle_alpha               90.0", "_cell_angle_alpha " + alpha);
+    t = replaced(t, "_cell_angle_beta                97.5(2)", "_cell_angle_beta " + beta);
+    return replaced(t, "_cell_angle_gamma               90.0", "_cell_angle_gamma " + gamma);
+}
+
 struct DamageCase {
     const char* name;
     std::string (*text)();                      // the damaged copy of the fixture
     std::vector<std::string> boxes;             // the error boxes, in order
     int faces;                                  // faces imported
     void (*check)(const ExperimentRecord&);     // what else the row is about
+    int code = 0;                               // EDIT_ERROR: not 0, the open experiment stays
 };
 
 class CifOdDamage : public CifOdImport, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(CifOdDamage, GivesItsBoxAndLosesNothingElse) {
     const DamageCase& c = GetParam();
+    fill_earlier_experiment();
     IMPORT_CIF_OD(ed, file("damaged.cif_od", c.text()));
-    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(ed.state.EDIT_ERROR, c.code);
     EXPECT_EQ(error_boxes(), c.boxes);
+    if (c.code != 0) {
+        expect_earlier_experiment();
+        return;
+    }
     // the rows after a damaged one are read: the loop's last face is the last imported
     ASSERT_EQ(rec.NFACE_CARDS, c.faces);
     if (c.check) c.check(rec);
@@ -274,18 +298,81 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"cell_length_inapplicable", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "."); },
                    {"The item _cell_length_a on line 3 gives no value (\".\"), and nothing is imported for it!!"},
                    6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+        // a value no cell can have ends the import, as in every importer
         DamageCase{"cell_length_zero", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "0.0"); },
-                   {"The item _cell_length_a on line 3 gives 0: a cell length must be above 0, and the value is not imported!!"},
-                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+                   {"The item _cell_length_a on line 3 gives 0: a cell length must be above 0!!"},
+                   0, nullptr, edit_error::import_cell_or_matrix},
         DamageCase{"wavelength_unknown", [] { return replaced(fixture("faces.cif_od"), "wavelength 0.71073", "wavelength ?"); },
                    {"The item _diffrn_radiation_wavelength on line 29 gives no value (\"?\"), and nothing is imported for it!!"},
                    6, [](const ExperimentRecord& r) { EXPECT_EQ(r.IWAVEL, 0); }},
         DamageCase{"inapplicable_index", [] { return with_fourth_row("   1   .   -4 0.0907"); },
                    {row_box("a face row whose h, k, l or distance is not a number", "1   .   -4 0.0907")}, 5, nullptr},
         DamageCase{"negative_cell_angle", [] { return replaced(fixture("faces.cif_od"), "97.5(2)", "-97.5(2)"); },
-                   {"The item _cell_angle_beta on line 7 gives -97.5: a cell angle must lie between 0 and 180 degrees, "
-                    "and the value is not imported!!"},
-                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[4], 0.0); }},
+                   {"The item _cell_angle_beta on line 7 gives -97.5: a cell angle must lie between 0 and 180 degrees!!"},
+                   0, nullptr, edit_error::import_cell_or_matrix},
+        DamageCase{"angles_close_no_cell", [] { return with_angles("170", "170(1)", "170"); },
+                   {"The items _cell_angle_alpha, _cell_angle_beta and _cell_angle_gamma on lines 6, 7 and 8 give "
+                    "the angles alpha = 170, beta = 170 and gamma = 170 degrees, which close no cell!!"},
+                   0, nullptr, edit_error::import_cell_or_matrix},
+        DamageCase{"angles_summing_to_a_full_turn", [] { return with_angles("120", "120", "120"); },
+                   {"The items _cell_angle_alpha, _cell_angle_beta and _cell_angle_gamma on lines 6, 7 and 8 give "
+                    "the angles alpha = 120, beta = 120 and gamma = 120 degrees, which close no cell!!"},
+                   0, nullptr, edit_error::import_cell_or_matrix},
+        DamageCase{"sharp_angles_that_make_a_cell", [] { return with_angles("20", "25", "30"); }, {}, 6,
+                   [](const ExperimentRecord& r) { EXPECT_DOUBLE_EQ(r.CELL[5], 30.0); }},
+        // words that only look like numbers: the item's box names its line
+        DamageCase{"two_points_in_a_cell_length", [] { return replaced(fixture("faces.cif_od"), "9.2345(3)", "1.2.3"); },
+                   {"No found a correct value for Cell parameter: b on line 4: \"_cell_length_b                  1.2.3\"!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[1], 0.0); }},
+        DamageCase{"exponent_without_digits", [] { return replaced(fixture("faces.cif_od"), "8.1234(4)", "5e"); },
+                   {"No found a correct value for Cell parameter: a on line 3: \"_cell_length_a                  5e\"!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[0], 0.0); }},
+        DamageCase{"lone_minus_for_an_index", [] { return with_fourth_row("   1   -   -4 0.0907"); },
+                   {row_box("a face row whose h, k, l or distance is not a number", "1   -   -4 0.0907")}, 5, nullptr},
+        // an item given twice: once alike is one value, twice differently is none
+        DamageCase{"item_given_twice_differently",
+                   [] { return fixture("faces.cif_od") + "_cell_length_b 9.3\n"; },
+                   {"The file gives the item _cell_length_b twice, with different values: on line 4 "
+                    "\"_cell_length_b                  9.2345(3)\" and on line 42 \"_cell_length_b 9.3\". Nothing "
+                    "is imported for it!!"},
+                   6, [](const ExperimentRecord& r) { EXPECT_EQ(r.CELL[1], 0.0); }},
+        DamageCase{"item_given_twice_alike", [] { return fixture("faces.cif_od") + "_cell_length_b 9.2345\n"; },
+                   {}, 6, expect_cell_and_matrix},
+        // Z is a whole number of formula units (read when no coefficient is given)
+        DamageCase{"z_not_whole",
+                   [] {
+                       const std::string t = replaced(fixture("faces.cif_od"), "0.412", "0.005");
+                       return replaced(t, "_cell_formula_units_Z           4", "_cell_formula_units_Z 2.5");
+                   },
+                   {"The item _cell_formula_units_Z on line 9 gives 2.5: Z, the number of formula units in the cell, "
+                    "must be a whole number, and the value is not imported!!"},
+                   6, [](const ExperimentRecord& r) {
+                       EXPECT_EQ(r.Z_UNITS, 0);
+                       EXPECT_EQ(r.CONTENTS, "C10 H10 O2");
+                   }},
+        // the face loop is read by its names
+        DamageCase{"face_columns_in_another_order",
+                   [] {
+                       return with_face_loop(
+                           "loop_\n_exptl_crystal_face_id\n_exptl_crystal_face_perp_dist\n_exptl_crystal_face_index_l\n"
+                           "_exptl_crystal_face_index_k\n_exptl_crystal_face_index_h\n1 0.0812 -3 -2 -4\n2 0.0812 3 2 4\n"
+                           "3 0.0955 -5 -2 -1\n4 0.0907 -4 -1 1\n5 0.0907 4 1 -1\n6 0.0974 4 5 3\n");
+                   },
+                   {}, 6, [](const ExperimentRecord& r) {
+                       EXPECT_EQ((std::array<int, 3>{r.FACE_HKL[0][3], r.FACE_HKL[1][3], r.FACE_HKL[2][3]}),
+                                 (std::array<int, 3>{1, -1, -4}));
+                       EXPECT_NEAR(r.FACE_DIST[3], 90.7, 1e-9);
+                   }},
+        DamageCase{"face_id_first_and_distance_under_another_name",
+                   [] {
+                       return with_face_loop(
+                           "loop_\n_exptl_crystal_face_id\n_exptl_crystal_face_index_h\n_exptl_crystal_face_index_k\n"
+                           "_exptl_crystal_face_index_l\n_exptl_crystal_face_distance\n1 -4 -2 -3 0.0812\n"
+                           "2 4 2 3 0.0812\n");
+                   },
+                   {"The loop of crystal faces on line 12 has no column _exptl_crystal_face_perp_dist: no face is "
+                    "imported. Enter the faces on the Crystal Model page!!"},
+                   0, [](const ExperimentRecord& r) { EXPECT_EQ(r.MODEL_CHOICE, 0); }},
         DamageCase{"negative_mu", [] { return replaced(fixture("faces.cif_od"), "0.412", "-0.412"); },
                    {"The item _exptl_absorpt_coefficient_mu on line 27 gives -0.412: an absorption coefficient below "
                     "zero is not imported, and the formula and Z are read instead!!"},

@@ -48,6 +48,7 @@ bool load_lines(Editor& ed, const std::string& name, std::string_view no_lines_m
     }
     // A file that shrank since it was counted leaves its missing lines blank.
     ed.text.LOAD_FILE_LINES(name, count, lines, std::string::npos);
+    for (std::string& line : lines) std::replace(line.begin(), line.end(), '\t', ' ');
     return true;
 }
 
@@ -153,6 +154,25 @@ std::optional<Face> face_of(Editor& ed, const std::array<double, 4>& numbers,
     return Face{hkl[0], hkl[1], hkl[2], distance};
 }
 
+void report_bad_line(Editor& ed, const FileLines& lines, int line, std::string_view words) {
+    MESSAGE_ERROR(ed.kit, std::string(words) + " on line " + std::to_string(line) + ": \"" +
+                              quoted_line(lines[line - 1]) + "\"!!");
+}
+
+void report_given_twice(Editor& ed, const FileLines& lines, std::string_view what, int first,
+                        int second, std::string_view consequence) {
+    MESSAGE_ERROR(ed.kit, "The file gives " + std::string(what) + " twice, with different values: on line " +
+                              std::to_string(first) + " \"" + quoted_line(lines[first - 1]) + "\" and on line " +
+                              std::to_string(second) + " \"" + quoted_line(lines[second - 1]) + "\". " +
+                              std::string(consequence) + "!!");
+}
+
+int repeated_card(const FileLines& lines, int first, std::string_view keyword) {
+    return find_card(lines, first + 1, keyword).line;
+}
+
+std::optional<int> whole_z(double value) { return miller_index(value); }
+
 std::string impossible_cell_value(int index, double value) {
     // three edges and the three angles between them; a straight angle flattens the cell
     constexpr double kStraightAngle = 180.0;
@@ -162,9 +182,45 @@ std::string impossible_cell_value(int index, double value) {
                : "a cell angle must lie between 0 and 180 degrees";
 }
 
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
 std::string cell_parameter_name(int index) {
     static constexpr std::array<const char*, 6> names = {"a", "b", "c", "alpha", "beta", "gamma"};
     return names.at(static_cast<std::size_t>(index));
+}
+
+std::string impossible_cell_angles(const std::array<double, 6>& cell) {
+    constexpr double kFullTurn = 360.0;
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    const double alpha = cell[3], beta = cell[4], gamma = cell[5];
+    const double ca = std::cos(alpha * kRadiansPerDegree);
+    const double cb = std::cos(beta * kRadiansPerDegree);
+    const double cg = std::cos(gamma * kRadiansPerDegree);
+    // the squared volume of the cell of unit edges
+    const double volume_factor = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+    const bool makes_a_cell = alpha < beta + gamma && beta < alpha + gamma && gamma < alpha + beta &&
+                              alpha + beta + gamma < kFullTurn && volume_factor > 0.0;
+    if (makes_a_cell) return {};
+    return "the angles alpha = " + number_text(alpha) + ", beta = " + number_text(beta) + " and gamma = " +
+           number_text(gamma) + " degrees, which close no cell";
+}
+
+bool cell_is_possible(Editor& ed, const std::array<double, 6>& cell, std::string_view where) {
+    std::string fault;
+    for (int i = 0; i < 6 && fault.empty(); ++i) {
+        const std::string why = impossible_cell_value(i, cell[i]);
+        if (!why.empty()) fault = cell_parameter_name(i) + " = " + number_text(cell[i]) + ": " + why;
+    }
+    if (fault.empty()) fault = impossible_cell_angles(cell);
+    if (fault.empty()) return true;
+    MESSAGE_ERROR(ed.kit, std::string(where) + " gives " + fault + "!!");
+    ed.state.EDIT_ERROR = edit_error::import_cell_or_matrix;
+    return false;
 }
 
 std::vector<Face> face_lines(Editor& ed, const FileLines& lines, double to_micrometres) {

@@ -18,8 +18,9 @@ namespace kolvex::gui::import {
 // any column is read or reported, never cut off.
 using FileLines = std::vector<std::string>;
 
-// Counts and loads the file's lines. False, with the error box `no_lines_message`
-// and EDIT_ERROR 9001, when the file is missing or empty.
+// Counts and loads the file's lines, every tab turned into a blank: a tab
+// separates words as a blank does. False, with the error box
+// `no_lines_message` and EDIT_ERROR 9001, when the file is missing or empty.
 bool load_lines(Editor& ed, const std::string& name, std::string_view no_lines_message,
                 FileLines& lines);
 
@@ -76,13 +77,44 @@ std::string quoted_line(std::string_view text);
 // A number as a box shows it: the shortest text that reads back as the same double.
 std::string number_text(double value);
 
+// The box of a line that was found but cannot be read: the importer's own
+// words, then the line's number and its text.
+void report_bad_line(Editor& ed, const FileLines& lines, int line, std::string_view words);
+
+// The box of a value given twice, differently: `what` names it, both lines
+// are quoted, `consequence` says what the import does about it.
+void report_given_twice(Editor& ed, const FileLines& lines, std::string_view what, int first,
+                        int second, std::string_view consequence);
+
+// The second line, after `first`, whose first word is `keyword`; 0 when there is none.
+int repeated_card(const FileLines& lines, int first, std::string_view keyword);
+
+// Z as the record holds it: nothing when the number is not whole.
+std::optional<int> whole_z(double value);
+
 // Why a cell parameter (`index` 0-2 the lengths a, b, c, 3-5 the angles) closes
 // no cell: a length not above 0, an angle not strictly between 0 and 180
 // degrees. Empty when the value can be the cell's.
 std::string impossible_cell_value(int index, double value);
 
+// Names as a box lists them: "ORT1", "ORT1 and ORT2", "ORT1, ORT2 and ORT3".
+std::string listed(const std::vector<std::string>& names);
+
 // The cell parameter's name as the boxes give it: "a" to "gamma".
 std::string cell_parameter_name(int index);
+
+// Why the three angles (degrees) of a cell whose every value lies in its
+// range still close no cell: each angle must be below the sum of the other
+// two, the three below 360 degrees, and the squared volume factor
+// 1 - cos2(alpha) - cos2(beta) - cos2(gamma) + 2 cos(alpha) cos(beta) cos(gamma)
+// above 0. Empty when they make a cell.
+std::string impossible_cell_angles(const std::array<double, 6>& cell);
+
+// Checks the six values of a cell read from one line (`where` names it: "The
+// CELL line on line 4"): a value out of range or angles that close no cell
+// give a box, EDIT_ERROR 9004 and false; the import then ends and the open
+// experiment stays as it was.
+bool cell_is_possible(Editor& ed, const std::array<double, 6>& cell, std::string_view where);
 
 // The faces of "FACE h k l d" lines, in order, every FACE line of the file
 // read whole. A FACE line without four numbers, with an index that is not whole

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "expfile/atomic_file.h"
 #include "run/run_files.h"
@@ -50,8 +51,8 @@ constexpr const char* lock_not_deleted = "Impossible to delete the lock file!";
 constexpr const char* log_not_deleted = "Impossible to delete the Error log file!";
 constexpr const char* config_not_written = "Error creating the configuration file!!";
 constexpr const char* finished_ok = "Kolvex program finished OK!!";
-constexpr const char* finished_with_log =
-    "Kolvex finished with Warning or Error. Please, check the print file for details";
+constexpr const char* finished_with_log = "Kolvex finished with Warning or Error.";
+constexpr const char* see_print_file = " Please, check the print file for details";
 
 // The four file fields, what each names in the boxes, and the box for a blank one.
 struct FileField {
@@ -127,22 +128,35 @@ void choose_output(Editor& ed) {
 
 // --- the checks before a run ---------------------------------------------------------------
 
-// Reads the four names; the first blank or unreadable one stops with its box.
-// The engine reads a name without the blanks and tabs at its ends: a name
-// that has them would lead it to another file than the one chosen.
+// The engine drops the blanks at the ends of a name, and stops on a name
+// that then begins or ends in a tab: either way the name it would use is
+// not the one chosen. Empty when the name has neither.
+std::string name_end_fault(const std::string& name, const char* what) {
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = name.find_last_not_of(' ');
+    const std::string_view inner = std::string_view(name).substr(first, last - first + 1);
+    if (inner.front() == '\t' || inner.back() == '\t')
+        return "The name of the " + std::string(what) +
+               " begins or ends in a tab, on which the engine stops: remove the tab!!";
+    if (inner.size() != name.size())
+        return "The name of the " + std::string(what) +
+               " begins or ends in a blank, which the engine drops: it would use another file!!";
+    return {};
+}
+
+// Reads the four names; the first blank or unreadable one stops with its box,
+// and so does a name the engine would not take as it stands.
 bool read_file_fields(Editor& ed, RunFiles& files) {
     for (std::size_t k = 0; k < file_fields.size(); ++k) {
         ed.kit.take_error();
         files.paths[k] = ed.kit.get_text(dlg::run, file_fields[k].id);
-        const std::string trimmed = TRIM_BLANKS(files.paths[k]);
-        if (ed.kit.take_error() != KitError::None || trimmed.empty()) {
+        if (ed.kit.take_error() != KitError::None || TRIM_BLANKS(files.paths[k]).empty()) {
             MESSAGE_ERROR(ed.kit, file_fields[k].missing);
             return false;
         }
-        if (trimmed != files.paths[k]) {
-            MESSAGE_ERROR(ed.kit, "The name of the " + std::string(file_fields[k].what) +
-                                      " begins or ends in a blank or a tab, which the engine drops: "
-                                      "it would use another file!!");
+        if (const std::string fault = name_end_fault(files.paths[k], file_fields[k].what); !fault.empty()) {
+            MESSAGE_ERROR(ed.kit, fault);
             return false;
         }
     }
@@ -177,14 +191,48 @@ bool files_usable(Editor& ed, const RunFiles& files) {
 
 // The configuration is a new file, put in place whole by a rename: a link of
 // that name is replaced, never written through to the file it leads to, and
-// the engine never reads a half-written configuration.
-bool write_config(const std::string& path, const std::string& text) {
-    return !expfile::write_new_file(path, text);
+// the engine never reads a half-written configuration. False, after a box
+// that gives the reason, when it cannot be written.
+bool write_config(Editor& ed, const std::string& path, const std::string& text) {
+    const auto failure = expfile::write_new_file(path, text);
+    if (!failure) return true;
+    MESSAGE_ERROR(ed.kit, std::string(config_not_written) + " " + config_failure_text(path, failure->reason));
+    return false;
 }
 
 std::string signal_name(int signal) {
     const char* description = strsignal(signal);
     return "signal " + std::to_string(signal) + (description ? " (" + std::string(description) + ")" : "");
+}
+
+// The messages of the engine's error log: the line after each "FATAL ERROR:"
+// or "WARNING:" heading of its blocks, the heading's word before it.
+std::string error_log_messages(const std::string& log) {
+    std::ifstream in(log);
+    std::string line, heading, messages;
+    while (std::getline(in, line)) {
+        const std::string text = TRIM_BLANKS(line);
+        if (!heading.empty() && !text.empty()) {
+            messages += (messages.empty() ? "" : " ") + heading + " " + text;
+            heading.clear();
+        } else if (const auto stars = text.find_first_not_of('*'); stars != 0 && stars != std::string::npos) {
+            const std::string word = text.substr(stars);
+            if (word == "FATAL ERROR:" || word == "WARNING:") heading = word;
+        }
+    }
+    return messages;
+}
+
+// Where the user reads why the run went wrong: the print file, or, when the
+// engine could not write one there (a pipe, a folder, no file at all), its
+// own messages from the error log.
+std::string where_to_read(Editor& ed) {
+    const std::string print = ed.kit.get_text(dlg::run, field::print);
+    std::error_code ec;
+    if (fs::is_regular_file(print, ec)) return see_print_file;
+    const std::string messages = error_log_messages(install_path(ed, error_log_name));
+    if (messages.empty()) return see_print_file;
+    return " The engine could not write the print file " + print + ". Its error log says: " + messages;
 }
 
 // The outcome: OK only when the engine started, ended normally with status 0
@@ -193,13 +241,13 @@ void report_outcome(Editor& ed, const std::string& engine, const ProgramResult& 
     if (!result.started) {
         MESSAGE_ERROR(ed.kit, "The Kolvex program " + engine + " could not be started!!");
     } else if (result.signal != 0) {
-        MESSAGE_ERROR(ed.kit, "The Kolvex program was stopped by " + signal_name(result.signal) +
-                                  ". Please, check the print file for details");
+        MESSAGE_ERROR(ed.kit, "The Kolvex program was stopped by " + signal_name(result.signal) + "." +
+                                  where_to_read(ed));
     } else if (result.exit_code != 0) {
-        MESSAGE_ERROR(ed.kit, "The Kolvex program ended with status " + std::to_string(result.exit_code) +
-                                  ". Please, check the print file for details");
+        MESSAGE_ERROR(ed.kit, "The Kolvex program ended with status " + std::to_string(result.exit_code) + "." +
+                                  where_to_read(ed));
     } else if (file_exists(install_path(ed, error_log_name))) {
-        MESSAGE_ERROR(ed.kit, finished_with_log);
+        MESSAGE_ERROR(ed.kit, finished_with_log + where_to_read(ed));
     } else {
         MESSAGE_INFO(ed.kit, finished_ok);
     }
@@ -298,10 +346,7 @@ void WRITE_RUN_CONFIG(Editor& ed) {
     files.output_position = ed.kit.get_option(dlg::run, field::output_format);
     const std::string text = config_text({files.paths[0], files.paths[1], files.paths[2], files.paths[3],
                                           files.input_position, files.output_position});
-    if (!write_config(install_path(ed, config_name), text)) {
-        MESSAGE_ERROR(ed.kit, config_not_written);
-        ed.state.EDIT_ERROR = edit_error::page_check;
-    }
+    if (!write_config(ed, install_path(ed, config_name), text)) ed.state.EDIT_ERROR = edit_error::page_check;
 }
 
 void SET_RUN_FIELDS(Editor& ed, int state) {

@@ -3,7 +3,9 @@
 #include "run/run_files.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "text/text_routines.h"
@@ -79,6 +81,24 @@ std::string config_text(const RunConfig& run) {
     if (auto line = format_line("INFORM  %d\n", run.input_position); !line.empty()) text += line;
     if (auto line = format_line("OFORM   %d\n", run.output_position); !line.empty()) text += line;
     return text;
+}
+
+std::string config_failure_text(const std::string& path, const std::string& reason) {
+    namespace fs = std::filesystem;
+    const std::string folder = fs::path(path).parent_path().string();
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec)))
+        return "A folder named " + fs::path(path).filename().string() + " stands in " + folder +
+               ": remove or rename it.";
+    const auto ends_with = [&](int error) {
+        const std::string text = std::strerror(error);
+        return reason.size() >= text.size() && reason.compare(reason.size() - text.size(), text.size(), text) == 0;
+    };
+    std::string plain = "It could not be written in the folder " + folder;
+    if (ends_with(ENOSPC) || ends_with(EDQUOT)) plain = "The disk of the folder " + folder + " is full";
+    else if (ends_with(EACCES) || ends_with(EPERM) || ends_with(EROFS)) plain = "The folder " + folder + " is not writable";
+    else if (ends_with(EIO)) plain = "The disk of the folder " + folder + " gave an input/output error";
+    return plain + " (" + reason + ").";
 }
 
 bool same_file(const std::string& a, const std::string& b) {

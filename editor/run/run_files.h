@@ -51,6 +51,11 @@ struct RunConfig {
 };
 std::string config_text(const RunConfig& run);
 
+// Why the configuration file `path` could not be written, in the user's
+// words first (a folder under its name, a folder that is full or not
+// writable, a disk's input/output error) and the system's `reason` after them.
+std::string config_failure_text(const std::string& path, const std::string& reason);
+
 // Whether two names lead to one file (existing or not).
 bool same_file(const std::string& a, const std::string& b);
 

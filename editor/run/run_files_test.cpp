@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +24,23 @@ TEST(RunFiles, PrintNameReplacesTheExtensionOfTheFileItself) {
     }
     EXPECT_FALSE(has_extension("/d/run.v2/sample"));
     EXPECT_TRUE(has_extension("/d/sample.exp"));
+}
+
+// The reasons come as the file writer words them: what failed, then the system's text.
+TEST(RunFiles, ConfigurationThatCannotBeWrittenGivesItsReason) {
+    kolvex::test::TempDir dir("kolvex_run_files");
+    const std::string folder = dir.path().string();
+    const std::string config = folder + "/kolvex_config.dat";
+    const std::string full = std::string("cannot write: ") + std::strerror(ENOSPC);
+    const std::string denied = std::string("cannot create a file in the directory: ") + std::strerror(EACCES);
+    const std::string io = std::string("cannot write: ") + std::strerror(EIO);
+    EXPECT_EQ(config_failure_text(config, full), "The disk of the folder " + folder + " is full (" + full + ").");
+    EXPECT_EQ(config_failure_text(config, denied), "The folder " + folder + " is not writable (" + denied + ").");
+    EXPECT_EQ(config_failure_text(config, io),
+              "The disk of the folder " + folder + " gave an input/output error (" + io + ").");
+    std::filesystem::create_directory(config);
+    EXPECT_EQ(config_failure_text(config, "cannot replace the file: Is a directory"),
+              "A folder named kolvex_config.dat stands in " + folder + ": remove or rename it.");
 }
 
 TEST(RunFiles, InputExtensionGivesFormatAndOutput) {

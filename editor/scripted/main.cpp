@@ -3,13 +3,30 @@
 //   kolvex_scripted_editor SCRIPT [TRANSCRIPT]
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "scripted/script_kit.h"
 #include "shell/shell.h"
 
+namespace {
+
+constexpr const char* usage =
+    " SCRIPT [TRANSCRIPT]\n"
+    "Runs the editor on the headless kit, acting as the user from SCRIPT, and writes\n"
+    "what the editor showed to TRANSCRIPT (standard output without it). The engine\n"
+    "is taken from the folder that KOLVEX names. Exit status: 0 the editor ended,\n"
+    "2 a bad command line, 3 a script error. The script language is described in\n"
+    "editor/scripted/README.md.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << "usage: " << argv[0] << usage;
+        return 0;
+    }
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: " << argv[0] << " SCRIPT [TRANSCRIPT]\n";
+        std::cerr << "usage: " << argv[0] << usage;
         return 2;
     }
     std::ifstream script(argv[1]);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/engine_dir.h"
+#include "support/process_run.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ TEST(RunE2E, RefusedBeforeAnythingIsWritten) {
         const char* what;
         std::string print, output;
         bool config_in_the_way;
-        const char* box;
+        const char* box;  // nullptr: the box of a folder under the configuration's name
     };
     const Case cases[] = {
         {"no print file", "", "small.abs", false, "No Output File was defined!!"},
@@ -185,26 +187,69 @@ TEST(RunE2E, RefusedBeforeAnythingIsWritten) {
          "The print file is the same file as the input reflections file!!"},
         // the engine reads a name without its blanks: it would write "small.prt"
         {"print name begins with a blank", " small.prt", "small.abs", false,
-         "The name of the print file begins or ends in a blank or a tab, which the engine drops: "
-         "it would use another file!!"},
+         "The name of the print file begins or ends in a blank, which the engine drops: it would use another file!!"},
+        // the engine stops on a name that ends in a tab
         {"output name ends in a tab", "small.prt", "small.abs\t", false,
-         "The name of the output reflections file begins or ends in a blank or a tab, which the engine drops: "
-         "it would use another file!!"},
-        {"configuration cannot be written", "small.prt", "small.abs", true, "Error creating the configuration file!!"},
+         "The name of the output reflections file begins or ends in a tab, on which the engine stops: remove the tab!!"},
+        {"a folder stands under the configuration's name", "small.prt", "small.abs", true, nullptr},
     };
     for (const Case& c : cases) {
         RunScript s;
         s.real_engine();
+        const std::string folder_box = "Error creating the configuration file!! A folder named kolvex_config.dat "
+                                       "stands in " + s.inst().string() + ": remove or rename it.";
         if (c.config_in_the_way) fs::create_directories(s.inst() / "kolvex_config.dat");
         const std::string t = s.run("command run\ntype run 1004 small.exp\ntype run 1008 " + c.print +
                                     "\ntype run 1009 small.int\ntype run 1012 " + c.output +
                                     "\npush run 1040\npush run 1071\nclose\n");
-        EXPECT_TRUE(contains(t, std::string("box error \"Error Message\": \"") + c.box + "\"")) << c.what << "\n" << t;
+        EXPECT_TRUE(contains(t, "box error \"Error Message\": \"" + (c.box ? c.box : folder_box) + "\"")) << c.what << "\n" << t;
         EXPECT_FALSE(contains(t, "program started")) << c.what;
         EXPECT_EQ(fs::is_regular_file(s.inst() / "kolvex_config.dat"), false) << c.what;
         for (const char* kept : {"small.int", "small.exp"})
             EXPECT_EQ(fs::file_size(s.work().file(kept)),
                       fs::file_size(fs::path(KOLVEX_EXAMPLES_DIR) / "small" / kept)) << c.what;
+    }
+}
+
+// A folder the configuration cannot be written in is named with the reason.
+// The superuser writes in any folder: the case needs an ordinary user.
+TEST(RunE2E, AConfigurationThatCannotBeWrittenGivesTheReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write in a folder without write permission";
+    RunScript s;
+    s.real_engine();
+    chmod(s.inst().c_str(), 0555);
+    const std::string t = s.run("command run\ntype run 1004 small.exp\ntype run 1008 small.prt\n"
+                                "type run 1009 small.int\ntype run 1012 small.abs\npush run 1040\npush run 1071\nclose\n");
+    chmod(s.inst().c_str(), 0755);
+    EXPECT_TRUE(contains(t, "box error \"Error Message\": \"Error creating the configuration file!! The folder " +
+                                s.inst().string() + " is not writable (")) << t;
+    EXPECT_FALSE(contains(t, "program started")) << t;
+}
+
+// An engine that cannot open its print file leaves nothing there to read:
+// the box gives the engine's own message from its error log.
+TEST(RunE2E, APrintFileTheEngineCannotOpenIsExplainedByItsErrorLog) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const fs::path& p) { mkfifo(p.c_str(), 0644); },
+         "FATAL ERROR: Error opening print file odd.prt: it is a pipe that no program reads"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         "FATAL ERROR: Error opening print file odd.prt: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        RunScript s;
+        s.real_engine();
+        c.make(s.work().file("odd.prt"));
+        const std::string t = s.run("command run\ntype run 1004 small.exp\ntype run 1008 odd.prt\n"
+                                    "push run 1017\nfile small.int\npush run 1040\nclose\n");
+        EXPECT_TRUE(contains(t, "The engine could not write the print file odd.prt. Its error log says: " +
+                                    std::string(c.message) + "\"")) << c.what << "\n" << t;
+        EXPECT_FALSE(contains(t, "check the print file")) << c.what << "\n" << t;
+        EXPECT_FALSE(contains(t, "finished OK")) << c.what;
     }
 }
 
@@ -238,6 +283,18 @@ TEST(RunE2E, ALinkUnderTheConfigurationsNameIsNeverWrittenThrough) {
         for (const auto& entry : fs::directory_iterator(s.inst()))
             EXPECT_EQ(entry.path().filename().string().find(".kolvex-"), std::string::npos) << entry.path();
     }
+}
+
+// --help prints the usage on standard output and ends well; a bad command
+// line prints it on standard error and ends with status 2.
+TEST(RunE2E, HelpPrintsTheUsage) {
+    const auto help = kolvex::test::run_process({KOLVEX_SCRIPTED_EDITOR, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.stdout_text, "usage: ")) << help.stdout_text;
+    EXPECT_TRUE(contains(help.stdout_text, " SCRIPT [TRANSCRIPT]\n")) << help.stdout_text;
+    const auto bad = kolvex::test::run_process({KOLVEX_SCRIPTED_EDITOR});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(contains(bad.stderr_text, "usage: ")) << bad.stderr_text;
 }
 
 // The scripted editor stops, and says why, when the editor waits for an

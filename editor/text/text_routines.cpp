@@ -1,6 +1,7 @@
 // Words, upper case, separators and the number reader GETNUM.
 #include "text/text_routines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,18 @@ std::optional<double> nearest_double(const std::string& digits, long long last_p
     return value;
 }
 
+// A word only looks like a number unless its mantissa holds a digit and at
+// most one point, and an "E" is followed by the digits of its exponent: a
+// lone "-" or ".", "1.2.3" and "5E" are no numbers. A second sign is left
+// to the digit reading, which reports it as before.
+bool well_formed(std::string_view mantissa, std::string_view exponent, bool has_exponent) {
+    if (std::count(mantissa.begin(), mantissa.end(), '.') > 1) return false;
+    if (std::none_of(mantissa.begin(), mantissa.end(), is_digit)) return false;
+    if (!has_exponent) return true;
+    if (!exponent.empty() && exponent[0] == '-') exponent.remove_prefix(1);
+    return std::any_of(exponent.begin(), exponent.end(), is_digit);
+}
+
 // One word of GETNUM read into its real value and the integer of its integer part.
 struct WordValue {
     bool ok = false;
@@ -71,6 +84,11 @@ WordValue read_number_word(const std::string& word) {
     const std::size_t e_pos = word.find('E');
     const std::string mantissa = word.substr(0, e_pos);
     const std::string exponent_text = e_pos == std::string::npos ? "" : word.substr(e_pos + 1);
+    if (!well_formed(mantissa.substr(std::min(start, mantissa.size())), exponent_text,
+                     e_pos != std::string::npos)) {
+        out.failure = not_a_number;
+        return out;
+    }
 
     // mantissa: the first digit carries the power P - start - 1, where P is the
     // (1-based) position of the first point, each further digit one power less;

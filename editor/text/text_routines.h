@@ -55,7 +55,9 @@ public:
 
     // Every blank-delimited number of the text, as a real and as the integer of
     // its integer part. Words hold digits, "-", "." and "E" only ("+" and ","
-    // make a word unreadable); a failure keeps the numbers found before it.
+    // make a word unreadable), at least one digit before the exponent, at
+    // most one point, and digits after an "E" ("-", ".", "1.2.3" and "5E" are
+    // no numbers); a failure keeps the numbers found before it.
     void GETNUM(std::string_view text, std::span<double> reals, std::span<int> integers,
                 int& count);
     void GETNUM(std::string_view text, Numbers& numbers);

@@ -47,9 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
         GetnumCase{"leading_point", ".5", {0.5}, {0}, nullptr},
         GetnumCase{"exponent_scales_real_only", "1.5E2", {150.0}, {1}, nullptr},
         GetnumCase{"lower_case_negative_exponent", "2e-3", {0.002}, {2}, nullptr},
-        GetnumCase{"second_point_is_skipped", "1.2.3", {1.23}, {1}, nullptr},
-        GetnumCase{"lone_minus_lone_point_lone_e", "- . E", {0, 0, 0}, {0, 0, 0}, nullptr},
-        GetnumCase{"e_without_digits", "1E e3", {1, 0}, {1, 0}, nullptr},
+        GetnumCase{"trailing_point", "5.", {5.0}, {5}, nullptr},
+        GetnumCase{"negative_exponent_without_mantissa_integer", "-.5E-1", {-0.05}, {0}, nullptr},
+        // words that only look like numbers: what was read before them stays
+        GetnumCase{"second_point_is_no_number", "7 1.2.3", {7}, {7}, not_a_number},
+        GetnumCase{"lone_minus", "1 - 0", {1}, {1}, not_a_number},
+        GetnumCase{"lone_point", ".", {}, {}, not_a_number},
+        GetnumCase{"lone_e", "E", {}, {}, not_a_number},
+        GetnumCase{"minus_and_point_only", "-.", {}, {}, not_a_number},
+        GetnumCase{"exponent_without_digits", "5e", {}, {}, not_a_number},
+        GetnumCase{"negative_exponent_without_digits", "5E-", {}, {}, not_a_number},
+        GetnumCase{"exponent_without_mantissa", "e3", {}, {}, not_a_number},
         GetnumCase{"several_blanks", "   1   2.25   -7 ", {1, 2.25, -7}, {1, 2, -7}, nullptr},
         GetnumCase{"seven_cell_numbers", "5.4 5.4 5.4 90 90 90 157.46",
                    {5.4, 5.4, 5.4, 90, 90, 90, 157.46}, {5, 5, 5, 90, 90, 90, 157}, nullptr},
@@ -71,7 +79,7 @@ TEST(GetnumValues, AreTheDoublesNearestToTheirDigits) {
     const std::pair<const char*, double> words[] = {
         {"0.71073", 0.71073}, {"0.0013373799", 0.0013373799}, {"-0.0127731986", -0.0127731986},
         {"5.4310", 5.4310},   {"103.1794", 103.1794},         {"2e-3", 2e-3},
-        {"1.2.3", 1.23},      {"98.2E-3", 98.2e-3},           {"1E-400", 0.0},
+        {"98.2E-3", 98.2e-3}, {"1E-400", 0.0},
     };
     for (const auto& [word, value] : words) {
         TextRoutines t;
