@@ -310,6 +310,13 @@ TEST(EngineCards, AbsentCardsAreTheEnginesDefaults) {
     EXPECT_FALSE(small_beam.dac.DAC_ACTIVE);
     EXPECT_EQ(small_beam.dac.OPEN_ANGLE, (std::array<double, 2>{40.0, 35.0}));
     EXPECT_FALSE(small_beam.dac.OPEN_IDENTICAL);
+    // a second opening below one degree is none: the engine takes the first for it
+    for (const char* open : {"DAC OPEN 40 0.5", "DAC OPEN 40 0", "DAC OPEN 40 -3"}) {
+        const Experiment x = read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", open});
+        EXPECT_EQ(x.dac.OPEN_ANGLE, (std::array<double, 2>{40.0, 40.0})) << open;
+    }
+    EXPECT_EQ(read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", "DAC OPEN 40 1"}).dac.OPEN_ANGLE,
+              (std::array<double, 2>{40.0, 1.0}));
 }
 
 TEST(EngineCards, GridSizesTheEngineRefusesAreRefused) {

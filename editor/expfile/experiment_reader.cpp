@@ -687,6 +687,8 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
             throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
         d.OPEN_ANGLE = {v.value[0], v.read() == 1 ? v.value[0] : v.value[1]};
         d.OPEN_IDENTICAL = v.read() == 1;
+        // a second angle the engine takes for none is the first one
+        if (d.OPEN_ANGLE[1] < rec::no_second_opening) d.OPEN_ANGLE[1] = d.OPEN_ANGLE[0];
     }
     if (c.last(CardKind::DacGasket)) {
         // A coefficient or fraction never given is the engine's zero; a

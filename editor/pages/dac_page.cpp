@@ -141,8 +141,12 @@ bool read_opening(Editor& ed, DacRecord& r) {
         r.OPEN_ANGLE[1] = r.OPEN_ANGLE[0];
         return true;
     }
-    return read_fields<1>(ed, {f::open_out}, {&r.OPEN_ANGLE[1]},
-                          "Value for Diffracted-beam side for Opening angle was undefined!");
+    if (!read_fields<1>(ed, {f::open_out}, {&r.OPEN_ANGLE[1]},
+                        "Value for Diffracted-beam side for Opening angle was undefined!"))
+        return false;
+    // The engine opens the diffracted side as wide as the incident side for an angle it takes for none.
+    if (r.OPEN_ANGLE[1] < rec::no_second_opening) r.OPEN_ANGLE[1] = r.OPEN_ANGLE[0];
+    return true;
 }
 
 // The page's reads for an active cell; false after the error box.
@@ -222,10 +226,12 @@ void show_the_engines_value(Editor& ed, int id, double value) {
     if (ed.kit.take_error() != KitError::None || shown != value) ed.kit.put_real(d, id, value);
 }
 
-// The anvils and plates as the engine will take them from what was typed.
+// The anvils, plates and openings as the engine will take them from what was typed.
 void show_the_engines_pairs(Editor& ed) {
     const DacRecord& r = ed.DAC_RECORD;
-    if (!r.DAC_ACTIVE || r.DAC_TYPE_CHOICE != general) return;
+    if (!r.DAC_ACTIVE) return;
+    show_the_engines_value(ed, f::open_out, r.OPEN_ANGLE[1]);
+    if (r.DAC_TYPE_CHOICE != general) return;
     // [thickness | coefficient][side], as the record holds them
     using Fields = std::array<std::array<int, 2>, 2>;
     const Fields anvil = {{{f::anvil_in_t, f::anvil_out_t}, {f::anvil_in_mu, f::anvil_out_mu}}};
