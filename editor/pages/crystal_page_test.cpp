@@ -234,13 +234,19 @@ TEST_F(CrystalPage, UntickingCrystalOnDacClearsTheAnvilNumber) {
     EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, 0);
 }
 
-TEST_F(CrystalPage, AModelWithoutAnAnvilClearsTheAnvilAndTheSmallBeam) {
+// The filled gasket has no page for a crystal on an anvil: the one held
+// stays, as it stays in a file edited by hand; the small beam goes.
+TEST_F(CrystalPage, AModelWithoutAnAnvilPageKeepsTheAnvilHeldAndClearsTheSmallBeam) {
     open_crystal_page();
     ed.DAC_RECORD.SMALLBEAM = true;
+    const ExperimentRecord before = ed.EXPERIMENT_RECORD;
+    ASSERT_TRUE(before.DAC_CRYSTAL_ACTIVE);
     choose_model(5);
     GET_CRYSTAL_TAB(ed);
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
-    EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, 0);
+    EXPECT_TRUE(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE);
+    EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, before.DAC_CRYSTAL_ANVIL);
+    EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_THICKNESS, before.DAC_CRYSTAL_THICKNESS);
     EXPECT_FALSE(ed.DAC_RECORD.SMALLBEAM);
     EXPECT_EQ(ed.EXPERIMENT_RECORD.MODEL_ORIGIN, (std::array<double, 3>{0.0, 0.0, 0.0}));
 }
@@ -313,7 +319,7 @@ TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
     ExperimentRecord& r = ed.EXPERIMENT_RECORD;
     r.MODEL_CHOICE = 6;
     r.SPHERE_RADIUS = 40.0;
-    r.POINTS_BESIDE_SPHERE = 2;
+    r.POINTS_BESIDE_MODEL = 2;
     const ExperimentRecord before = r;
     fill_pages();
     go_to(crystal);
@@ -322,7 +328,7 @@ TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
     EXPECT_EQ(r.FACE_POINTS, before.FACE_POINTS);
-    EXPECT_EQ(r.POINTS_BESIDE_SPHERE, 2);
+    EXPECT_EQ(r.POINTS_BESIDE_MODEL, 2);
 
     choose_model(3);
     EXPECT_FALSE(kit.grid_cell_has_value(dlg::faces_hkl, 1054, 4, 1));
@@ -332,7 +338,7 @@ TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_EQ(r.MODEL_CHOICE, 2);
     EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
-    EXPECT_EQ(r.POINTS_BESIDE_SPHERE, 2);
+    EXPECT_EQ(r.POINTS_BESIDE_MODEL, 2);
 }
 
 TEST_F(CrystalPage, SubPageEditsMarkTheExperimentModified) {

@@ -325,7 +325,9 @@ void show_model(Editor& ed, bool whole_page_fill) {
         const int shown = show_model_pages(ed, choice);
         set_sub_page_fields(ed, shown, ed.kit.get_check(dlg::crystal_model, f::crystal_active));
         fill_sub_page(ed, shown);
-        if (whole_page_fill && (choice == model::corners || choice == model::hkl) && r.DAC_CRYSTAL_ACTIVE)
+        // The crystal on an anvil that the record holds shows beside the
+        // faces or corners, also for a model chosen in place of another.
+        if ((choice == model::corners || choice == model::hkl) && (r.DAC_CRYSTAL_ACTIVE || !whole_page_fill))
             PUT_DAC_CRYSTAL_PAGE(ed);
     }
     // A sphere sits in no cell.
@@ -382,6 +384,11 @@ void PUT_DAC_CRYSTAL_PAGE(Editor& ed) {
         ed.kit.put_check(page, f::on_anvil, true);
         if (r.DAC_CRYSTAL_ANVIL == 1 || r.DAC_CRYSTAL_ANVIL == 2) ed.kit.put_option(page, f::anvil, r.DAC_CRYSTAL_ANVIL);
         ed.kit.put_real(page, f::thickness, r.DAC_CRYSTAL_THICKNESS);
+        // The ticked box's anvil and thickness are the user's to change while the page is live.
+        const FieldState s = ed.kit.get_check(dlg::crystal_model, f::crystal_active) ? FieldState::Enabled
+                                                                                      : FieldState::Disabled;
+        ed.kit.set_field_state(page, f::anvil, s);
+        ed.kit.set_field_state(page, f::thickness, s);
     } else {
         // The box shows the record: a crystal not on an anvil leaves it cleared,
         // so that the next check does not take a stale tick.
