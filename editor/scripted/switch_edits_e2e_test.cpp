@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,11 +138,16 @@ struct File {
     std::vector<std::string> crystal;  // the KOLVEX MODEL, FACE and CORNER cards, in file order
     int type = -1;                     // the DAC TYPE card's number, -1 for a file without a cell
     bool medium = true;                // DAC MUMEDIA, which the filled gasket does not take
+    bool small_beam = false;           // DAC SMALLBEAM, the crystal's model without a MODEL card
+    bool curve_last = false;           // the curve after the table, which it then overrides
 };
 
 const std::string cell_anvil = "DAC ANVIL 1.5 0.202 1.5 0.202", cell_plate = "DAC PLATE 1.5 0.4 1.2 0.3";
 const std::string cell_gasket = "DAC GASKET 80 105 28.0 0.45", cell_medium = "DAC MUMEDIA 0.10";
-const std::string cell_crystal = "DAC CRYSTAL 1 28";
+const std::string cell_crystal = "DAC CRYSTAL 1 28", cell_open = "DAC OPEN 42 35";
+const std::string cell_small_beam = "DAC SMALLBEAM";
+// The crystal moved clear of the anvils, inside the gasket, where it needs no DAC CRYSTAL card.
+const std::string shifted = "KOLVEX ORIGIN 0 40 0";
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -174,12 +180,14 @@ std::vector<std::string> corner_cards() { return lines_of(corners + "\n"); }
 
 std::vector<std::string> cell_cards(const File& f) {
     if (f.type < 0) return {};
-    std::vector<std::string> cards = {"DAC TYPE " + std::to_string(f.type), cell_anvil, cell_plate, "DAC OPEN 42 35",
+    std::vector<std::string> cards = {"DAC TYPE " + std::to_string(f.type), cell_anvil, cell_plate, cell_open,
                                       cell_gasket};
     if (f.medium) cards.push_back(cell_medium);
     cards.push_back(cell_crystal);
-    cards.push_back(curve);
+    if (f.small_beam) cards.push_back(cell_small_beam);
+    if (!f.curve_last) cards.push_back(curve);
     for (const std::string& line : lines_of(table + "\n")) cards.push_back(line);
+    if (f.curve_last) cards.push_back(curve);
     return cards;
 }
 
@@ -202,6 +210,10 @@ std::vector<File> files() {
         {"type 0", hkl, 0},
         {"type 1", hkl, 1},
         {"type 5", hkl, 5},
+        {"type 5, curve after table", hkl, 5, true, false, true},
+        // the crystal clear of the anvils, and the small beam
+        {"shifted crystal", concat({shifted}, hkl), 1},
+        {"small beam", {}, 1, true, true},
         // three model cards, each with its own grid, in a cell
         {"three models", concat({sphere_card, gasket_card}, hkl), 1, false},
         // the filled gasket after faces, with the crystal on an anvil
@@ -209,6 +221,7 @@ std::vector<File> files() {
         // a sphere before faces and before corners, without a cell
         {"sphere before faces", concat({sphere_card}, hkl)},
         {"sphere before corners", concat({sphere_card, corner_card}, corner_cards())},
+        {"faces beside a sphere", concat(faces(), {sphere_card})},
     };
 }
 
@@ -241,8 +254,11 @@ std::optional<Edit> cell_active(const File& f) {
     const std::string click = "tab dac\nclick dac 1095\n";
     if (f.type == 0)
         return Edit{click, click, replaced(text_of(f), "DAC TYPE 0", "DAC TYPE 1"), "DAC MUMEDIA", "DAC TYPE   0"};
-    // A cell switched off writes only the crystal's cards.
-    return Edit{click, click, text_of(f.crystal, {cell_gasket, cell_crystal}), "DAC CRYSTAL", "DAC MUMEDIA"};
+    // A cell switched off writes only the crystal's cards: the small beam's are sized from the openings.
+    const std::vector<std::string> crystals =
+        f.small_beam ? std::vector<std::string>{cell_gasket, cell_crystal, cell_open, cell_small_beam}
+                     : std::vector<std::string>{cell_gasket, cell_crystal};
+    return Edit{click, click, text_of(f.crystal, crystals), "DAC CRYSTAL", "DAC MUMEDIA"};
 }
 
 std::optional<Edit> cell_type(const File& f) {
@@ -268,22 +284,33 @@ std::optional<Edit> gasket(const File& f) {
 }
 std::optional<Edit> medium(const File& f) { return dac_box(f, 1065, cell_medium, {1, 5}); }
 
+// The table switched off, or on where the curve after it decides: by hand
+// it goes, or comes after the curve.
 std::optional<Edit> psi_table(const File& f) {
     if (f.type != 5) return std::nullopt;
     const std::string click = "tab dac\npush dac 1066\nclick psi 1121\npush psi 1\n";
+    if (f.curve_last)
+        return Edit{click, click, replaced(text_of(f), table + "\n" + curve, curve + "\n" + table), "DAC ABSPSI TABLE"};
     return Edit{click, click, replaced(text_of(f), table + "\n", ""), "DAC ABSPSI CURVE", "DAC ABSPSI TABLE"};
 }
 
 std::optional<Edit> crystal_absorption(const File& f) {
     const std::string click = "tab crystal\nclick crystal 1087\n";
-    return Edit{click, click, replaced(text_of(f), hp_mu + "\n", ""), "KOLVEX MODEL", "KOLVEX MU"};
+    // the model stays; the small beam's is in the DAC cards
+    return Edit{click, click, replaced(text_of(f), hp_mu + "\n", ""), f.small_beam ? "DAC SMALLBEAM" : "KOLVEX MODEL",
+                "KOLVEX MU"};
 }
 
-// The crystal moved to the other anvil; without a DAC CRYSTAL card the
-// engine would find the faces inside the incident-side anvil.
+// The crystal taken off its anvil where it lies clear of the anvils, and
+// elsewhere moved to the other anvil: without a DAC CRYSTAL card the engine
+// would find the faces inside the incident-side anvil.
 std::optional<Edit> crystal_on_anvil(const File& f) {
     const std::string model = last_model(f);
     if (!in_a_cell(f) || (model != hkl_card && model != corner_card)) return std::nullopt;
+    if (f.crystal.front() == shifted) {
+        const std::string click = "tab crystal\ntab dac-crystal\nclick dac-crystal 1114\n";
+        return Edit{click, click, text_of(f.crystal, without(cell_cards(f), cell_crystal)), {}, "DAC CRYSTAL"};
+    }
     const std::string choose = "tab crystal\ntab dac-crystal\nchoose dac-crystal 1116 ";
     return Edit{choose + "2\n", choose + "1\n", replaced(text_of(f), cell_crystal, "DAC CRYSTAL 2 28"),
                 "DAC CRYSTAL   2"};
@@ -361,6 +388,17 @@ std::string file_name(const char* prefix, std::size_t index) {
 
 using Outputs = std::map<std::string, std::string>;
 
+// The engine's run on an experiment, once for each text: the rows of a file
+// share its original.
+const Outputs& outputs(const std::string& experiment, const Row& r) {
+    static std::map<std::pair<std::string, std::string>, Outputs> runs;
+    const auto key = std::make_pair(experiment, r.reflections.string());
+    auto found = runs.find(key);
+    if (found == runs.end())
+        found = runs.emplace(key, kolvex::test::engine_outputs(experiment, r.reflections, r.inform)).first;
+    return found->second;
+}
+
 void expect_same_outputs(const Outputs& expected, const Outputs& got, const std::string& saved_text) {
     for (const auto& [name, text] : expected) {
         ASSERT_TRUE(got.contains(name)) << name << "\n" << saved_text;
@@ -382,15 +420,15 @@ void expect_the_hand_edits_outputs(const EngineDir& work, const Row& r, std::siz
         EXPECT_EQ(saved_text.find(r.saved_lacks), std::string::npos) << saved_text;
     }
     // the original is a file the engine takes, so that the edit alone makes the difference
-    const auto original = kolvex::test::engine_outputs(r.original, r.reflections, r.inform);
+    const Outputs& original = outputs(r.original, r);
     ASSERT_EQ(original.at("exit status"), "0") << original.at("standard error");
-    const auto by_hand = kolvex::test::engine_outputs(r.by_hand, r.reflections, r.inform);
+    const Outputs& by_hand = outputs(r.by_hand, r);
     ASSERT_EQ(by_hand.at("exit status"), "0") << by_hand.at("standard error");
-    expect_same_outputs(by_hand, kolvex::test::engine_outputs(saved_text, r.reflections, r.inform), saved_text);
+    expect_same_outputs(by_hand, outputs(saved_text, r), saved_text);
     if (r.reverse.empty()) return;
     ASSERT_TRUE(work.exists(file_name("r_", i))) << transcript;
     const std::string reversed = work.read(file_name("r_", i));
-    expect_same_outputs(original, kolvex::test::engine_outputs(reversed, r.reflections, r.inform), reversed);
+    expect_same_outputs(original, outputs(reversed, r), reversed);
 }
 
 // Each row has a script of its own, so that a row the editor stops on
