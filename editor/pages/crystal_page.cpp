@@ -189,6 +189,9 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     remember_check(ed, CheckedPage::CrystalModel, !accepted);
     if (!accepted) return;
     keep_unused_points(was, r);
+    // The filled gasket's page takes no offset: the file's ORIGIN card stays,
+    // for the engine shifts the crystal that fills the hole by it too.
+    if (r.MODEL_CHOICE == model::filled_gasket) r.MODEL_ORIGIN = was.MODEL_ORIGIN;
     // Faces by three points and the filled gasket have no page for a crystal
     // on an anvil: the DAC CRYSTAL card held stays with them (the engine
     // prints it, or warns that it ignores it).

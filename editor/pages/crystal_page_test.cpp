@@ -248,7 +248,8 @@ TEST_F(CrystalPage, AModelWithoutAnAnvilPageKeepsTheAnvilHeldAndClearsTheSmallBe
     EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, before.DAC_CRYSTAL_ANVIL);
     EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_THICKNESS, before.DAC_CRYSTAL_THICKNESS);
     EXPECT_FALSE(ed.DAC_RECORD.SMALLBEAM);
-    EXPECT_EQ(ed.EXPERIMENT_RECORD.MODEL_ORIGIN, (std::array<double, 3>{0.0, 0.0, 0.0}));
+    // the page takes no offset: the record's stays, to shift the crystal that fills the hole
+    EXPECT_EQ(ed.EXPERIMENT_RECORD.MODEL_ORIGIN, before.MODEL_ORIGIN);
 }
 
 TEST_F(CrystalPage, SmallBeamCombinations) {

@@ -216,8 +216,9 @@ std::vector<File> files() {
         {"small beam", {}, 1, true, true},
         // three model cards, each with its own grid, in a cell
         {"three models", concat({sphere_card, gasket_card}, hkl), 1, false},
-        // the filled gasket after faces, with the crystal on an anvil
-        {"filled gasket after faces", concat(hkl, {gasket_card}), 1, false},
+        {"three models, shifted", concat({shifted, sphere_card, gasket_card}, hkl), 1, false},
+        // the filled gasket after faces, with the crystal on an anvil and a shift of its own
+        {"filled gasket after faces", concat(concat({shifted}, hkl), {gasket_card}), 1, false},
         // a sphere before faces and before corners, without a cell
         {"sphere before faces", concat({sphere_card}, hkl)},
         {"sphere before corners", concat({sphere_card, corner_card}, corner_cards())},
@@ -247,6 +248,9 @@ std::string last_model(const File& f) {
 }
 
 bool in_a_cell(const File& f) { return f.type >= 0; }
+
+// No edit at all: Open and Save keep the file's run.
+std::optional<Edit> unedited(const File& f) { return Edit{"", "", text_of(f)}; }
 
 std::optional<Edit> cell_active(const File& f) {
     // the filled gasket refuses a cell switched off, with a box that says so
@@ -362,10 +366,17 @@ const std::filesystem::path smallest_reflections = std::filesystem::path(KOLVEX_
 std::vector<Row> generated_rows() {
     using One = std::optional<Edit> (*)(const File&);
     const std::vector<std::pair<const char*, One>> controls = {
-        {"DAC active", cell_active}, {"DAC type", cell_type},         {"plates", plates},
-        {"gasket", gasket},          {"medium", medium},              {"psi table", psi_table},
-        {"crystal absorption", crystal_absorption}, {"crystal on an anvil", crystal_on_anvil},
-        {"custom", custom},          {"anode", anode},
+        {"unedited", unedited},
+        {"DAC active", cell_active},
+        {"DAC type", cell_type},
+        {"plates", plates},
+        {"gasket", gasket},
+        {"medium", medium},
+        {"psi table", psi_table},
+        {"crystal absorption", crystal_absorption},
+        {"crystal on an anvil", crystal_on_anvil},
+        {"custom", custom},
+        {"anode", anode},
     };
     std::vector<Row> rows;
     auto add = [&rows](const std::string& name, const File& f, const Edit& e) {
