@@ -233,6 +233,7 @@ std::vector<File> files() {
 struct Edit {
     std::string actions, reverse, by_hand;
     std::string holds = {}, lacks = {};
+    std::string model = {};  // for a model chosen: its name in the row's
 };
 
 std::vector<std::string> without(std::vector<std::string> lines, const std::string& line) {
@@ -333,16 +334,26 @@ std::string choose_model(const std::string& card) {
 
 // Each model card before the file's own one, chosen: by hand it moves behind
 // the other crystal cards, where it is the last. A sphere sits in no cell.
+// A sphere in a cell, and the small beam left for faces it has none of,
+// have no file by hand: they are chosen and left again, which must give the
+// original back.
 std::vector<Edit> model_choices(const File& f) {
     std::vector<Edit> edits;
     const std::string own = last_model(f);
+    if (f.small_beam)
+        edits.push_back(
+            {choose_model(hkl_card) + "choose crystal 1123 1\n", "", text_of(f), "DAC SMALLBEAM", {}, "HKL and back"});
     for (const std::string& card : f.crystal) {
         if (card.rfind("KOLVEX MODEL", 0) != 0 || card == own) continue;
-        if (card == sphere_card && in_a_cell(f)) continue;
         const std::string words = card.substr(0, card.find_first_of("0123456789") - 1);
-        edits.push_back(
-            {choose_model(card), choose_model(own), text_of(concat(without(f.crystal, card), {card}), cell_cards(f)),
-             words});
+        if (card == sphere_card && in_a_cell(f)) {
+            edits.push_back({choose_model(card) + "choose crystal 1123 " + std::to_string(list_item(own)) + "\n", "",
+                             text_of(f), "DAC TYPE", {}, "SPHERE and back"});
+            continue;
+        }
+        edits.push_back({choose_model(card), choose_model(own),
+                         text_of(concat(without(f.crystal, card), {card}), cell_cards(f)), words, {},
+                         words.substr(std::string("KOLVEX MODEL ").size())});
     }
     return edits;
 }
@@ -386,7 +397,7 @@ std::vector<Row> generated_rows() {
     for (const File& f : files()) {
         for (const auto& [name, control] : controls)
             if (const auto edit = control(f)) add(name, f, *edit);
-        for (const Edit& e : model_choices(f)) add("model " + e.holds, f, e);
+        for (const Edit& e : model_choices(f)) add("model " + e.model, f, e);
     }
     return rows;
 }
