@@ -140,6 +140,7 @@ struct File {
     bool medium = true;                // DAC MUMEDIA, which the filled gasket does not take
     bool small_beam = false;           // DAC SMALLBEAM, the crystal's model without a MODEL card
     bool curve_last = false;           // the curve after the table, which it then overrides
+    bool anode_coefficients = false;   // anvils and plates by thickness alone: the anode's coefficients
 };
 
 const std::string cell_anvil = "DAC ANVIL 1.5 0.202 1.5 0.202", cell_plate = "DAC PLATE 1.5 0.4 1.2 0.3";
@@ -180,8 +181,9 @@ std::vector<std::string> corner_cards() { return lines_of(corners + "\n"); }
 
 std::vector<std::string> cell_cards(const File& f) {
     if (f.type < 0) return {};
-    std::vector<std::string> cards = {"DAC TYPE " + std::to_string(f.type), cell_anvil, cell_plate, cell_open,
-                                      cell_gasket};
+    std::vector<std::string> cards = {"DAC TYPE " + std::to_string(f.type),
+                                      f.anode_coefficients ? "DAC ANVIL 1.5" : cell_anvil,
+                                      f.anode_coefficients ? "DAC PLATE 1.5" : cell_plate, cell_open, cell_gasket};
     if (f.medium) cards.push_back(cell_medium);
     cards.push_back(cell_crystal);
     if (f.small_beam) cards.push_back(cell_small_beam);
@@ -211,6 +213,7 @@ std::vector<File> files() {
         {"type 1", hkl, 1},
         {"type 5", hkl, 5},
         {"type 5, curve after table", hkl, 5, true, false, true},
+        {"type 1, coefficients of the anode", hkl, 1, true, false, false, true},
         // the crystal clear of the anvils, and the small beam
         {"shifted crystal", concat({shifted}, hkl), 1},
         {"small beam", {}, 1, true, true},
@@ -267,6 +270,12 @@ std::optional<Edit> cell_active(const File& f) {
 }
 
 std::optional<Edit> cell_type(const File& f) {
+    // a cell that is off takes its type once ticked: here the user's curve, which the file's table gives
+    if (f.type == 0) {
+        const std::string click = "tab dac\nclick dac 1095\n";
+        return Edit{click + "choose dac 1020 2\n", click, replaced(text_of(f), "DAC TYPE 0", "DAC TYPE 5"),
+                    "DAC ABSPSI TABLE", "DAC ANVIL"};
+    }
     if (f.type != 1 && f.type != 5) return std::nullopt;
     const std::string to = f.type == 1 ? to_user_curve : to_general, back = f.type == 1 ? to_general : to_user_curve;
     const std::string card = "DAC TYPE " + std::to_string(f.type);
@@ -368,8 +377,8 @@ std::optional<Edit> custom(const File& f) {
 std::optional<Edit> anode(const File& f) {
     if (f.type != 1 || last_model(f) != hkl_card) return std::nullopt;
     const std::string back = "tab diffractometer\nchoose diffractometer 1067 7\ntype diffractometer 1069 0.71073\n";
-    return Edit{"tab diffractometer\nchoose diffractometer 1067 5\n", back,
-                replaced(text_of(f), hp_wavel, "WAVEL  1 0.70932"), "WAVEL    1   0.70932"};
+    return Edit{"tab diffractometer\nchoose diffractometer 1067 4\n", back,
+                replaced(text_of(f), hp_wavel, "WAVEL  1 1.54059"), "WAVEL    1   1.54059"};
 }
 
 const std::filesystem::path smallest_reflections = std::filesystem::path(KOLVEX_FIXTURE_DIR) / "outputs/refl.hkl";
