@@ -179,6 +179,13 @@ std::vector<std::string> faces() {
 
 std::vector<std::string> corner_cards() { return lines_of(corners + "\n"); }
 
+// A box by three points on each face, clear of the anvils inside the gasket.
+std::vector<std::string> point_faces() {
+    return {"KOLVEX FACE 30 10 -20 30 40 -20 30 10 20",     "KOLVEX FACE -30 10 -20 -30 40 -20 -30 10 20",
+            "KOLVEX FACE -30 10 -20 30 10 -20 -30 10 20",   "KOLVEX FACE -30 40 -20 30 40 -20 -30 40 20",
+            "KOLVEX FACE -30 10 20 30 10 20 -30 40 20",     "KOLVEX FACE -30 10 -20 30 10 -20 -30 40 -20"};
+}
+
 std::vector<std::string> cell_cards(const File& f) {
     if (f.type < 0) return {};
     std::vector<std::string> cards = {"DAC TYPE " + std::to_string(f.type),
@@ -205,6 +212,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 
 const std::string hkl_card = "KOLVEX MODEL HKL 3 3 3 0", sphere_card = "KOLVEX MODEL SPHERE 45 2 0";
 const std::string gasket_card = "KOLVEX MODEL FILLED GASKET 2 2 2 0", corner_card = "KOLVEX MODEL XYZCORNER 3 3 3 0";
+const std::string points_card = "KOLVEX MODEL XYZFACE 3 2 3 0";
 
 std::vector<File> files() {
     const auto hkl = concat({hkl_card}, faces());
@@ -220,6 +228,8 @@ std::vector<File> files() {
         // three model cards, each with its own grid, in a cell
         {"three models", concat({sphere_card, gasket_card}, hkl), 1, false},
         {"three models, shifted", concat({shifted, sphere_card, gasket_card}, hkl), 1, false},
+        // faces by three points beside the filled gasket, with a crystal on an anvil they have no page for
+        {"faces by points", concat({gasket_card, points_card}, point_faces()), 1, false},
         // the filled gasket after faces, with the crystal on an anvil and a shift of its own
         {"filled gasket after faces", concat(concat({shifted}, hkl), {gasket_card}), 1, false},
         // a sphere before faces and before corners, without a cell
@@ -334,6 +344,7 @@ int list_item(const std::string& model_card) {
     if (model_card == hkl_card) return 3;
     if (model_card == corner_card) return 2;
     if (model_card == gasket_card) return 5;
+    if (model_card == points_card) return 4;
     return 6;
 }
 
