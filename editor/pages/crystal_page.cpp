@@ -116,7 +116,7 @@ void CRYSTAL_CHANGED(Editor& ed) {
         case f::mu_radio: show_formula_or_mu(ed, true); break;
         case f::model: {
             ExperimentRecord& r = ed.EXPERIMENT_RECORD;
-            hold_model_card(r);
+            hold_the_card_shown(ed);
             const int left = r.MODEL_CHOICE;
             r.MODEL_CHOICE = ed.kit.get_option(d, f::model);
             // The faces or corners of the model left stay beside one that takes none.

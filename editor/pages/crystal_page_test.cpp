@@ -368,6 +368,15 @@ TEST_F(CrystalPage, EachModelShowsItsOwnCard) {
     EXPECT_TRUE(kit.get_check(dlg::corners, 1091));
     choose_model(3);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(kit.get_option(dlg::faces_hkl, 1092 + k), before.NGRID[k] + 1);
+    // what the user chose on a model's page stays with that model
+    choose_model(6);
+    kit.user_choose(dlg::sphere, 1092, 5);
+    kit.user_type(dlg::sphere, 1053, "50");
+    pump();
+    choose_model(5);
+    choose_model(6);
+    EXPECT_EQ(kit.get_option(dlg::sphere, 1092), 5);
+    EXPECT_EQ(kit.get_text(dlg::sphere, 1053), "50.00");
 }
 
 // Crystal absorption switched off keeps the coefficient and the model held:

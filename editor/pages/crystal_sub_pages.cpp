@@ -112,6 +112,18 @@ void fill_sub_page(Editor& ed, int page) {
 
 // --- reads -------------------------------------------------------------------------------
 
+// The sub-page of a model that has a MODEL card, 0 for another.
+int model_page(int choice) {
+    switch (choice) {
+        case model::corners: return dlg::corners;
+        case model::hkl: return dlg::faces_hkl;
+        case model::three_points: return dlg::faces_xyz;
+        case model::filled_gasket: return dlg::filled_gasket;
+        case model::sphere: return dlg::sphere;
+        default: return 0;
+    }
+}
+
 void get_grid_settings(Editor& ed, int page, ExperimentRecord& r, int axes) {
     for (int k = 0; k < axes; ++k) r.NGRID[k] = std::max(0, ed.kit.get_option(page, f::grid_points[k]) - 1);
     // A listing that the file asked for in part (limits or coordinates alone) stays as it was.
@@ -346,6 +358,19 @@ bool get_model_page(Editor& ed, ExperimentRecord& r, DacRecord& dac) {
         default: return true;
     }
     return ok && check_small_beam(ed, r, dac);
+}
+
+void hold_the_card_shown(Editor& ed) {
+    ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    const int page = model_page(r.MODEL_CHOICE);
+    if (page == 0) return;
+    get_grid_settings(ed, page, r, page == dlg::sphere ? 1 : 3);
+    if (page == dlg::sphere) {
+        ed.kit.take_error();
+        const double radius = ed.kit.get_real(page, f::radius);
+        if (ed.kit.take_error() == KitError::None) r.SPHERE_RADIUS = radius;
+    }
+    hold_model_card(r);
 }
 
 void DAC_CRYSTAL_CHANGED(Editor& ed) {
