@@ -141,6 +141,7 @@ struct File {
     bool small_beam = false;           // DAC SMALLBEAM, the crystal's model without a MODEL card
     bool curve_last = false;           // the curve after the table, which it then overrides
     bool anode_coefficients = false;   // anvils and plates by thickness alone: the anode's coefficients
+    bool type_card = true;             // false: a cell that is off without a DAC TYPE card
 };
 
 const std::string cell_anvil = "DAC ANVIL 1.5 0.202 1.5 0.202", cell_plate = "DAC PLATE 1.5 0.4 1.2 0.3";
@@ -188,8 +189,7 @@ std::vector<std::string> point_faces() {
 
 std::vector<std::string> cell_cards(const File& f) {
     if (f.type < 0) return {};
-    std::vector<std::string> cards = {"DAC TYPE " + std::to_string(f.type),
-                                      f.anode_coefficients ? "DAC ANVIL 1.5" : cell_anvil,
+    std::vector<std::string> cards = {f.anode_coefficients ? "DAC ANVIL 1.5" : cell_anvil,
                                       f.anode_coefficients ? "DAC PLATE 1.5" : cell_plate, cell_open, cell_gasket};
     if (f.medium) cards.push_back(cell_medium);
     cards.push_back(cell_crystal);
@@ -197,6 +197,7 @@ std::vector<std::string> cell_cards(const File& f) {
     if (!f.curve_last) cards.push_back(curve);
     for (const std::string& line : lines_of(table + "\n")) cards.push_back(line);
     if (f.curve_last) cards.push_back(curve);
+    if (f.type_card) cards.insert(cards.begin(), "DAC TYPE " + std::to_string(f.type));
     return cards;
 }
 
@@ -218,6 +219,7 @@ std::vector<File> files() {
     const auto hkl = concat({hkl_card}, faces());
     return {
         {"type 0", hkl, 0},
+        {"no type card", hkl, 0, true, false, false, false, false},
         {"type 1", hkl, 1},
         {"type 5", hkl, 5},
         {"type 5, curve after table", hkl, 5, true, false, true},
@@ -266,12 +268,19 @@ bool in_a_cell(const File& f) { return f.type >= 0; }
 // No edit at all: Open and Save keep the file's run.
 std::optional<Edit> unedited(const File& f) { return Edit{"", "", text_of(f)}; }
 
+// A cell that is off given a type by hand: its DAC TYPE card changed, or written.
+std::string typed_as(const File& f, int type) {
+    const std::string card = "DAC TYPE " + std::to_string(type);
+    if (f.type_card) return replaced(text_of(f), "DAC TYPE 0", card);
+    return text_of(f.crystal, concat({card}, cell_cards(f)));
+}
+
 std::optional<Edit> cell_active(const File& f) {
     // the filled gasket refuses a cell switched off, with a box that says so
     if (!in_a_cell(f) || last_model(f) == gasket_card) return std::nullopt;
     const std::string click = "tab dac\nclick dac 1095\n";
     if (f.type == 0)
-        return Edit{click, click, replaced(text_of(f), "DAC TYPE 0", "DAC TYPE 1"), "DAC MUMEDIA", "DAC TYPE   0"};
+        return Edit{click, click, typed_as(f, 1), "DAC MUMEDIA", "DAC TYPE   0"};
     // A cell switched off writes only the crystal's cards: the small beam's are sized from the openings.
     const std::vector<std::string> crystals =
         f.small_beam ? std::vector<std::string>{cell_gasket, cell_crystal, cell_open, cell_small_beam}
@@ -283,8 +292,7 @@ std::optional<Edit> cell_type(const File& f) {
     // a cell that is off takes its type once ticked: here the user's curve, which the file's table gives
     if (f.type == 0) {
         const std::string click = "tab dac\nclick dac 1095\n";
-        return Edit{click + "choose dac 1020 2\n", click, replaced(text_of(f), "DAC TYPE 0", "DAC TYPE 5"),
-                    "DAC ABSPSI TABLE", "DAC ANVIL"};
+        return Edit{click + "choose dac 1020 2\n", click, typed_as(f, 5), "DAC ABSPSI TABLE", "DAC ANVIL"};
     }
     if (f.type != 1 && f.type != 5) return std::nullopt;
     const std::string to = f.type == 1 ? to_user_curve : to_general, back = f.type == 1 ? to_general : to_user_curve;
