@@ -1,8 +1,8 @@
 // Edits that switch what the engine uses among cards the file gives, or turn
 // one of them off: every such control of the pages (the cell on or off, its
 // type, plates, gasket, medium, the table of the user's curve, the crystal's
-// absorption, the model, the crystal on an anvil, the anode and a custom
-// wavelength), applied to generated files that give every card any state of
+// absorption, the model with the small beam, the crystal on an anvil, the
+// anode and a custom wavelength), applied to generated files that give every card any state of
 // those controls could use. Each original is opened in the scripted editor,
 // switched at one place on its page and saved; the engine then runs on the
 // saved file and on the original edited by hand at that place, and every
@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scripted_e2e_support.h"
