@@ -10,6 +10,10 @@ namespace rec {
 // card: the aperture of a standard cell's seats.
 inline constexpr double default_opening = 80.0;
 
+// A second opening angle (degrees) below this was not given: the
+// diffracted-side anvil opens as wide as the incident-side one.
+inline constexpr double no_second_opening = 1.0;
+
 // The thickness (micrometres) of a crystal on an anvil without a DAC CRYSTAL
 // card, and the thinnest one a card gives: below it the default replaces it.
 inline constexpr double default_dac_crystal_thickness = 30.0;

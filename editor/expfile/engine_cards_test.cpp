@@ -180,7 +180,7 @@ TEST(EngineCards, TheCardsOfTheTypeOrModelNotChosenAreHeld) {
     ASSERT_EQ(f.record.NFACE_CARDS, 2);
     EXPECT_EQ(f.record.FACE_HKL[0][1], -1);
     EXPECT_EQ(f.record.FACE_DIST[1], 55.0);
-    EXPECT_EQ(f.record.POINTS_BESIDE_SPHERE, 3);
+    EXPECT_EQ(f.record.POINTS_BESIDE_MODEL, 3);
     const Experiment c = read(corners);
     ASSERT_EQ(c.record.NFACE_CARDS, 1);
     EXPECT_EQ(c.record.FACE_POINTS[0][0],
@@ -207,7 +207,7 @@ TEST(EngineCards, TheCardsOfTheTypeOrModelNotChosenAreHeld) {
                                 [](const std::string& l) { return l.rfind("KOLVEX FACE", 0) == 0 || l.rfind("KOLVEX CORNER", 0) == 0; }),
                   x.record.NFACE_CARDS);
         const Experiment back = read(saved.lines);
-        EXPECT_EQ(back.record.POINTS_BESIDE_SPHERE, x.record.POINTS_BESIDE_SPHERE);
+        EXPECT_EQ(back.record.POINTS_BESIDE_MODEL, x.record.POINTS_BESIDE_MODEL);
         EXPECT_EQ(back.record.FACE_HKL, x.record.FACE_HKL);
         EXPECT_EQ(back.record.FACE_POINTS, x.record.FACE_POINTS);
     }
@@ -310,6 +310,13 @@ TEST(EngineCards, AbsentCardsAreTheEnginesDefaults) {
     EXPECT_FALSE(small_beam.dac.DAC_ACTIVE);
     EXPECT_EQ(small_beam.dac.OPEN_ANGLE, (std::array<double, 2>{40.0, 35.0}));
     EXPECT_FALSE(small_beam.dac.OPEN_IDENTICAL);
+    // a second opening below one degree is none: the engine takes the first for it
+    for (const char* open : {"DAC OPEN 40 0.5", "DAC OPEN 40 0", "DAC OPEN 40 -3"}) {
+        const Experiment x = read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", open});
+        EXPECT_EQ(x.dac.OPEN_ANGLE, (std::array<double, 2>{40.0, 40.0})) << open;
+    }
+    EXPECT_EQ(read({"DAC TYPE 1", "DAC ANVIL 1.6 0.202", "DAC OPEN 40 1"}).dac.OPEN_ANGLE,
+              (std::array<double, 2>{40.0, 1.0}));
 }
 
 TEST(EngineCards, GridSizesTheEngineRefusesAreRefused) {

@@ -374,11 +374,12 @@ void corners(FileLines& f, const ExperimentRecord& r) {
     f.pair();
 }
 
-// The file's faces or corners beside its sphere go back before the sphere's
-// card, where the engine takes them without a test and then ignores them
-// with its warning, as it did for the file.
-void points_beside_sphere(FileLines& f, const ExperimentRecord& r) {
-    switch (r.POINTS_BESIDE_SPHERE) {
+// The faces or corners held beside a sphere or the filled gasket go back
+// before the model's card, where the engine takes them without a test and
+// then does not use them (beside a sphere with its warning), as it did for
+// the file or for the model they were chosen with.
+void points_beside_model(FileLines& f, const ExperimentRecord& r) {
+    switch (r.POINTS_BESIDE_MODEL) {
     case 2: corner_cards(f, r); break;
     case 3: hkl_face_cards(f, r); break;
     case 4: face_point_cards(f, r); break;
@@ -388,10 +389,53 @@ void points_beside_sphere(FileLines& f, const ExperimentRecord& r) {
 
 void sphere(FileLines& f, const ExperimentRecord& r) {
     if (!(r.SPHERE_RADIUS > 0.0)) throw Refused{"The radius of the spherical crystal must be greater than zero!!"};
-    points_beside_sphere(f, r);
+    points_beside_model(f, r);
     Card card("KOLVEX MODEL SPHERE ");
     card.skip(3).real(r.SPHERE_RADIUS, 9, 2);
     f.card(grid(card, r, 1));
+}
+
+void origin_card(FileLines& f, const ExperimentRecord& r) {
+    if (r.MODEL_ORIGIN[0] == 0.0 && r.MODEL_ORIGIN[1] == 0.0 && r.MODEL_ORIGIN[2] == 0.0) return;
+    Card origin("KOLVEX ORIGIN ");
+    origin.skip(3);
+    for (double o : r.MODEL_ORIGIN) origin.real(o, 9, 3);
+    f.card(origin);
+}
+
+bool filled_gasket_in_its_cell(const DacRecord& d) {
+    return d.DAC_ACTIVE && (d.DAC_TYPE_CHOICE == 1 || d.DAC_TYPE_CHOICE == 2) && d.GASKET_ACTIVE;
+}
+
+void model_lines(FileLines& f, const Experiment& x) {
+    const ExperimentRecord& r = x.record;
+    switch (r.MODEL_CHOICE) {
+    case 6: sphere(f, r); break;
+    case 5:
+        if (!filled_gasket_in_its_cell(x.dac))
+            throw Refused{"The filled gasket model needs an active DAC correction with an active gasket!!"};
+        points_beside_model(f, r);
+        model_card(f, r, "KOLVEX MODEL FILLED GASKET ");
+        break;
+    case 4: faces_by_points(f, r); break;
+    case 3: faces_by_hkl(f, r); break;
+    case 2: corners(f, r); break;
+    default: break;  // the small-beam model is carried by the DAC cards
+    }
+}
+
+// A model whose absorption the user switched off, as far as it is complete:
+// the engine then takes its shape for the gasket's shadow and the medium.
+bool model_complete(const Experiment& x) {
+    const ExperimentRecord& r = x.record;
+    switch (r.MODEL_CHOICE) {
+    case 2:
+    case 4: return r.NFACE_CARDS > 0;
+    case 3: return r.NFACE_CARDS > 0 && r.UB_GIVEN;
+    case 5: return filled_gasket_in_its_cell(x.dac);
+    case 6: return r.SPHERE_RADIUS > 0.0;
+    default: return false;
+    }
 }
 
 void crystal(FileLines& f, const Experiment& x) {
@@ -400,29 +444,14 @@ void crystal(FileLines& f, const Experiment& x) {
     if (!r.CRYSTAL_ACTIVE) {
         f.text("# No crystal absorption will be performed!!!");
         f.pair();
+        if (!r.MODEL_WITHOUT_ABSORPTION || !model_complete(x)) return;
+        origin_card(f, r);
+        model_lines(f, x);
         return;
     }
     absorption(f, r);
-    if (r.MODEL_ORIGIN[0] != 0.0 || r.MODEL_ORIGIN[1] != 0.0 || r.MODEL_ORIGIN[2] != 0.0) {
-        Card origin("KOLVEX ORIGIN ");
-        origin.skip(3);
-        for (double o : r.MODEL_ORIGIN) origin.real(o, 9, 3);
-        f.card(origin);
-    }
-    switch (r.MODEL_CHOICE) {
-    case 6: sphere(f, r); break;
-    case 5: {
-        const DacRecord& d = x.dac;
-        if (!(d.DAC_ACTIVE && (d.DAC_TYPE_CHOICE == 1 || d.DAC_TYPE_CHOICE == 2) && d.GASKET_ACTIVE))
-            throw Refused{"The filled gasket model needs an active DAC correction with an active gasket!!"};
-        model_card(f, r, "KOLVEX MODEL FILLED GASKET ");
-        break;
-    }
-    case 4: faces_by_points(f, r); break;
-    case 3: faces_by_hkl(f, r); break;
-    case 2: corners(f, r); break;
-    default: break;  // the small-beam model is carried by the DAC cards
-    }
+    origin_card(f, r);
+    model_lines(f, x);
 }
 
 // ---- the diamond-anvil cell -------------------------------------------------
@@ -546,10 +575,11 @@ void dac_inactive(FileLines& f, const Experiment& x) {
             if (!default_opening(d)) open_card(f, d);
             f.text("DAC SMALLBEAM");
         }
-    } else if (d.GASKET_ACTIVE) {
-        // Without a cell the gasket still shadows the crystal model.
-        gasket_card(f, d);
     }
+    // The rest are the cards of a file whose own cell was off, not of a cell the user switched off.
+    if (!d.CARDS_WITHOUT_CELL) return;
+    // Without a cell the gasket still shadows the crystal model ...
+    if (d.GASKET_ACTIVE && !r.DAC_CRYSTAL_ACTIVE) gasket_card(f, d);
     // ... and the medium in its hole still absorbs.
     if (d.MEDIUM_ACTIVE) medium_card(f, d);
     // The file's rotation of a cell it does not correct for, which the engine names in a warning.

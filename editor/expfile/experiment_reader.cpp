@@ -437,6 +437,7 @@ void model(const CardLines& c, ExperimentRecord& r) {
             r.NGRID = grid;
         }
         r.IGRID = listing;
+        hold_model_card(r);
     }
 }
 
@@ -522,7 +523,7 @@ void unused_point_cards(const CardLines& c, ExperimentRecord& r) {
         r.FACE_POINTS = held.FACE_POINTS;
         r.FACE_HKL = held.FACE_HKL;
         r.FACE_DIST = held.FACE_DIST;
-        if (r.MODEL_CHOICE == 6) r.POINTS_BESIDE_SPHERE = model;
+        r.POINTS_BESIDE_MODEL = model;
         return;
     }
 }
@@ -687,6 +688,8 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
             throw Stop{code::card_dac_open_or_smallbeam, "Wrong values for Open angle!!"};
         d.OPEN_ANGLE = {v.value[0], v.read() == 1 ? v.value[0] : v.value[1]};
         d.OPEN_IDENTICAL = v.read() == 1;
+        // a second angle the engine takes for none is the first one
+        if (d.OPEN_ANGLE[1] < rec::no_second_opening) d.OPEN_ANGLE[1] = d.OPEN_ANGLE[0];
     }
     if (c.last(CardKind::DacGasket)) {
         // A coefficient or fraction never given is the engine's zero; a
@@ -739,7 +742,6 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         thickness = r.DAC_CRYSTAL_THICKNESS < rec::thinnest_dac_crystal ? rec::default_dac_crystal_thickness
                                                                    : r.DAC_CRYSTAL_THICKNESS;
         r.DAC_CRYSTAL_ACTIVE = true;
-        if (r.MODEL_CHOICE == 4 || r.MODEL_CHOICE == 5) r.DAC_CRYSTAL_WITH_MODEL = r.MODEL_CHOICE;
     }
     if (const EngineCard* card = c.last(CardKind::DacMumedia)) {
         // an empty item leaves the engine's zero
@@ -752,6 +754,7 @@ void dac_cards(const CardLines& c, ExperimentRecord& r, DacRecord& d) {
         d.MEDIUM_ACTIVE = false;
         throw Stop{code::card_dac_mumedia_filled_gasket, "Incompatible DAC MUMEDIA with KOLVEX MODEL FILLED GASKET!!"};
     }
+    d.CARDS_WITHOUT_CELL = !d.DAC_ACTIVE;
     d.SMALLBEAM = c.last(CardKind::DacSmallBeam) != nullptr;
     if (d.SMALLBEAM) {
         if (r.MODEL_CHOICE > 1)

@@ -30,6 +30,16 @@ inline constexpr std::array<double, rec::anode_count> anode_kalpha1_wavelengths 
 // X, Y, Z as signed Busing-Levy axes.
 inline constexpr std::array<int, 4> instrument_parity = {1, 1, 1, 1};
 inline constexpr std::array<std::array<int, 3>, 3> instrument_axes = {{{-2, 1, 3}, {-2, 1, 3}, {1, 3, -2}}};
+// A MODEL card as the file gave it, or as its sub-page was last read: the
+// grid, listing option and (sphere) radius that the model's sub-page shows,
+// and Save writes, whenever that model is chosen.
+struct ModelCard {
+    bool held = false;
+    std::array<int, 3> NGRID{};
+    int IGRID = 0;
+    double SPHERE_RADIUS = 0.0;
+};
+
 struct ExperimentRecord {
     int IWAVEL = 0;
     int DIFFRACTOMETER_CHOICE = 0;             // 1 Rigaku/Agilent, 2 Bruker, 3 Varn, 4 custom
@@ -81,11 +91,14 @@ struct ExperimentRecord {
     int IGRID = 0;
     int Z_UNITS = 0;
     int MODEL_CHOICE = 0;                      // 1 small beam, 2 corners, 3 hkl, 4 points, 5 gasket, 6 sphere
+    // The MODEL card of each model (by MODEL_CHOICE) that the file gave or
+    // the page read; NGRID, IGRID and SPHERE_RADIUS are the chosen model's.
+    std::array<ModelCard, 7> MODEL_CARDS{};
+    // The user switched the crystal's absorption off: its model still goes
+    // back, without KOLVEX MU or CONTENTS, for the gasket and the medium
+    // still shadow and absorb by the crystal's shape.
+    bool MODEL_WITHOUT_ABSORPTION = false;
     int DAC_CRYSTAL_ANVIL = 0;
-    // The model (faces by three points, or the filled gasket, which have no
-    // page for a crystal on an anvil) with which the file gave its DAC
-    // CRYSTAL card: the card stays as long as that model does.
-    int DAC_CRYSTAL_WITH_MODEL = 0;
     double MU = 0.0;
     // The file had a KOLVEX MU card: a positive coefficient below the
     // editor's own tolerance still goes back.
@@ -100,11 +113,12 @@ struct ExperimentRecord {
     double DAC_CRYSTAL_THICKNESS = 0.0;
     int NFACE_CARDS = 0;
     // The model (2 corners, 3 hkl, 4 points) as whose cards the record holds
-    // the FACE or CORNER cards that the file gave beside its sphere, 0 for
-    // none: the engine ignores them with a warning, and they go back before
-    // the sphere's card, so that the saved file draws it too, as long as the
-    // sphere is the model and the faces or corners are of that kind.
-    int POINTS_BESIDE_SPHERE = 0;
+    // the FACE or CORNER cards beside a sphere or the filled gasket, 0 for
+    // none: the file's, or those of the model chosen before. They go back
+    // before the model's card, where the engine takes them and does not use
+    // them (beside a sphere with a warning), as long as the model is one of
+    // these two or the faces or corners are of the kind chosen.
+    int POINTS_BESIDE_MODEL = 0;
     std::array<std::array<std::string, max_face_cards>, 3> FACE_POINTS{};  // [point][face]
     std::array<std::array<int, max_face_cards>, 3> FACE_HKL{};            // [index][face]
     std::array<double, max_face_cards> FACE_DIST{};
@@ -142,6 +156,11 @@ struct DacRecord {
     // The file had a DAC PHIZERO card: a rotation below the editor's own
     // tolerance still goes back.
     bool PHIZERO_CARD = false;
+    // The file's own cell is off (DAC TYPE 0, or no DAC TYPE card): the
+    // gasket, medium and rotation it gives go back while the cell stays off,
+    // for the engine still shadows and absorbs by the first two and names the
+    // third. A cell the user switches off gives only the crystal's cards.
+    bool CARDS_WITHOUT_CELL = false;
     bool ABSPSI_ACTIVE = false;
     bool EPSILON_IDENTICAL = false;
     bool ABSPSI_IDENTICAL = false;
@@ -149,6 +168,22 @@ struct DacRecord {
     std::array<double, 2> ABSPSI_PAR{};
     std::array<std::array<double, max_psi_rows>, 3> PSIABS{};  // [psi | factor I | factor D][row]
 };
+
+// The chosen model's card goes into the held ones; a model chosen in its
+// place shows its own card where the record holds one, and otherwise the
+// card of the model before it with the word changed, as by hand.
+inline bool model_has_card(int choice) { return choice >= 2 && choice <= 6; }
+inline void hold_model_card(ExperimentRecord& r) {
+    if (model_has_card(r.MODEL_CHOICE))
+        r.MODEL_CARDS[r.MODEL_CHOICE] = {true, r.NGRID, r.IGRID, r.SPHERE_RADIUS};
+}
+inline void take_model_card(ExperimentRecord& r) {
+    if (!model_has_card(r.MODEL_CHOICE) || !r.MODEL_CARDS[r.MODEL_CHOICE].held) return;
+    const ModelCard& card = r.MODEL_CARDS[r.MODEL_CHOICE];
+    r.NGRID = card.NGRID;
+    r.IGRID = card.IGRID;
+    r.SPHERE_RADIUS = card.SPHERE_RADIUS;
+}
 
 // A crystal absorption coefficient within this of zero (mm-1) is none: no
 // KOLVEX MU card is written for it, and a file's card of it leaves the

@@ -55,21 +55,28 @@ bool z_and_formula_acceptable(Editor& ed, const ExperimentRecord& r) {
 }
 
 // A crystal that does not sit on an anvil leaves no anvil number and no
-// small-beam flag behind for the file's DAC section.
+// small-beam flag behind for the file's DAC section; a model other than the
+// small beam leaves no small-beam flag either.
 void forget_crystal_on_anvil(ExperimentRecord& r, DacRecord& dac) {
+    if (r.MODEL_CHOICE != model::small_beam) dac.SMALLBEAM = false;
     if (r.DAC_CRYSTAL_ACTIVE) return;
     r.DAC_CRYSTAL_ANVIL = 0;
     dac.SMALLBEAM = false;
 }
 
+bool takes_points(int choice) {
+    return choice == model::corners || choice == model::hkl || choice == model::three_points;
+}
+
 // Faces or corners that the chosen model takes none of (a sphere, the
 // filled gasket, the small beam, no crystal) stay held, so that a change to
 // a model that takes them shows them again. Save writes them for such a
-// model, and beside the sphere only those the file gave there: faces or
-// corners of another kind read from a page are no longer the file's.
+// model, and beside the sphere and the filled gasket, where they stay in a
+// file edited by hand, as the kind of the model they were chosen with
+// (POINTS_BESIDE_MODEL, set when the model is changed).
 void keep_unused_points(const ExperimentRecord& was, ExperimentRecord& r) {
-    if (r.MODEL_CHOICE == model::corners || r.MODEL_CHOICE == model::hkl || r.MODEL_CHOICE == model::three_points) {
-        if (r.MODEL_CHOICE != r.POINTS_BESIDE_SPHERE) r.POINTS_BESIDE_SPHERE = 0;
+    if (takes_points(r.MODEL_CHOICE)) {
+        if (r.MODEL_CHOICE != r.POINTS_BESIDE_MODEL) r.POINTS_BESIDE_MODEL = 0;
         return;
     }
     r.NFACE_CARDS = was.NFACE_CARDS;
@@ -107,10 +114,19 @@ void CRYSTAL_CHANGED(Editor& ed) {
         case f::active: SET_MODEL_PAGE(ed, ed.kit.get_check(d, f::active) ? 1 : 0); break;
         case f::formula_radio: show_formula_or_mu(ed, false); break;
         case f::mu_radio: show_formula_or_mu(ed, true); break;
-        case f::model:
-            ed.EXPERIMENT_RECORD.MODEL_CHOICE = ed.kit.get_option(d, f::model);
+        case f::model: {
+            ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+            hold_the_card_shown(ed);
+            const int left = r.MODEL_CHOICE;
+            r.MODEL_CHOICE = ed.kit.get_option(d, f::model);
+            // The faces or corners of the model left stay beside one that takes none.
+            const bool of_the_model_left = r.POINTS_BESIDE_MODEL == 0 || r.POINTS_BESIDE_MODEL == left;
+            if (!takes_points(r.MODEL_CHOICE) && takes_points(left) && r.NFACE_CARDS > 0 && of_the_model_left)
+                r.POINTS_BESIDE_MODEL = left;
+            take_model_card(r);
             show_model(ed, false);
             break;
+        }
         default: break;
     }
     ed.state.FILE_MODIFIED = true;
@@ -134,7 +150,15 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     const bool model_without_mu = was.CRYSTAL_ACTIVE && was.MODEL_CHOICE != 0 && TRIM_BLANKS(was.CONTENTS).empty() &&
                                   !(std::abs(was.MU) > no_crystal_mu);
     const bool accepted = [&] {
-        if (!ed.kit.get_check(d, f::active)) return true;
+        if (!ed.kit.get_check(d, f::active)) {
+            // Absorption off: the coefficient and model stay held, to show
+            // when it is ticked again; Save writes a model the user had on.
+            r = was;
+            r.MODEL_WITHOUT_ABSORPTION = was.CRYSTAL_ACTIVE || was.MODEL_WITHOUT_ABSORPTION;
+            r.CRYSTAL_ACTIVE = false;
+            return true;
+        }
+        r.MODEL_WITHOUT_ABSORPTION = false;
         if (ed.kit.get_radio(d, f::formula_radio) == 1) {
             r.CONTENTS = ed.kit.get_text(d, f::formula).substr(0, contents_length);
             r.Z_UNITS = static_cast<int>(std::clamp<long long>(ed.kit.get_integer(d, f::z), -1, largest_z + 1));
@@ -165,10 +189,14 @@ void GET_CRYSTAL_TAB(Editor& ed) {
     remember_check(ed, CheckedPage::CrystalModel, !accepted);
     if (!accepted) return;
     keep_unused_points(was, r);
+    // The filled gasket's page takes no offset: the file's ORIGIN card stays,
+    // for the engine shifts the crystal that fills the hole by it too.
+    if (r.MODEL_CHOICE == model::filled_gasket) r.MODEL_ORIGIN = was.MODEL_ORIGIN;
     // Faces by three points and the filled gasket have no page for a crystal
-    // on an anvil: a DAC CRYSTAL card that the file gave with them stays (the
-    // engine prints it, or warns that it ignores it).
-    if (r.MODEL_CHOICE != 0 && r.MODEL_CHOICE == was.DAC_CRYSTAL_WITH_MODEL && was.DAC_CRYSTAL_ACTIVE) {
+    // on an anvil: the DAC CRYSTAL card held stays with them (the engine
+    // prints it, or warns that it ignores it).
+    if ((r.MODEL_CHOICE == model::three_points || r.MODEL_CHOICE == model::filled_gasket) &&
+        was.DAC_CRYSTAL_ACTIVE) {
         r.DAC_CRYSTAL_ACTIVE = true;
         r.DAC_CRYSTAL_ANVIL = was.DAC_CRYSTAL_ANVIL;
         r.DAC_CRYSTAL_THICKNESS = was.DAC_CRYSTAL_THICKNESS;
@@ -194,6 +222,8 @@ void RESET_CRYSTAL_TAB(Editor& ed) {
     ed.kit.set_tab_enabled(dlg::main, main_dialog::tab_control, dlg::dac, true);
 }
 
+// The page shows what the record holds whether crystal absorption is on or
+// off: ticking "Active" shows the coefficient and model held.
 void PUT_CRYSTAL_TAB(Editor& ed) {
     ExperimentRecord& r = ed.EXPERIMENT_RECORD;
     ed.state.EDIT_ERROR = edit_error::none;
@@ -201,18 +231,20 @@ void PUT_CRYSTAL_TAB(Editor& ed) {
     remember_check(ed, CheckedPage::CrystalModel, false);
     for (int id : {f::formula, f::mu, f::z}) ed.kit.report_edits(d, id);
 
-    if (!r.CRYSTAL_ACTIVE) {
-        ed.kit.put_check(d, f::active, false);
-        SET_MODEL_PAGE(ed, 0);
-        return;
-    }
-    SET_MODEL_PAGE(ed, 1);
-    ed.kit.put_check(d, f::active, true);
+    ed.kit.put_check(d, f::active, r.CRYSTAL_ACTIVE);
+    SET_MODEL_PAGE(ed, r.CRYSTAL_ACTIVE ? 1 : 0);
     if (r.MU_GIVEN) {
         ed.kit.put_real(d, f::mu, r.MU);
     } else {
         ed.kit.put_text(d, f::formula, without_trailing_blanks(r.CONTENTS));
         ed.kit.put_integer(d, f::z, r.Z_UNITS);
+    }
+    if (!r.CRYSTAL_ACTIVE) {
+        if (r.MODEL_CHOICE < model::small_beam || r.MODEL_CHOICE > model::sphere) return;
+        ed.kit.put_option(d, f::model, r.MODEL_CHOICE);
+        show_model(ed, true);
+        SET_MODEL_PAGE(ed, 0);
+        return;
     }
     if (r.MODEL_CHOICE <= 0) r.MODEL_CHOICE = default_model;
     ed.kit.put_option(d, f::model, r.MODEL_CHOICE);

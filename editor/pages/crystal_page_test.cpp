@@ -1,6 +1,11 @@
 // The Crystal Model page driven as a user drives it: the absorption
 // coefficient or formula, every model's sub-page with its check, and the
 // crystal on an anvil with the small-beam combinations.
+#include <algorithm>
+#include <string>
+
+#include "expfile/experiment_text.h"
+#include "pages/crystal_sub_pages.h"
 #include "pages/page_test_fixture.h"
 
 namespace kolvex::gui::testing {
@@ -242,15 +247,22 @@ TEST_F(CrystalPage, UntickingCrystalOnDacClearsTheAnvilNumber) {
     EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, 0);
 }
 
-TEST_F(CrystalPage, AModelWithoutAnAnvilClearsTheAnvilAndTheSmallBeam) {
+// The filled gasket has no page for a crystal on an anvil: the one held
+// stays, as it stays in a file edited by hand; the small beam goes.
+TEST_F(CrystalPage, AModelWithoutAnAnvilPageKeepsTheAnvilHeldAndClearsTheSmallBeam) {
     open_crystal_page();
     ed.DAC_RECORD.SMALLBEAM = true;
+    const ExperimentRecord before = ed.EXPERIMENT_RECORD;
+    ASSERT_TRUE(before.DAC_CRYSTAL_ACTIVE);
     choose_model(5);
     GET_CRYSTAL_TAB(ed);
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
-    EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, 0);
+    EXPECT_TRUE(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE);
+    EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ANVIL, before.DAC_CRYSTAL_ANVIL);
+    EXPECT_EQ(ed.EXPERIMENT_RECORD.DAC_CRYSTAL_THICKNESS, before.DAC_CRYSTAL_THICKNESS);
     EXPECT_FALSE(ed.DAC_RECORD.SMALLBEAM);
-    EXPECT_EQ(ed.EXPERIMENT_RECORD.MODEL_ORIGIN, (std::array<double, 3>{0.0, 0.0, 0.0}));
+    // the page takes no offset: the record's stays, to shift the crystal that fills the hole
+    EXPECT_EQ(ed.EXPERIMENT_RECORD.MODEL_ORIGIN, before.MODEL_ORIGIN);
 }
 
 TEST_F(CrystalPage, SmallBeamCombinations) {
@@ -321,7 +333,7 @@ TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
     ExperimentRecord& r = ed.EXPERIMENT_RECORD;
     r.MODEL_CHOICE = 6;
     r.SPHERE_RADIUS = 40.0;
-    r.POINTS_BESIDE_SPHERE = 2;
+    r.POINTS_BESIDE_MODEL = 2;
     const ExperimentRecord before = r;
     fill_pages();
     go_to(crystal);
@@ -330,7 +342,7 @@ TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
     EXPECT_EQ(r.FACE_POINTS, before.FACE_POINTS);
-    EXPECT_EQ(r.POINTS_BESIDE_SPHERE, 2);
+    EXPECT_EQ(r.POINTS_BESIDE_MODEL, 2);
 
     choose_model(3);
     EXPECT_FALSE(kit.grid_cell_has_value(dlg::faces_hkl, 1054, 4, 1));
@@ -340,7 +352,71 @@ TEST_F(CrystalPage, CornersBesideASphereStayAndShowOnTheCornerModel) {
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_EQ(r.MODEL_CHOICE, 2);
     EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
-    EXPECT_EQ(r.POINTS_BESIDE_SPHERE, 2);
+    EXPECT_EQ(r.POINTS_BESIDE_MODEL, 2);
+}
+
+// Each model shows the MODEL card held for it (the file's, or the one its
+// page last gave); a model without one keeps the grid of the model before it,
+// as a file edited by hand at the card's word would.
+TEST_F(CrystalPage, EachModelShowsItsOwnCard) {
+    fill_sample_experiment(ed);
+    ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    r.MODEL_CARDS[model::sphere] = {true, {2, 2, 2}, 0, 45.0};
+    r.MODEL_CARDS[model::filled_gasket] = {true, {1, 2, 3}, 0, 0.0};
+    const ExperimentRecord before = r;
+    fill_pages();
+    go_to(crystal);
+    choose_model(6);
+    EXPECT_EQ(kit.get_option(dlg::sphere, 1092), 3);
+    EXPECT_EQ(kit.get_text(dlg::sphere, 1053), "45.00");
+    choose_model(5);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(kit.get_option(dlg::filled_gasket, 1092 + k), k + 2);
+    choose_model(2);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(kit.get_option(dlg::corners, 1092 + k), before.NGRID[k] + 1);
+    EXPECT_TRUE(kit.get_check(dlg::corners, 1091));
+    choose_model(3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(kit.get_option(dlg::faces_hkl, 1092 + k), before.NGRID[k] + 1);
+    // what the user chose on a model's page stays with that model
+    choose_model(6);
+    kit.user_choose(dlg::sphere, 1092, 5);
+    kit.user_type(dlg::sphere, 1053, "50");
+    pump();
+    choose_model(5);
+    choose_model(6);
+    EXPECT_EQ(kit.get_option(dlg::sphere, 1092), 5);
+    EXPECT_EQ(kit.get_text(dlg::sphere, 1053), "50.00");
+}
+
+// Crystal absorption switched off keeps the coefficient and the model held:
+// Save leaves out the formula and keeps the model, whose shape the gasket
+// still shadows; ticked again, the page reads as before.
+TEST_F(CrystalPage, AbsorptionSwitchedOffKeepsTheModel) {
+    open_crystal_page();
+    const ExperimentRecord before = ed.EXPERIMENT_RECORD;
+    kit.user_click(crystal, 1087);
+    pump();
+    GET_CRYSTAL_TAB(ed);
+    const ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_FALSE(r.CRYSTAL_ACTIVE);
+    EXPECT_TRUE(r.MODEL_WITHOUT_ABSORPTION);
+    EXPECT_EQ(r.MODEL_CHOICE, before.MODEL_CHOICE);
+    EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
+    EXPECT_TRUE(r.DAC_CRYSTAL_ACTIVE);
+    const auto lines = expfile::experiment_lines({"", r, ed.DAC_RECORD}).lines;
+    const auto holds = [&lines](const std::string& card) {
+        return std::any_of(lines.begin(), lines.end(), [&card](const std::string& l) { return l.starts_with(card); });
+    };
+    EXPECT_TRUE(holds("KOLVEX MODEL XYZCORNER") && holds("KOLVEX CORNER"));
+    EXPECT_FALSE(holds("CONTENTS") || holds("KOLVEX MU"));
+
+    kit.user_click(crystal, 1087);
+    pump();
+    GET_CRYSTAL_TAB(ed);
+    EXPECT_TRUE(r.CRYSTAL_ACTIVE);
+    EXPECT_FALSE(r.MODEL_WITHOUT_ABSORPTION);
+    EXPECT_EQ(r.CONTENTS, before.CONTENTS);
+    EXPECT_EQ(r.NFACE_CARDS, before.NFACE_CARDS);
 }
 
 TEST_F(CrystalPage, SubPageEditsMarkTheExperimentModified) {

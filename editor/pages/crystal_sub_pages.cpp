@@ -112,6 +112,18 @@ void fill_sub_page(Editor& ed, int page) {
 
 // --- reads -------------------------------------------------------------------------------
 
+// The sub-page of a model that has a MODEL card, 0 for another.
+int model_page(int choice) {
+    switch (choice) {
+        case model::corners: return dlg::corners;
+        case model::hkl: return dlg::faces_hkl;
+        case model::three_points: return dlg::faces_xyz;
+        case model::filled_gasket: return dlg::filled_gasket;
+        case model::sphere: return dlg::sphere;
+        default: return 0;
+    }
+}
+
 void get_grid_settings(Editor& ed, int page, ExperimentRecord& r, int axes) {
     for (int k = 0; k < axes; ++k) r.NGRID[k] = std::max(0, ed.kit.get_option(page, f::grid_points[k]) - 1);
     // A listing that the file asked for in part (limits or coordinates alone) stays as it was.
@@ -325,7 +337,9 @@ void show_model(Editor& ed, bool whole_page_fill) {
         const int shown = show_model_pages(ed, choice);
         set_sub_page_fields(ed, shown, ed.kit.get_check(dlg::crystal_model, f::crystal_active));
         fill_sub_page(ed, shown);
-        if (whole_page_fill && (choice == model::corners || choice == model::hkl) && r.DAC_CRYSTAL_ACTIVE)
+        // The crystal on an anvil that the record holds shows beside the
+        // faces or corners, also for a model chosen in place of another.
+        if ((choice == model::corners || choice == model::hkl) && (r.DAC_CRYSTAL_ACTIVE || !whole_page_fill))
             PUT_DAC_CRYSTAL_PAGE(ed);
     }
     // A sphere sits in no cell.
@@ -344,6 +358,19 @@ bool get_model_page(Editor& ed, ExperimentRecord& r, DacRecord& dac) {
         default: return true;
     }
     return ok && check_small_beam(ed, r, dac);
+}
+
+void hold_the_card_shown(Editor& ed) {
+    ExperimentRecord& r = ed.EXPERIMENT_RECORD;
+    const int page = model_page(r.MODEL_CHOICE);
+    if (page == 0) return;
+    get_grid_settings(ed, page, r, page == dlg::sphere ? 1 : 3);
+    if (page == dlg::sphere) {
+        ed.kit.take_error();
+        const double radius = ed.kit.get_real(page, f::radius);
+        if (ed.kit.take_error() == KitError::None) r.SPHERE_RADIUS = radius;
+    }
+    hold_model_card(r);
 }
 
 void DAC_CRYSTAL_CHANGED(Editor& ed) {
@@ -382,6 +409,11 @@ void PUT_DAC_CRYSTAL_PAGE(Editor& ed) {
         ed.kit.put_check(page, f::on_anvil, true);
         if (r.DAC_CRYSTAL_ANVIL == 1 || r.DAC_CRYSTAL_ANVIL == 2) ed.kit.put_option(page, f::anvil, r.DAC_CRYSTAL_ANVIL);
         ed.kit.put_real(page, f::thickness, r.DAC_CRYSTAL_THICKNESS);
+        // The ticked box's anvil and thickness are the user's to change while the page is live.
+        const FieldState s = ed.kit.get_check(dlg::crystal_model, f::crystal_active) ? FieldState::Enabled
+                                                                                      : FieldState::Disabled;
+        ed.kit.set_field_state(page, f::anvil, s);
+        ed.kit.set_field_state(page, f::thickness, s);
     } else {
         // The box shows the record: a crystal not on an anvil leaves it cleared,
         // so that the next check does not take a stale tick.

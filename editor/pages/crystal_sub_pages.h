@@ -29,6 +29,10 @@ void reset_model_pages(Editor& ed, int model_choice);
 // crystal sits on an anvil.
 void show_model(Editor& ed, bool whole_page_fill);
 
+// The grid, listing and radius that the chosen model's sub-page shows go
+// into the MODEL card held for it, before another model is chosen.
+void hold_the_card_shown(Editor& ed);
+
 // Reads the model's sub-page (and for models on an anvil the small-beam
 // page) into the records; false after the error box.
 bool get_model_page(Editor& ed, ExperimentRecord& r, DacRecord& dac);

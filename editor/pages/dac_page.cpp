@@ -141,8 +141,12 @@ bool read_opening(Editor& ed, DacRecord& r) {
         r.OPEN_ANGLE[1] = r.OPEN_ANGLE[0];
         return true;
     }
-    return read_fields<1>(ed, {f::open_out}, {&r.OPEN_ANGLE[1]},
-                          "Value for Diffracted-beam side for Opening angle was undefined!");
+    if (!read_fields<1>(ed, {f::open_out}, {&r.OPEN_ANGLE[1]},
+                        "Value for Diffracted-beam side for Opening angle was undefined!"))
+        return false;
+    // The engine opens the diffracted side as wide as the incident side for an angle it takes for none.
+    if (r.OPEN_ANGLE[1] < rec::no_second_opening) r.OPEN_ANGLE[1] = r.OPEN_ANGLE[0];
+    return true;
 }
 
 // The page's reads for an active cell; false after the error box.
@@ -222,10 +226,12 @@ void show_the_engines_value(Editor& ed, int id, double value) {
     if (ed.kit.take_error() != KitError::None || shown != value) ed.kit.put_real(d, id, value);
 }
 
-// The anvils and plates as the engine will take them from what was typed.
+// The anvils, plates and openings as the engine will take them from what was typed.
 void show_the_engines_pairs(Editor& ed) {
     const DacRecord& r = ed.DAC_RECORD;
-    if (!r.DAC_ACTIVE || r.DAC_TYPE_CHOICE != general) return;
+    if (!r.DAC_ACTIVE) return;
+    show_the_engines_value(ed, f::open_out, r.OPEN_ANGLE[1]);
+    if (r.DAC_TYPE_CHOICE != general) return;
     // [thickness | coefficient][side], as the record holds them
     using Fields = std::array<std::array<int, 2>, 2>;
     const Fields anvil = {{{f::anvil_in_t, f::anvil_out_t}, {f::anvil_in_mu, f::anvil_out_mu}}};
@@ -236,6 +242,27 @@ void show_the_engines_pairs(Editor& ed) {
             if (r.PLATES_ACTIVE) show_the_engines_value(ed, plate[k][side], r.PLATE[k][side]);
         }
     }
+}
+
+// The type, rotation, openings, gasket and medium as the record holds them,
+// whatever the state of the cell; the field states are the caller's.
+void put_held_cell(Editor& ed, const DacRecord& r) {
+    ed.kit.put_option(d, f::type, r.DAC_TYPE_CHOICE == user_curve ? user_curve : general);
+    ed.kit.put_real(d, f::phizero, r.PHIZERO);
+    ed.kit.report_edits(d, f::open_in);
+    ed.kit.report_edits(d, f::open_out);
+    ed.kit.put_check(d, f::open_identical, r.OPEN_IDENTICAL);
+    ed.kit.put_real(d, f::open_in, r.OPEN_ANGLE[0]);
+    ed.kit.put_real(d, f::open_out, r.OPEN_ANGLE[1]);
+    for (int id : {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}) ed.kit.report_edits(d, id);
+    ed.kit.put_check(d, f::gasket_active, r.GASKET_ACTIVE);
+    ed.kit.put_real(d, f::gasket_t, r.GASKET_THICKNESS);
+    ed.kit.put_real(d, f::gasket_radius, r.GASKET_RADIUS);
+    ed.kit.put_real(d, f::gasket_mu, r.GASKET_MU);
+    ed.kit.put_real(d, f::gasket_fraction, r.GASKET_FRACTION);
+    ed.kit.report_edits(d, f::medium_mu);
+    ed.kit.put_check(d, f::medium_active, r.MEDIUM_ACTIVE);
+    ed.kit.put_real(d, f::medium_mu, r.MUMEDIA);
 }
 
 }  // namespace
@@ -331,13 +358,9 @@ void GET_DAC_TAB(Editor& ed) {
     DacRecord r = ed.DAC_RECORD;
     r.DAC_ACTIVE = ticked(ed, f::active);
 
-    // A cell the user switches off takes its medium along, and its gasket
-    // unless the crystal sits on an anvil; a file's own DAC TYPE 0 keeps them.
-    if (!r.DAC_ACTIVE && ed.DAC_RECORD.DAC_ACTIVE) {
-        r.MEDIUM_ACTIVE = false;
-        r.PHIZERO_CARD = false;
-        if (!ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) r.GASKET_ACTIVE = false;
-    }
+    // A cell switched off keeps all it holds; Save then writes only the
+    // crystal's cards, and those of a file whose own cell was off
+    // (CARDS_WITHOUT_CELL). Ticking "Active" again shows them all.
     bool accepted = true;
     if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::sphere) {
         // A sphere sits in no cell: the cell's correction stays off.
@@ -356,6 +379,9 @@ void GET_DAC_TAB(Editor& ed) {
     show_the_engines_pairs(ed);
 }
 
+// Every field shows what the record holds, whether the cell is on or off and
+// whatever its type: ticking "Active" or choosing a type shows the cards the
+// file gave for it.
 void PUT_DAC_TAB(Editor& ed) {
     DacRecord& r = ed.DAC_RECORD;
     ed.state.EDIT_ERROR = edit_error::none;
@@ -367,39 +393,23 @@ void PUT_DAC_TAB(Editor& ed) {
     for (int id : f::coefficients) ed.kit.report_edits(d, id);
     follow_the_anode(ed.EXPERIMENT_RECORD, r);
     show_anode_coefficients(ed);
-
-    auto put_gasket = [&] {
-        for (int id : {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}) ed.kit.report_edits(d, id);
-        ed.kit.put_check(d, f::gasket_active, r.GASKET_ACTIVE);
-        set(ed, {f::gasket_active, f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, r.GASKET_ACTIVE);
-        set(ed, {f::gasket_active}, true);
-        ed.kit.put_real(d, f::gasket_t, r.GASKET_THICKNESS);
-        ed.kit.put_real(d, f::gasket_radius, r.GASKET_RADIUS);
-        ed.kit.put_real(d, f::gasket_mu, r.GASKET_MU);
-        ed.kit.put_real(d, f::gasket_fraction, r.GASKET_FRACTION);
-    };
-
     put_anvils_and_plates(ed, r);
+    put_held_cell(ed, r);
 
     if (!r.DAC_ACTIVE) {
         if (ed.EXPERIMENT_RECORD.DAC_CRYSTAL_ACTIVE) {
             // The page shows the gasket that a crystal on an anvil needs; the
             // record keeps whether the file gave one.
-            const bool given = r.GASKET_ACTIVE;
-            r.GASKET_ACTIVE = true;
-            put_gasket();
-            r.GASKET_ACTIVE = given;
+            ed.kit.put_check(d, f::gasket_active, true);
+            set(ed, {f::gasket_active, f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, true);
         }
         return;
     }
     SET_DAC_FIELD_STATES(ed, 1);
-    ed.kit.put_option(d, f::type, r.DAC_TYPE_CHOICE);
     if (r.DAC_TYPE_CHOICE == user_curve) {
         opening_layout(ed);
         set(ed, {f::psi_button}, true);
     }
-    ed.kit.put_real(d, f::phizero, r.PHIZERO);
-
     set(ed, {f::anvil_out_t, f::anvil_out_mu}, !r.ANVILS_IDENTICAL);
     const std::initializer_list<int> plate_fields = {f::plates_active, f::plate_in_t, f::plate_in_mu,
                                                      f::plates_identical, f::plate_out_t, f::plate_out_mu};
@@ -415,25 +425,12 @@ void PUT_DAC_TAB(Editor& ed) {
         set(ed, {f::anvil_in_t, f::anvil_in_mu, f::anvils_identical, f::anvil_out_t, f::anvil_out_mu}, false);
         set(ed, plate_fields, false);
     }
-
-    ed.kit.report_edits(d, f::open_in);
-    ed.kit.report_edits(d, f::open_out);
-    ed.kit.put_check(d, f::open_identical, r.OPEN_IDENTICAL);
     set(ed, {f::open_out}, !r.OPEN_IDENTICAL);
-    ed.kit.put_real(d, f::open_in, r.OPEN_ANGLE[0]);
-    ed.kit.put_real(d, f::open_out, r.OPEN_ANGLE[1]);
-
-    put_gasket();
-
-    ed.kit.report_edits(d, f::medium_mu);
-    if (ed.EXPERIMENT_RECORD.MODEL_CHOICE == model::filled_gasket) {
-        set(ed, {f::medium_active, f::medium_mu}, false);
-        return;
-    }
-    ed.kit.put_check(d, f::medium_active, r.MEDIUM_ACTIVE);
-    set(ed, {f::medium_active}, true);
-    set(ed, {f::medium_mu}, r.MEDIUM_ACTIVE);
-    ed.kit.put_real(d, f::medium_mu, r.MUMEDIA);
+    set(ed, {f::gasket_t, f::gasket_radius, f::gasket_mu, f::gasket_fraction}, r.GASKET_ACTIVE);
+    // The filled gasket replaces the medium by its own model.
+    const bool medium = ed.EXPERIMENT_RECORD.MODEL_CHOICE != model::filled_gasket;
+    set(ed, {f::medium_active}, medium);
+    set(ed, {f::medium_mu}, medium && r.MEDIUM_ACTIVE);
 }
 
 }  // namespace kolvex::gui

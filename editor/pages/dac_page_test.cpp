@@ -1,6 +1,10 @@
 // The DAC page and the PSI-curve dialog driven as a user drives them: the
 // layouts of the two cell types, identical sides, the checks with their
 // boxes, and the dialog's own loop with OK and Cancel.
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "expfile/experiment_text.h"
 #include "pages/page_test_fixture.h"
 
@@ -75,14 +79,73 @@ TEST_F(DacPage, NewCellStartsFromTheEnginesOpeningAngle) {
 
 // Switching the cell off drops its medium; the gasket stays only for a
 // crystal on an anvil, which the file's DAC section still carries.
-TEST_F(DacPage, CellSwitchedOffTakesItsMediumAlong) {
+// A cell switched off keeps all it holds, and Save writes only the crystal's
+// cards; ticked again, the page shows the cell as it was.
+TEST_F(DacPage, CellSwitchedOffHoldsItsCardsAndSavesOnlyTheCrystals) {
     open_dac_page();
+    const DacRecord before = ed.DAC_RECORD;
+    ASSERT_TRUE(before.MEDIUM_ACTIVE);
     click(1095);
     GET_DAC_TAB(ed);
     EXPECT_EQ(ed.state.EDIT_ERROR, 0);
     EXPECT_FALSE(ed.DAC_RECORD.DAC_ACTIVE);
-    EXPECT_FALSE(ed.DAC_RECORD.MEDIUM_ACTIVE);
+    EXPECT_TRUE(ed.DAC_RECORD.MEDIUM_ACTIVE);
     EXPECT_TRUE(ed.DAC_RECORD.GASKET_ACTIVE);   // the sample's crystal sits on anvil 2
+    const auto lines = expfile::experiment_lines({"", ed.EXPERIMENT_RECORD, ed.DAC_RECORD}).lines;
+    const auto holds = [&lines](const std::string& card) {
+        return std::any_of(lines.begin(), lines.end(), [&card](const std::string& l) { return l.starts_with(card); });
+    };
+    EXPECT_TRUE(holds("DAC CRYSTAL") && holds("DAC GASKET"));
+    EXPECT_FALSE(holds("DAC MUMEDIA") || holds("DAC OPEN") || holds("DAC TYPE"));
+
+    click(1095);
+    EXPECT_TRUE(kit.get_check(dac, 1065));
+    EXPECT_EQ(kit.field_state(dac, 1034), FieldState::Enabled);
+    GET_DAC_TAB(ed);
+    EXPECT_TRUE(ed.DAC_RECORD.DAC_ACTIVE);
+    EXPECT_TRUE(ed.DAC_RECORD.MEDIUM_ACTIVE);
+    EXPECT_DOUBLE_EQ(ed.DAC_RECORD.MUMEDIA, before.MUMEDIA);
+    EXPECT_EQ(ed.DAC_RECORD.OPEN_ANGLE, before.OPEN_ANGLE);
+}
+
+// A file whose own cell is off (DAC TYPE 0) holds its openings, gasket and
+// medium: ticking "Active" shows them, not the page's defaults.
+TEST_F(DacPage, TickingTheCellOfATypeZeroFileShowsItsOwnCards) {
+    fill_sample_experiment(ed);
+    DacRecord& r = ed.DAC_RECORD;
+    r.DAC_ACTIVE = false;
+    r.DAC_TYPE_CHOICE = 0;
+    r.CARDS_WITHOUT_CELL = true;
+    r.OPEN_ANGLE = {42.0, 42.0};
+    r.OPEN_IDENTICAL = true;
+    r.MEDIUM_ACTIVE = true;
+    r.MUMEDIA = 0.1;
+    fill_pages();
+    go_to(dac);
+    click(1095);
+    EXPECT_EQ(kit.get_text(dac, 1060), "42.00");
+    EXPECT_TRUE(kit.get_check(dac, 1065));
+    EXPECT_EQ(kit.get_option(dac, 1020), 1);
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(r.OPEN_ANGLE, (std::array<double, 2>{42.0, 42.0}));
+    EXPECT_TRUE(r.MEDIUM_ACTIVE);
+    EXPECT_DOUBLE_EQ(r.MUMEDIA, 0.1);
+    EXPECT_EQ(r.DAC_TYPE_CHOICE, 1);
+}
+
+// A second opening below the engine's threshold is none: the engine opens
+// that side as wide as the first, and the page shows it so.
+TEST_F(DacPage, ASecondOpeningBelowOneDegreeShowsAsTheFirst) {
+    open_dac_page();
+    if (kit.get_check(dac, 1098)) click(1098);
+    kit.user_type(dac, 1060, "42");
+    kit.user_type(dac, 1061, "0.5");
+    pump();
+    GET_DAC_TAB(ed);
+    EXPECT_EQ(ed.state.EDIT_ERROR, 0);
+    EXPECT_EQ(ed.DAC_RECORD.OPEN_ANGLE, (std::array<double, 2>{42.0, 42.0}));
+    EXPECT_EQ(kit.get_text(dac, 1061), "42.00");
 }
 
 TEST_F(DacPage, IdenticalAnvilsCopyAndLockTheDiffractedSide) {

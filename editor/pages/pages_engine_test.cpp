@@ -46,7 +46,9 @@ TEST_F(PagesToEngine, UntickingCrystalOnDacLeavesNoDacCrystalCard) {
     EXPECT_EQ(text.find("DAC CRYSTAL"), std::string::npos);
 }
 
-TEST_F(PagesToEngine, AModelWithoutAnAnvilLeavesNeitherDacCrystalNorSmallBeam) {
+// The crystal on its anvil stays with the filled gasket, which has no page
+// for it; the small beam goes with its model.
+TEST_F(PagesToEngine, AModelWithoutAnAnvilPageKeepsTheDacCrystalButNotTheSmallBeam) {
     open_crystal_page();
     kit.user_choose(dlg::crystal_model, 1123, 1);  // small beam first
     pump();
@@ -58,7 +60,7 @@ TEST_F(PagesToEngine, AModelWithoutAnAnvilLeavesNeitherDacCrystalNorSmallBeam) {
     pump();
     const auto& e = checked_and_read().e;
     EXPECT_EQ(e.dac.SMALLBEAM, 0);
-    EXPECT_EQ(e.dac.DAC_CRYSTAL_ANVIL, 0);
+    EXPECT_EQ(e.dac.DAC_CRYSTAL_ANVIL, 2);  // the sample's anvil
     EXPECT_EQ(e.model.MODEL_TYPE, 5);
 }
 

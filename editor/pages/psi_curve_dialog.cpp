@@ -77,16 +77,15 @@ void field_changed(Editor& ed, int field) {
 
 // Reads the dialog into a copy of the record; the copy replaces the record only
 // when the whole dialog is accepted, so a refused OK loses nothing stored.
+// The curve or the table, whichever is not chosen, stays as held: choosing
+// it again shows it, and Save writes the table only while it is chosen.
 bool read(Editor& ed) {
     ed.state.EDIT_ERROR = edit_error::none;
     DacRecord r = ed.DAC_RECORD;
-    r.ABSPSI_ACTIVE = r.EPSILON_IDENTICAL = r.ABSPSI_IDENTICAL = false;
-    r.ABSPSI_PAR = {0.0, 0.0};
-    r.NPSI = 0;
-    r.PSIABS = {};
     r.ABSPSI_ACTIVE = ed.kit.get_check(d, f::table_active);
 
     if (!r.ABSPSI_ACTIVE) {
+        r.ABSPSI_PAR = {0.0, 0.0};
         r.EPSILON_IDENTICAL = ed.kit.get_check(d, f::epsilon_identical);
         ed.kit.take_error();
         r.ABSPSI_PAR[0] = ed.kit.get_real(d, f::epsilon_in);
@@ -96,6 +95,8 @@ bool read(Editor& ed) {
             return false;
         }
     } else {
+        r.NPSI = 0;
+        r.PSIABS = {};
         r.ABSPSI_IDENTICAL = ed.kit.get_check(d, f::table_identical);
         const int columns = r.ABSPSI_IDENTICAL ? 2 : 3;
         // Rows with an empty or unreadable cell are skipped; the kept rows close up.

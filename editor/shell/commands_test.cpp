@@ -154,6 +154,8 @@ TEST_F(Commands, MenuStatesAfterEachCommand) {
         }
         command(s.command);
         EXPECT_EQ(menu(), s.expected) << s.what;
+        // Save As has an experiment to write exactly when Close has one to close
+        EXPECT_EQ(kit.command_enabled(cmd::save_as), s.expected[1] == 1) << s.what;
     }
     // Boxes may show: the importers' notes on what the files lack.
 }
@@ -250,6 +252,7 @@ TEST_F(Commands, CloseHidesTheExperimentAndBlanksTheStatus) {
     EXPECT_EQ(kit.field_state(dlg::main, main_dialog::picture), FieldState::Enabled);
     EXPECT_EQ(kit.status[2], " ");
     EXPECT_EQ(kit.file_requests.size(), 1u);
+    EXPECT_FALSE(kit.command_enabled(cmd::save_as));  // the closed experiment is not written again
 }
 
 TEST_F(Commands, PrintWritesThenPrintsTheCurrentFileOnly) {

@@ -15,6 +15,10 @@ static_assert(help_button == help_request_button, "the help request is push butt
 void SET_MENU_STATES(Editor& ed, const MenuStateTable& table) {
     for (std::size_t k = 0; k < MENU_ITEMS.size(); ++k)
         if (table[k] != -1) ed.kit.set_command_enabled(MENU_ITEMS[k], table[k] == 1);
+    // Save As has an experiment to write exactly when Close has one to close.
+    constexpr std::size_t close_entry = 1;
+    static_assert(MENU_ITEMS[close_entry] == cmd::close);
+    if (table[close_entry] != -1) ed.kit.set_command_enabled(cmd::save_as, table[close_entry] == 1);
 }
 
 void EVENT_LOOP(Editor& ed) {

@@ -120,10 +120,11 @@ TEST_F(Shell, FirstLookShowsThePictureAndOnlyNewOpenRunEnabled) {
     EXPECT_EQ(kit.field_state(dlg::main, main_dialog::tab_control), FieldState::Hidden);
     EXPECT_EQ(kit.field_state(dlg::main, main_dialog::picture), FieldState::Enabled);
 
-    for (int on : {cmd::new_file, cmd::open, cmd::run, cmd::save_as, cmd::import_rigaku, cmd::import_bruker,
-                   cmd::import_varn, cmd::exit, cmd::help, cmd::about})
+    for (int on : {cmd::new_file, cmd::open, cmd::run, cmd::import_rigaku, cmd::import_bruker, cmd::import_varn,
+                   cmd::exit, cmd::help, cmd::about})
         EXPECT_TRUE(kit.command_enabled(on)) << on;
-    for (int off : {cmd::close, cmd::save, cmd::print, cmd::view_files})
+    // no experiment to save as yet
+    for (int off : {cmd::close, cmd::save, cmd::save_as, cmd::print, cmd::view_files})
         EXPECT_FALSE(kit.command_enabled(off)) << off;
     kit.user_command(cmd::save);
     EXPECT_THROW(EVENT_LOOP(ed), ScriptError);  // no user can choose a disabled command
@@ -148,13 +149,16 @@ TEST_F(Shell, MenuStateTablesSwitchTheirCommandsAndLeaveTheRest) {
     for (const Case& c : cases) {
         for (bool from_on : {true, false}) {
             for (int id : all) kit.set_command_enabled(id, from_on);
+            kit.set_command_enabled(save_as, from_on);
             SET_MENU_STATES(ed, menu_state_table(c.table));
             const auto& expected = from_on ? c.from_on : c.from_off;
             for (int id : all) {
                 const bool on = std::find(expected.begin(), expected.end(), id) != expected.end();
                 EXPECT_EQ(kit.command_enabled(id), on) << "table " << c.table << " command " << id;
             }
-            EXPECT_TRUE(kit.command_enabled(save_as));  // in no table
+            // in no table: Save As follows Close, and a table that leaves Close leaves it too
+            const bool with_close = std::find(expected.begin(), expected.end(), close) != expected.end();
+            EXPECT_EQ(kit.command_enabled(save_as), c.table == 5 ? from_on : with_close) << "table " << c.table;
         }
     }
 }

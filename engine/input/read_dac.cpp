@@ -24,9 +24,6 @@ using rec::Item;
 
 namespace {
 
-// Below this a second opening is taken as not given and copies the first.
-constexpr double kNoSecondOpening = 1.0;        // degrees
-
 bool has(const std::string& card, const char* word) { return card.find(word) != std::string::npos; }
 
 std::string_view after(const std::string& card, const char* word) {
@@ -148,7 +145,7 @@ void open_card(Engine& e, const std::string& card) {
     double open[2] = {0.0, 0.0};
     double* targets[] = {&open[0], &open[1]};
     if (!read_optional(e, card, after(card, "OPEN"), targets, 2)) return;
-    if (open[1] < kNoSecondOpening) open[1] = open[0];
+    if (open[1] < rec::no_second_opening) open[1] = open[0];
     d.PSIMAX = {open[0] * kRadPerDeg, open[1] * kRadPerDeg};
 }
 
