@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,20 +77,21 @@ pid_t engine_pid(const EngineDir& dir) {
     return pid;
 }
 
-// Process `pid` waits for the flock on the file with inode `ino`.
-// Its line in /proc/locks: "2: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-bool waits_for_lock(pid_t pid, ino_t ino) {
+// How many open files wait for the lock of the file with inode `ino`. A
+// waiting open-file-description lock's line in /proc/locks:
+// "2: -> OFDLCK ADVISORY  WRITE -1 <major>:<minor>:<inode> 0 EOF" (it names no process).
+int waiting_for_lock(ino_t ino) {
     std::ifstream locks("/proc/locks");
+    int waiting = 0;
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
         std::string number, arrow, kind, advisory, mode, owner, file;
         words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
         const std::size_t colon = file.rfind(':');
-        if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(pid) && colon != std::string::npos &&
-            file.substr(colon + 1) == std::to_string(ino))
-            return true;
+        if (arrow == "->" && kind == "OFDLCK" && colon != std::string::npos && file.substr(colon + 1) == std::to_string(ino))
+            ++waiting;
     }
-    return false;
+    return waiting;
 }
 
 // Two engines in two directories write the same output while the test holds
@@ -114,7 +115,7 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     const std::string lock_name = shared.file(".kolvex-commit").string();
     const int held = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(rec::lock_open_file(held, true));
     struct stat st {};
     ASSERT_EQ(::fstat(held, &st), 0);
 
@@ -124,10 +125,9 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     BackgroundProcess run_a({a.engine().string()}, options);
     options.cwd = b.path();
     BackgroundProcess run_b({b.engine().string()}, options);
-    const pid_t pid_a = engine_pid(a), pid_b = engine_pid(b);
-    ASSERT_GT(pid_a, 0);
-    ASSERT_GT(pid_b, 0);
-    EXPECT_TRUE(eventually([&] { return waits_for_lock(pid_a, st.st_ino) && waits_for_lock(pid_b, st.st_ino); }));
+    ASSERT_GT(engine_pid(a), 0);
+    ASSERT_GT(engine_pid(b), 0);
+    EXPECT_TRUE(eventually([&] { return waiting_for_lock(st.st_ino) == 2; }));
     EXPECT_EQ(output_set(shared.path()), set_b);   // nothing renamed while the lock is held
 
     ::close(held);
@@ -140,10 +140,12 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
 }
 
 // A commit of new versions of the files `targets` (contents `contents`),
-// made by a child process that is killed (SIGKILL) right after the first
-// rename. The wait status of the child.
-int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const std::vector<std::string>& contents,
-                                     pid_t& child) {
+// made by a child process that is killed (SIGKILL) right after its `n`th
+// step (counted from 1) of the kind `kill_after` (any kind when none is
+// given); it ends with status 0 when the commit has fewer steps. The wait
+// status of the child.
+int commit_killed(const std::vector<fs::path>& targets, const std::vector<std::string>& contents, pid_t& child,
+                  int n = 1, std::optional<CommitStep> kill_after = CommitStep::Renamed) {
     child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
@@ -155,12 +157,20 @@ int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const
         }
         const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);   // as the engine takes them
         std::string why;
-        commit_outputs(e, locks, {}, why, [](const std::string&) { ::raise(SIGKILL); });
-        ::_exit(1);   // not reached: the commit has been killed
+        int seen = 0;
+        const bool done = commit_outputs(e, locks, {}, why, [&](CommitStep step) {
+            if ((!kill_after || step == *kill_after) && ++seen == n) ::raise(SIGKILL);
+        });
+        ::_exit(done ? 0 : 1);
     }
     int wstatus = 0;
     while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
     return wstatus;
+}
+
+int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const std::vector<std::string>& contents,
+                                     pid_t& child) {
+    return commit_killed(targets, contents, child);
 }
 
 // Where the run that puts back the set a killed commit left is killed itself.
@@ -186,8 +196,8 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
     if (child == 0) {
         Engine e;
         e.engine_dir = dir.path().string() + "/";
-        CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
-        put_back_interrupted_commit(e, lock, [kill] {
+        const FolderLocks locks({dir.file("out.hkl").string()}, CommitLock::Wait::Yes);
+        put_back_interrupted_commits(e, locks, [kill] {
             if (kill == PutBackKilled::AfterRenames) ::raise(SIGKILL);
             // The next file that grows is the error log: its write raises SIGXFSZ, which ends the process.
             const rlimit none{0, 0};
@@ -204,10 +214,12 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
 
 // Runs the engine in `dir` with its configuration given through a FIFO: the
 // engine, its lock taken, waits for it before its start-up sweep, and the
-// test meanwhile makes the killed commit's journal name the engine's own
-// process id, as where every engine is process 1 of a namespace of its own.
-// The engine's wait status; its id in `engine`.
-int run_owning_the_journal(const EngineDir& dir, pid_t& engine) {
+// test meanwhile makes the killed commit's journals (`journals`, the one in
+// `dir` when none is given) name the engine's own process id, as where every
+// engine is process 1 of a namespace of its own. The engine's wait status;
+// its id in `engine`.
+int run_owning_the_journal(const EngineDir& dir, pid_t& engine, std::vector<fs::path> journals = {}) {
+    if (journals.empty()) journals.push_back(dir.file(".kolvex-commit"));
     const std::string config = dir.read("kolvex_config.dat");
     dir.remove("kolvex_config.dat");
     if (::mkfifo(dir.file("kolvex_config.dat").c_str(), 0600) != 0) return -1;
@@ -216,9 +228,12 @@ int run_owning_the_journal(const EngineDir& dir, pid_t& engine) {
     options.cwd = dir.path();
     BackgroundProcess run({dir.engine().string()}, options);
     engine = engine_pid(dir);
-    std::string journal = dir.read(".kolvex-commit");
-    journal.replace(0, journal.find('\n'), std::to_string(engine));
-    dir.write(".kolvex-commit", journal);
+    for (const fs::path& name : journals) {
+        if (!fs::exists(name)) continue;
+        std::string journal = file_text(name);
+        journal.replace(0, journal.find_first_of(" \n"), std::to_string(engine));
+        std::ofstream(name, std::ios::binary) << journal;
+    }
     std::ofstream(dir.file("kolvex_config.dat")) << config;   // opened once the engine reads it
     const int status = run.wait();
     dir.remove("kolvex_config.dat");
@@ -344,7 +359,7 @@ TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder)
     {
         const int held = ::open(shared.file(journal_name).c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ASSERT_TRUE(rec::lock_open_file(held, true));
         const EngineRun r = other.run();
         ::close(held);
         EXPECT_EQ(r.status, 1) << r.stderr_text;
@@ -390,8 +405,8 @@ TEST(OutputSet, ACommittedJournalIsPutBackOnlyWhileEveryPreviousFileIsKept) {
         {
             Engine e;
             e.engine_dir = dir.path().string() + "/";
-            CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
-            EXPECT_TRUE(put_back_interrupted_commit(e, lock)) << c.why;
+            const FolderLocks locks({targets[0].string()}, CommitLock::Wait::Yes);
+            EXPECT_TRUE(put_back_interrupted_commits(e, locks)) << c.why;
         }
         const std::string age = c.all_kept ? "old " : "new ";
         for (const fs::path& t : targets) EXPECT_EQ(file_text(t), age + t.filename().string()) << c.why;

@@ -394,8 +394,7 @@ bool sweep_orphaned_outputs(Engine& e) {
     // engine holds right now keeps its journal and previous files for that
     // engine, or for a later run.
     const FolderLocks locks(members, CommitLock::Wait::No);
-    for (const auto& lock : locks.all())
-        if (!put_back_interrupted_commit(e, *lock)) return false;
+    if (!put_back_interrupted_commits(e, locks)) return false;
     for (const std::string& name : members) remove_orphaned_outputs(name);
     return true;
 }

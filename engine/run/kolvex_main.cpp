@@ -179,9 +179,7 @@ void finish_outputs(Engine& e) {
         const std::vector<std::string> companions = {scale_file_name(out), cif_file_name(out)};
         // Engines whose outputs share a folder, also from other directories, commit one at a time.
         const FolderLocks locks(commit_members(e, companions), CommitLock::Wait::Yes);
-        bool put_back = true;
-        for (const auto& lock : locks.all()) put_back = put_back && put_back_interrupted_commit(e, *lock);
-        if (!put_back) {
+        if (!put_back_interrupted_commits(e, locks)) {
             // reported; the outputs of this run are not committed
         } else if (!commit_outputs(e, locks, companions, why)) {
             ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);

@@ -26,7 +26,7 @@ struct StagedOutput {
     std::string temp;     // where the records go meanwhile
     bool whole = false;   // closed with every record stored
     bool direct = false;  // a device or pipe, written under its own name
-    int lock_fd = -1;     // holds the flock that tells the temporary file of a run at work
+    int lock_fd = -1;     // holds the lock that tells the temporary file of a run at work
 };
 
 struct Streams {
