@@ -144,8 +144,10 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
 // step (counted from 1) of the kind `kill_after` (any kind when none is
 // given); it ends with status 0 when the commit has fewer steps. The wait
 // status of the child.
+// `tell` (when given): a pipe's writing end, which gets each step's kind as
+// one byte as the step is made.
 int commit_killed(const std::vector<fs::path>& targets, const std::vector<std::string>& contents, pid_t& child,
-                  int n = 1, std::optional<CommitStep> kill_after = CommitStep::Renamed) {
+                  int n = 1, std::optional<CommitStep> kill_after = CommitStep::Renamed, int tell = -1) {
     child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
@@ -159,6 +161,8 @@ int commit_killed(const std::vector<fs::path>& targets, const std::vector<std::s
         std::string why;
         int seen = 0;
         const bool done = commit_outputs(e, locks, {}, why, [&](CommitStep step) {
+            const char kind = char(step);
+            if (tell >= 0 && ::write(tell, &kind, 1) != 1) ::_exit(2);
             if ((!kill_after || step == *kill_after) && ++seen == n) ::raise(SIGKILL);
         });
         ::_exit(done ? 0 : 1);
@@ -464,6 +468,76 @@ TEST(OutputSet, ASetKilledInAFolderThatAnotherSetSharesIsPutBackByItsRun) {
         for (std::size_t i = 0; i < set.size(); ++i) EXPECT_EQ(file_text(set[i]), old[i]) << c.why << ": " << set[i];
         EXPECT_TRUE(hidden_files(shared.path()).empty()) << c.why;
         EXPECT_TRUE(hidden_files(first.path()).empty()) << c.why;
+    }
+}
+
+// A commit whose set lies in two folders (the outputs in one, the print
+// file's grid listing in the other), killed after each of its steps in
+// turn, also as where every engine is process 1 of a namespace of its own:
+// the next run, one that ends with a fatal error, leaves the whole previous
+// set in both folders when the kill came before the first previous file was
+// removed, and the whole new set in both once one was. It says that it put
+// the set back once, and only when a file moved back (not for a commit
+// killed after keeping a previous file, before any rename).
+TEST(OutputSet, ASetInTwoFoldersKilledAtAnyStepIsWholeAfterTheNextRun) {
+    const std::vector<std::string> names = {"data/out.hkl", "data/out.abs_scales", "data/out_kolvex.cif",
+                                            "prt/KOLVEX_GRID.LST"};
+    const std::vector<std::string> old = {"old hkl\n", "old scales\n", "old cif\n", "old listing\n"};
+    const std::vector<std::string> fresh = {"new hkl\n", "new scales\n", "new cif\n", "new listing\n"};
+    for (const bool own_id : {false, true}) {
+        for (int n = 1;; ++n) {
+            const std::string why = std::string(own_id ? "journals of the next run's id, " : "") + "killed after step " +
+                                    std::to_string(n);
+            EngineDir dir;
+            fs::create_directory(dir.file("data"));
+            fs::create_directory(dir.file("prt"));
+            prepare(dir, 5, "data/out.hkl", "prt/run.prt");
+            dir.write("in.hkl", "not a reflection\n");   // the next run ends with a fatal error after its sweep
+            for (std::size_t i = 0; i < names.size(); ++i) dir.write(names[i], old[i]);
+            auto set_now = [&] {
+                std::vector<std::string> set;
+                for (const auto& name : names) set.push_back(dir.exists(name) ? dir.read(name) : std::string());
+                return set;
+            };
+            // The child tells each step it has made through a pipe, the last one just before it is killed.
+            int steps_pipe[2];
+            ASSERT_EQ(::pipe(steps_pipe), 0);
+            pid_t killed = 0;
+            const int wstatus = commit_killed(in(dir.path(), names), fresh, killed, n, std::nullopt, steps_pipe[1]);
+            ::close(steps_pipe[1]);
+            std::string steps;
+            char step;
+            while (::read(steps_pipe[0], &step, 1) == 1) steps += step;
+            ::close(steps_pipe[0]);
+            const bool completed = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+            ASSERT_TRUE(completed || (WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL)) << why << ": " << wstatus;
+            auto made = [&](CommitStep kind) { return steps.find(char(kind)) != std::string::npos; };
+            const bool new_stands = completed || made(CommitStep::PreviousRemoved) || made(CommitStep::JournalCleared);
+            const bool moved_back = !new_stands && made(CommitStep::Renamed);
+            if (!made(CommitStep::Renamed)) {
+                ASSERT_EQ(set_now(), old) << why;   // nothing has changed yet
+            }
+
+            EngineRun r;
+            pid_t warned = killed;
+            if (own_id) {
+                const int w = run_owning_the_journal(dir, warned, {dir.file("data/.kolvex-commit"),
+                                                                   dir.file("prt/.kolvex-commit")});
+                r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+            } else {
+                r = dir.run();
+            }
+            EXPECT_EQ(r.status, 1) << why << '\n' << r.stderr_text;
+            EXPECT_EQ(set_now(), new_stands ? fresh : old) << why;
+            const std::string log = dir.read("kolvex_error.log");
+            const std::string warning = "****WARNING:\n    The previous output files are put back: process " +
+                                        std::to_string(warned) + " was stopped while it replaced them";
+            EXPECT_EQ(contains(log, warning), moved_back) << why << '\n' << log;
+            EXPECT_EQ(log.find("put back"), log.rfind("put back")) << why << '\n' << log;
+            EXPECT_TRUE(hidden_files(dir.file("data")).empty()) << why;
+            EXPECT_TRUE(hidden_files(dir.file("prt")).empty()) << why;
+            if (completed) break;
+        }
     }
 }
 
