@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -565,6 +567,106 @@ TEST(OutputSet, TheGridListingIsReplacedWithTheOtherOutputs) {
         else EXPECT_EQ(listing, "previous listing\n") << c.why;
         EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
     }
+}
+
+// A name the commit cannot use stops the run with a fatal error that names
+// it, before anything is put back, swept or replaced, and without waiting
+// for ever: the folder's journal file that is no plain file of Kolvex's own
+// (a directory, a link that leads nowhere or to another file), or an
+// output whose links lead round in a loop (relative names in the
+// configuration).
+TEST(OutputSet, ANameTheCommitCannotUseStopsTheRunBeforeAnythingIsReplaced) {
+    struct Case {
+        const char* why;
+        std::function<void(const EngineDir&)> make;
+        std::vector<std::string> says;
+        std::vector<std::string> unchanged;   // outputs as the first run left them
+    };
+    const std::vector<std::string> all = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
+    const Case cases[] = {
+        {"a journal that is a directory", [](const EngineDir& d) { fs::create_directory(d.file(".kolvex-commit")); },
+         {"Cannot use the journal of the output files ", ".kolvex-commit: it is a directory", "remove it"}, all},
+        {"a journal that is a dangling link",
+         [](const EngineDir& d) { fs::create_symlink("nowhere", d.file(".kolvex-commit")); },
+         {"Cannot use the journal of the output files ", ".kolvex-commit: it is a symbolic link"}, all},
+        {"a journal that is a link to another file",
+         [](const EngineDir& d) {
+             d.write("other", "not a journal\n");
+             fs::create_symlink("other", d.file(".kolvex-commit"));
+         },
+         {"Cannot use the journal of the output files ", ".kolvex-commit: it is a symbolic link"}, all},
+        {"a CIF file that is a link to itself",
+         [](const EngineDir& d) {
+             d.remove("out_kolvex.cif");
+             fs::create_symlink("out_kolvex.cif", d.file("out_kolvex.cif"));
+         },
+         {"Cannot follow the links of the CIF file out_kolvex.cif: Too many levels of symbolic links"},
+         {"out.hkl", "out.abs_scales"}},
+    };
+    for (const Case& c : cases) {
+        EngineDir dir;
+        prepare(dir, 5, "out.hkl");
+        ASSERT_EQ(dir.run().status, 0) << c.why;
+        std::vector<std::string> before;
+        for (const auto& name : c.unchanged) before.push_back(dir.read(name));
+        c.make(dir);
+        dir.copy_fixture("outputs/refl.hkl", "in.hkl");   // a set of its own, unlike the first
+        const EngineRun r = dir.run();
+        EXPECT_EQ(r.status, 1) << c.why << '\n' << r.stderr_text;
+        const std::string log = dir.read("kolvex_error.log");
+        for (const std::string& words : c.says) EXPECT_TRUE(contains(r.stderr_text, words)) << c.why << '\n' << r.stderr_text;
+        EXPECT_TRUE(contains(log, "****FATAL ERROR:")) << c.why << '\n' << log;
+        for (std::size_t i = 0; i < c.unchanged.size(); ++i)
+            EXPECT_EQ(dir.read(c.unchanged[i]), before[i]) << c.why << ": " << c.unchanged[i];
+        for (const auto& name : hidden_files(dir.path())) EXPECT_EQ(name, ".kolvex-commit") << c.why;
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.why;
+    }
+}
+
+// The grid listing cannot be made where the print file lies: the print
+// file can be appended to, but its folder takes no new file. The run ends
+// well with the new outputs, and the earlier run's listing, which cannot be
+// removed either, is named as such in the warning. Folders' permissions do
+// not bind root: as root the engine runs as the user nobody.
+TEST(OutputSet, AGridListingThatCannotBeMadeIsNotPassedOffAsThisRuns) {
+    const std::string setpriv = "/usr/bin/setpriv";
+    EngineDir dir;
+    dir.copy_fixture("model/box_hkl.exp", "box.exp");   // lists the grid limits and coordinates
+    dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");
+    fs::create_directory(dir.file("prt"));
+    // RUN 1 without a display: the whole text of each message goes to standard error.
+    dir.write_config({.exp = "box.exp", .print = "prt/box.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                      .oform = 1, .run = 1});
+    dir.write("prt/box.prt", "");
+    dir.write("prt/KOLVEX_GRID.LST", "previous listing\n");
+    const auto everyone = fs::perms::all;
+    fs::permissions(dir.file("prt/box.prt"), everyone);
+    fs::permissions(dir.file("prt"), fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+                                                       fs::perms::others_write));
+    EngineRun r;
+    if (::geteuid() != 0) {
+        r = dir.run();
+    } else {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr) << "no user nobody to run the engine as";
+        ASSERT_TRUE(fs::exists(setpriv)) << setpriv << " (util-linux) is needed to run the engine as nobody";
+        fs::permissions(dir.path(), everyone);
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+        fs::permissions(dir.engine(), fs::perms::others_exec, fs::perm_options::add);
+        r = dir.run_program(setpriv, {"--reuid=" + std::to_string(nobody->pw_uid),
+                                      "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--",
+                                      dir.engine().string()});
+    }
+    fs::permissions(dir.file("prt"), everyone);
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_TRUE(contains(r.stderr_text, "KOLVEX_GRID.LST file cannot be opened")) << r.stderr_text;
+    EXPECT_TRUE(contains(r.stderr_text, "the listing there belongs to an earlier run")) << r.stderr_text;
+    EXPECT_TRUE(contains(dir.read("kolvex_error.log"), "KOLVEX_GRID.LST file cannot be opened"));
+    EXPECT_EQ(dir.read("prt/KOLVEX_GRID.LST"), "previous listing\n");
+    EXPECT_TRUE(dir.exists("out.abs"));
+    EXPECT_TRUE(hidden_files(dir.path()).empty());
+    EXPECT_TRUE(hidden_files(dir.file("prt")).empty());
 }
 
 }  // namespace

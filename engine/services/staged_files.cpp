@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "owned_temp.h"
@@ -248,26 +250,50 @@ CommitSet commit_set(const std::vector<std::pair<CommitLock*, std::vector<Journa
 
 }  // namespace
 
-std::string resolve_links(const std::string& name) {
-    std::error_code ec;
+namespace {
+
+// The name with its links followed; none, with the reason in `ec`, when it cannot be resolved.
+std::optional<std::string> resolved_name(const std::string& name, std::error_code& ec) {
+    ec.clear();
     fs::path p = fs::absolute(name, ec);
-    if (ec) return name;
+    if (ec) return std::nullopt;
     for (int i = 0; i < kMaxLinks; ++i) {
         // The directories along the name, then the last component itself.
         fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
-        if (ec) return name;
+        if (ec) return std::nullopt;
         p = dir / p.filename();
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.lexically_normal().string();
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            ec.clear();
+            return p.lexically_normal().string();
+        }
         fs::path to = fs::read_symlink(p, ec);
-        if (ec) return name;
+        if (ec) return std::nullopt;
         to = to.is_absolute() ? to : dir / to;
         // A link of /proc/PID/fd that stands for an open pipe or socket
         // ("pipe:[4711]": /dev/stdout piped into another program) leads to
         // no name: the system opens it by the link itself.
-        if (fs::exists(fs::status(p, ec)) && !fs::exists(fs::symlink_status(to, ec))) return p.lexically_normal().string();
+        if (fs::exists(fs::status(p, ec)) && !fs::exists(fs::symlink_status(to, ec))) {
+            ec.clear();
+            return p.lexically_normal().string();
+        }
         p = to;
     }
-    return name;
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string resolve_links(const std::string& name) {
+    std::error_code ec;
+    return resolved_name(name, ec).value_or(name);
+}
+
+bool leads_through_too_many_links(const std::string& name, int& err) {
+    std::error_code ec;
+    if (resolved_name(name, ec) || ec.value() != ELOOP) return false;
+    err = ec.value();
+    return true;
 }
 
 FileKey file_key(const std::string& name) {

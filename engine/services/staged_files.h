@@ -17,6 +17,10 @@ namespace kolvex {
 // run piped into another program) is not followed: it names no file.
 std::string resolve_links(const std::string& name);
 
+// The name cannot be resolved because its links lead round in a loop or
+// through too many of them (ELOOP, in `err`): it names no file.
+bool leads_through_too_many_links(const std::string& name, int& err);
+
 // What identifies a file: its device and inode when it exists, otherwise
 // its resolved name. Two names with equal keys are one file.
 struct FileKey {

@@ -51,6 +51,7 @@ struct Streams {
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
     int out_errno = 0;            // the system's error number of the output file's first failed write
+    bool grid_unmade = false;     // KOLVEX_GRID.LST was asked for and could not be made: an earlier one goes
     std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
 
     // A run stopped by a signal is wound up by another thread (run/stop_signals.h),
