@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -629,7 +628,6 @@ TEST(OutputSet, ANameTheCommitCannotUseStopsTheRunBeforeAnythingIsReplaced) {
 // removed either, is named as such in the warning. Folders' permissions do
 // not bind root: as root the engine runs as the user nobody.
 TEST(OutputSet, AGridListingThatCannotBeMadeIsNotPassedOffAsThisRuns) {
-    const std::string setpriv = "/usr/bin/setpriv";
     EngineDir dir;
     dir.copy_fixture("model/box_hkl.exp", "box.exp");   // lists the grid limits and coordinates
     dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");
@@ -643,21 +641,8 @@ TEST(OutputSet, AGridListingThatCannotBeMadeIsNotPassedOffAsThisRuns) {
     fs::permissions(dir.file("prt/box.prt"), everyone);
     fs::permissions(dir.file("prt"), fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
                                                        fs::perms::others_write));
-    EngineRun r;
-    if (::geteuid() != 0) {
-        r = dir.run();
-    } else {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr) << "no user nobody to run the engine as";
-        ASSERT_TRUE(fs::exists(setpriv)) << setpriv << " (util-linux) is needed to run the engine as nobody";
-        fs::permissions(dir.path(), everyone);
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
-        fs::permissions(dir.engine(), fs::perms::others_exec, fs::perm_options::add);
-        r = dir.run_program(setpriv, {"--reuid=" + std::to_string(nobody->pw_uid),
-                                      "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--",
-                                      dir.engine().string()});
-    }
+    fs::permissions(dir.path(), everyone);   // the lock, the log and the outputs
+    const EngineRun r = dir.run_unprivileged();
     fs::permissions(dir.file("prt"), everyone);
     EXPECT_EQ(r.status, 0) << r.stderr_text;
     EXPECT_TRUE(contains(r.stderr_text, "KOLVEX_GRID.LST file cannot be opened")) << r.stderr_text;

@@ -244,7 +244,12 @@ std::string new_set_id() {
 // The set of the journals: its name and every folder that holds one of them.
 CommitSet commit_set(const std::vector<std::pair<CommitLock*, std::vector<JournalEntry>>>& per_folder) {
     CommitSet set{new_set_id(), {}};
-    for (const auto& folder : per_folder) set.folders.push_back(folder.first->folder());
+    // Whole names: the run that reads them may work in another directory.
+    std::error_code ec;
+    for (const auto& folder : per_folder) {
+        const fs::path whole = fs::absolute(folder.first->folder(), ec);
+        set.folders.push_back(ec ? folder.first->folder() : whole.lexically_normal().string());
+    }
     return set;
 }
 
@@ -520,6 +525,12 @@ struct LeftSet {
             std::any_of(all.begin(), all.end(), [](const JournalEntry& p) { return !p.previous.empty(); });
         return !(had_previous && std::all_of(all.begin(), all.end(), previous_kept));
     }
+    // The process that left the set, for messages (its id only tells the user which run it was).
+    long long owner() const {
+        for (const auto& [lock, left] : parts)
+            if (left.owner > 0) return left.owner;
+        return 0;
+    }
     // The name of the set for messages: its first output.
     std::string name() const {
         for (const auto& [lock, left] : parts)
@@ -586,7 +597,7 @@ bool put_back_all(const LeftSet& set, std::string& why, int& changed) {
 
 // Puts back, or finishes, one set that a killed commit left; false after a fatal error.
 bool settle(Engine& e, const LeftSet& set, const std::function<void()>& after_put_back) {
-    const std::string process = "process " + std::to_string(set.parts.front().second.owner);
+    const std::string process = "process " + std::to_string(set.owner());
     const bool stands = set.new_set_stands();
     int changed = 0;
     std::string why;

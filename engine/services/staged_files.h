@@ -56,7 +56,7 @@ void unstage_output(Engine& e, const std::string& temp);
 // removing them (killed): those whose lock nobody holds. The previous
 // files that a killed commit kept are never removed here: only the run
 // that holds the lock of the journal naming them puts them back or, when
-// their set is whole, removes them (put_back_interrupted_commit).
+// their set is whole, removes them (put_back_interrupted_commits).
 void remove_orphaned_outputs(const std::string& target);
 
 // The output staged for `target` holds every record: it may replace the old file.
