@@ -3,7 +3,6 @@
 #include "owned_temp.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,27 +41,32 @@ pid_t owner_of(std::string_view rest, std::string_view& suffix) {
 // Two descriptors or names of one file.
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The flock of `fd`, taken at once or not at all; false also where the file
-// system has no flock (nothing tells then whether the owner still works).
-bool lock_now(int fd) {
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
-    return locked == 0;
-}
-
 // Removes the temporary file `path` when no process holds its lock, and
-// only while it is still the file that was locked.
+// only while it is still the file that was locked. The file is only read:
+// a shared lock, which its owner's lock keeps out, is enough to tell. A
+// file system without locks keeps the file (nothing tells then whether its
+// owner still works).
 void remove_when_unlocked(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat locked {}, named {};
-    if (lock_now(fd) && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
-        same_file(locked, named))
+    if (lock_open_file(fd, false, true) && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+        ::lstat(path.c_str(), &named) == 0 && same_file(locked, named))
         ::unlink(path.c_str());
     ::close(fd);
 }
 
 }  // namespace
+
+bool lock_open_file(int fd, bool wait, bool shared) {
+    struct flock whole {};
+    whole.l_type = shared ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;   // from the start, to the end however far it grows
+    int locked;
+    while ((locked = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole)) != 0 && errno == EINTR) {}
+    if (locked != 0 && errno == EACCES) errno = EAGAIN;   // some systems say so for a lock held
+    return locked == 0;
+}
 
 std::string owned_prefix(const std::string& target) {
     const fs::path p(target);
@@ -78,11 +82,10 @@ int create_locked_temp(const std::string& target, std::string& name) {
         if (fd < 0) return -1;
         // A sweep may have locked and removed the file between its creation
         // and our lock: only a file still under its name is ours.
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        const bool locked = lock_open_file(fd, true);
         struct stat ours {}, named {};
-        if (locked != 0 || (::fstat(fd, &ours) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(ours, named)))
-            return fd;   // without flock, kept unlocked: no sweep can take it either
+        if (!locked || (::fstat(fd, &ours) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(ours, named)))
+            return fd;   // without locks, kept unlocked: no sweep can take it either
         ::close(fd);
     }
 }

@@ -2,7 +2,6 @@
 // banner, message blocks, exit status and the boxes' fallback to standard
 // error, run on the real binary in a temporary directory.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,6 @@ namespace kolvex::test {
 namespace {
 
 const std::string kStars24(24, '*');
-const std::string kSetpriv = "/usr/bin/setpriv";
 const std::string kBannerDate = "         KOLVEX RUN ON: ";
 
 int count_lines_starting(const std::vector<std::string>& lines, const std::string& start) {
@@ -108,22 +106,10 @@ TEST_F(FrameRun, LockInAReadOnlyDirectoryNamesTheReason) {
     namespace fs = std::filesystem;
     dir.write_config(config);
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
-    EngineRun r;
-    if (::geteuid() != 0) {
-        r = dir.run();
-    } else {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr) << "no user nobody to run the engine as";
-        ASSERT_TRUE(fs::exists(kSetpriv)) << kSetpriv << " (util-linux) is needed to run the engine as nobody";
+    if (::geteuid() == 0)
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-        for (const auto& entry : fs::directory_iterator(dir.path()))   // whatever the umask was
-            fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
-        fs::permissions(dir.engine(), fs::perms::others_exec, fs::perm_options::add);
-        r = dir.run_program(kSetpriv, {"--reuid=" + std::to_string(nobody->pw_uid),
-                                       "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--",
-                                       dir.engine().string()});
-    }
+    const EngineRun r = dir.run_unprivileged();
     fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.status, 1) << r.stderr_text;
     EXPECT_NE(r.stderr_text.find("Cannot create the Kolvex lock file"), std::string::npos) << r.stderr_text;

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,9 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,20 +78,21 @@ pid_t engine_pid(const EngineDir& dir) {
     return pid;
 }
 
-// Process `pid` waits for the flock on the file with inode `ino`.
-// Its line in /proc/locks: "2: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-bool waits_for_lock(pid_t pid, ino_t ino) {
+// How many open files wait for the lock of the file with inode `ino`. A
+// waiting open-file-description lock's line in /proc/locks:
+// "2: -> OFDLCK ADVISORY  WRITE -1 <major>:<minor>:<inode> 0 EOF" (it names no process).
+int waiting_for_lock(ino_t ino) {
     std::ifstream locks("/proc/locks");
+    int waiting = 0;
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
         std::string number, arrow, kind, advisory, mode, owner, file;
         words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
         const std::size_t colon = file.rfind(':');
-        if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(pid) && colon != std::string::npos &&
-            file.substr(colon + 1) == std::to_string(ino))
-            return true;
+        if (arrow == "->" && kind == "OFDLCK" && colon != std::string::npos && file.substr(colon + 1) == std::to_string(ino))
+            ++waiting;
     }
-    return false;
+    return waiting;
 }
 
 // Two engines in two directories write the same output while the test holds
@@ -114,7 +116,7 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     const std::string lock_name = shared.file(".kolvex-commit").string();
     const int held = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(rec::lock_open_file(held, true));
     struct stat st {};
     ASSERT_EQ(::fstat(held, &st), 0);
 
@@ -124,10 +126,9 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
     BackgroundProcess run_a({a.engine().string()}, options);
     options.cwd = b.path();
     BackgroundProcess run_b({b.engine().string()}, options);
-    const pid_t pid_a = engine_pid(a), pid_b = engine_pid(b);
-    ASSERT_GT(pid_a, 0);
-    ASSERT_GT(pid_b, 0);
-    EXPECT_TRUE(eventually([&] { return waits_for_lock(pid_a, st.st_ino) && waits_for_lock(pid_b, st.st_ino); }));
+    ASSERT_GT(engine_pid(a), 0);
+    ASSERT_GT(engine_pid(b), 0);
+    EXPECT_TRUE(eventually([&] { return waiting_for_lock(st.st_ino) == 2; }));
     EXPECT_EQ(output_set(shared.path()), set_b);   // nothing renamed while the lock is held
 
     ::close(held);
@@ -140,10 +141,14 @@ TEST(OutputSet, EnginesWritingOneOutputCommitOneAfterTheOther) {
 }
 
 // A commit of new versions of the files `targets` (contents `contents`),
-// made by a child process that is killed (SIGKILL) right after the first
-// rename. The wait status of the child.
-int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const std::vector<std::string>& contents,
-                                     pid_t& child) {
+// made by a child process that is killed (SIGKILL) right after its `n`th
+// step (counted from 1) of the kind `kill_after` (any kind when none is
+// given); it ends with status 0 when the commit has fewer steps. The wait
+// status of the child.
+// `tell` (when given): a pipe's writing end, which gets each step's kind as
+// one byte as the step is made.
+int commit_killed(const std::vector<fs::path>& targets, const std::vector<std::string>& contents, pid_t& child,
+                  int n = 1, std::optional<CommitStep> kill_after = CommitStep::Renamed, int tell = -1) {
     child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
@@ -155,12 +160,22 @@ int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const
         }
         const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);   // as the engine takes them
         std::string why;
-        commit_outputs(e, locks, {}, why, [](const std::string&) { ::raise(SIGKILL); });
-        ::_exit(1);   // not reached: the commit has been killed
+        int seen = 0;
+        const bool done = commit_outputs(e, locks, {}, why, [&](CommitStep step) {
+            const char kind = char(step);
+            if (tell >= 0 && ::write(tell, &kind, 1) != 1) ::_exit(2);
+            if ((!kill_after || step == *kill_after) && ++seen == n) ::raise(SIGKILL);
+        });
+        ::_exit(done ? 0 : 1);
     }
     int wstatus = 0;
     while (::waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {}
     return wstatus;
+}
+
+int commit_killed_after_first_rename(const std::vector<fs::path>& targets, const std::vector<std::string>& contents,
+                                     pid_t& child) {
+    return commit_killed(targets, contents, child);
 }
 
 // Where the run that puts back the set a killed commit left is killed itself.
@@ -186,8 +201,8 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
     if (child == 0) {
         Engine e;
         e.engine_dir = dir.path().string() + "/";
-        CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
-        put_back_interrupted_commit(e, lock, [kill] {
+        const FolderLocks locks({dir.file("out.hkl").string()}, CommitLock::Wait::Yes);
+        put_back_interrupted_commits(e, locks, [kill] {
             if (kill == PutBackKilled::AfterRenames) ::raise(SIGKILL);
             // The next file that grows is the error log: its write raises SIGXFSZ, which ends the process.
             const rlimit none{0, 0};
@@ -204,10 +219,12 @@ int put_back_killed(const EngineDir& dir, PutBackKilled kill) {
 
 // Runs the engine in `dir` with its configuration given through a FIFO: the
 // engine, its lock taken, waits for it before its start-up sweep, and the
-// test meanwhile makes the killed commit's journal name the engine's own
-// process id, as where every engine is process 1 of a namespace of its own.
-// The engine's wait status; its id in `engine`.
-int run_owning_the_journal(const EngineDir& dir, pid_t& engine) {
+// test meanwhile makes the killed commit's journals (`journals`, the one in
+// `dir` when none is given) name the engine's own process id, as where every
+// engine is process 1 of a namespace of its own. The engine's wait status;
+// its id in `engine`.
+int run_owning_the_journal(const EngineDir& dir, pid_t& engine, std::vector<fs::path> journals = {}) {
+    if (journals.empty()) journals.push_back(dir.file(".kolvex-commit"));
     const std::string config = dir.read("kolvex_config.dat");
     dir.remove("kolvex_config.dat");
     if (::mkfifo(dir.file("kolvex_config.dat").c_str(), 0600) != 0) return -1;
@@ -216,9 +233,12 @@ int run_owning_the_journal(const EngineDir& dir, pid_t& engine) {
     options.cwd = dir.path();
     BackgroundProcess run({dir.engine().string()}, options);
     engine = engine_pid(dir);
-    std::string journal = dir.read(".kolvex-commit");
-    journal.replace(0, journal.find('\n'), std::to_string(engine));
-    dir.write(".kolvex-commit", journal);
+    for (const fs::path& name : journals) {
+        if (!fs::exists(name)) continue;
+        std::string journal = file_text(name);
+        journal.replace(0, journal.find_first_of(" \n"), std::to_string(engine));
+        std::ofstream(name, std::ios::binary) << journal;
+    }
     std::ofstream(dir.file("kolvex_config.dat")) << config;   // opened once the engine reads it
     const int status = run.wait();
     dir.remove("kolvex_config.dat");
@@ -344,7 +364,7 @@ TEST(OutputSet, ARunThatFindsTheCommitLockTakenLeavesTheKilledCommitToTheHolder)
     {
         const int held = ::open(shared.file(journal_name).c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ASSERT_TRUE(rec::lock_open_file(held, true));
         const EngineRun r = other.run();
         ::close(held);
         EXPECT_EQ(r.status, 1) << r.stderr_text;
@@ -390,8 +410,8 @@ TEST(OutputSet, ACommittedJournalIsPutBackOnlyWhileEveryPreviousFileIsKept) {
         {
             Engine e;
             e.engine_dir = dir.path().string() + "/";
-            CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
-            EXPECT_TRUE(put_back_interrupted_commit(e, lock)) << c.why;
+            const FolderLocks locks({targets[0].string()}, CommitLock::Wait::Yes);
+            EXPECT_TRUE(put_back_interrupted_commits(e, locks)) << c.why;
         }
         const std::string age = c.all_kept ? "old " : "new ";
         for (const fs::path& t : targets) EXPECT_EQ(file_text(t), age + t.filename().string()) << c.why;
@@ -452,6 +472,76 @@ TEST(OutputSet, ASetKilledInAFolderThatAnotherSetSharesIsPutBackByItsRun) {
     }
 }
 
+// A commit whose set lies in two folders (the outputs in one, the print
+// file's grid listing in the other), killed after each of its steps in
+// turn, also as where every engine is process 1 of a namespace of its own:
+// the next run, one that ends with a fatal error, leaves the whole previous
+// set in both folders when the kill came before the first previous file was
+// removed, and the whole new set in both once one was. It says that it put
+// the set back once, and only when a file moved back (not for a commit
+// killed after keeping a previous file, before any rename).
+TEST(OutputSet, ASetInTwoFoldersKilledAtAnyStepIsWholeAfterTheNextRun) {
+    const std::vector<std::string> names = {"data/out.hkl", "data/out.abs_scales", "data/out_kolvex.cif",
+                                            "prt/KOLVEX_GRID.LST"};
+    const std::vector<std::string> old = {"old hkl\n", "old scales\n", "old cif\n", "old listing\n"};
+    const std::vector<std::string> fresh = {"new hkl\n", "new scales\n", "new cif\n", "new listing\n"};
+    for (const bool own_id : {false, true}) {
+        for (int n = 1;; ++n) {
+            const std::string why = std::string(own_id ? "journals of the next run's id, " : "") + "killed after step " +
+                                    std::to_string(n);
+            EngineDir dir;
+            fs::create_directory(dir.file("data"));
+            fs::create_directory(dir.file("prt"));
+            prepare(dir, 5, "data/out.hkl", "prt/run.prt");
+            dir.write("in.hkl", "not a reflection\n");   // the next run ends with a fatal error after its sweep
+            for (std::size_t i = 0; i < names.size(); ++i) dir.write(names[i], old[i]);
+            auto set_now = [&] {
+                std::vector<std::string> set;
+                for (const auto& name : names) set.push_back(dir.exists(name) ? dir.read(name) : std::string());
+                return set;
+            };
+            // The child tells each step it has made through a pipe, the last one just before it is killed.
+            int steps_pipe[2];
+            ASSERT_EQ(::pipe(steps_pipe), 0);
+            pid_t killed = 0;
+            const int wstatus = commit_killed(in(dir.path(), names), fresh, killed, n, std::nullopt, steps_pipe[1]);
+            ::close(steps_pipe[1]);
+            std::string steps;
+            char step;
+            while (::read(steps_pipe[0], &step, 1) == 1) steps += step;
+            ::close(steps_pipe[0]);
+            const bool completed = WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+            ASSERT_TRUE(completed || (WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL)) << why << ": " << wstatus;
+            auto made = [&](CommitStep kind) { return steps.find(char(kind)) != std::string::npos; };
+            const bool new_stands = completed || made(CommitStep::PreviousRemoved) || made(CommitStep::JournalCleared);
+            const bool moved_back = !new_stands && made(CommitStep::Renamed);
+            if (!made(CommitStep::Renamed)) {
+                ASSERT_EQ(set_now(), old) << why;   // nothing has changed yet
+            }
+
+            EngineRun r;
+            pid_t warned = killed;
+            if (own_id) {
+                const int w = run_owning_the_journal(dir, warned, {dir.file("data/.kolvex-commit"),
+                                                                   dir.file("prt/.kolvex-commit")});
+                r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+            } else {
+                r = dir.run();
+            }
+            EXPECT_EQ(r.status, 1) << why << '\n' << r.stderr_text;
+            EXPECT_EQ(set_now(), new_stands ? fresh : old) << why;
+            const std::string log = dir.read("kolvex_error.log");
+            const std::string warning = "****WARNING:\n    The previous output files are put back: process " +
+                                        std::to_string(warned) + " was stopped while it replaced them";
+            EXPECT_EQ(contains(log, warning), moved_back) << why << '\n' << log;
+            EXPECT_EQ(log.find("put back"), log.rfind("put back")) << why << '\n' << log;
+            EXPECT_TRUE(hidden_files(dir.file("data")).empty()) << why;
+            EXPECT_TRUE(hidden_files(dir.file("prt")).empty()) << why;
+            if (completed) break;
+        }
+    }
+}
+
 // The grid listing is one of the outputs: written under a temporary name,
 // it replaces the previous listing only when the run ends without a fatal
 // error, and a failed run leaves the previous one whole.
@@ -476,6 +566,92 @@ TEST(OutputSet, TheGridListingIsReplacedWithTheOtherOutputs) {
         else EXPECT_EQ(listing, "previous listing\n") << c.why;
         EXPECT_TRUE(hidden_files(dir.path()).empty()) << c.why;
     }
+}
+
+// A name the commit cannot use stops the run with a fatal error that names
+// it, before anything is put back, swept or replaced, and without waiting
+// for ever: the folder's journal file that is no plain file of Kolvex's own
+// (a directory, a link that leads nowhere or to another file), or an
+// output whose links lead round in a loop (relative names in the
+// configuration).
+TEST(OutputSet, ANameTheCommitCannotUseStopsTheRunBeforeAnythingIsReplaced) {
+    struct Case {
+        const char* why;
+        std::function<void(const EngineDir&)> make;
+        std::vector<std::string> says;
+        std::vector<std::string> unchanged;   // outputs as the first run left them
+    };
+    const std::vector<std::string> all = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
+    const Case cases[] = {
+        {"a journal that is a directory", [](const EngineDir& d) { fs::create_directory(d.file(".kolvex-commit")); },
+         {"Cannot use the journal of the output files ", ".kolvex-commit: it is a directory", "remove it"}, all},
+        {"a journal that is a dangling link",
+         [](const EngineDir& d) { fs::create_symlink("nowhere", d.file(".kolvex-commit")); },
+         {"Cannot use the journal of the output files ", ".kolvex-commit: it is a symbolic link"}, all},
+        {"a journal that is a link to another file",
+         [](const EngineDir& d) {
+             d.write("other", "not a journal\n");
+             fs::create_symlink("other", d.file(".kolvex-commit"));
+         },
+         {"Cannot use the journal of the output files ", ".kolvex-commit: it is a symbolic link"}, all},
+        {"a CIF file that is a link to itself",
+         [](const EngineDir& d) {
+             d.remove("out_kolvex.cif");
+             fs::create_symlink("out_kolvex.cif", d.file("out_kolvex.cif"));
+         },
+         {"Cannot follow the links of the CIF file out_kolvex.cif: Too many levels of symbolic links"},
+         {"out.hkl", "out.abs_scales"}},
+    };
+    for (const Case& c : cases) {
+        EngineDir dir;
+        prepare(dir, 5, "out.hkl");
+        ASSERT_EQ(dir.run().status, 0) << c.why;
+        std::vector<std::string> before;
+        for (const auto& name : c.unchanged) before.push_back(dir.read(name));
+        c.make(dir);
+        dir.copy_fixture("outputs/refl.hkl", "in.hkl");   // a set of its own, unlike the first
+        const EngineRun r = dir.run();
+        EXPECT_EQ(r.status, 1) << c.why << '\n' << r.stderr_text;
+        const std::string log = dir.read("kolvex_error.log");
+        for (const std::string& words : c.says) EXPECT_TRUE(contains(r.stderr_text, words)) << c.why << '\n' << r.stderr_text;
+        EXPECT_TRUE(contains(log, "****FATAL ERROR:")) << c.why << '\n' << log;
+        for (std::size_t i = 0; i < c.unchanged.size(); ++i)
+            EXPECT_EQ(dir.read(c.unchanged[i]), before[i]) << c.why << ": " << c.unchanged[i];
+        for (const auto& name : hidden_files(dir.path())) EXPECT_EQ(name, ".kolvex-commit") << c.why;
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.why;
+    }
+}
+
+// The grid listing cannot be made where the print file lies: the print
+// file can be appended to, but its folder takes no new file. The run ends
+// well with the new outputs, and the earlier run's listing, which cannot be
+// removed either, is named as such in the warning. Folders' permissions do
+// not bind root: as root the engine runs as the user nobody.
+TEST(OutputSet, AGridListingThatCannotBeMadeIsNotPassedOffAsThisRuns) {
+    EngineDir dir;
+    dir.copy_fixture("model/box_hkl.exp", "box.exp");   // lists the grid limits and coordinates
+    dir.write("in.int", "  1  0  0  7.5034  0.0000 -30.406  13.958     250.000  12.000     10          0\n");
+    fs::create_directory(dir.file("prt"));
+    // RUN 1 without a display: the whole text of each message goes to standard error.
+    dir.write_config({.exp = "box.exp", .print = "prt/box.prt", .input = "in.int", .output = "out.abs", .inform = 1,
+                      .oform = 1, .run = 1});
+    dir.write("prt/box.prt", "");
+    dir.write("prt/KOLVEX_GRID.LST", "previous listing\n");
+    const auto everyone = fs::perms::all;
+    fs::permissions(dir.file("prt/box.prt"), everyone);
+    fs::permissions(dir.file("prt"), fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+                                                       fs::perms::others_write));
+    fs::permissions(dir.path(), everyone);   // the lock, the log and the outputs
+    const EngineRun r = dir.run_unprivileged();
+    fs::permissions(dir.file("prt"), everyone);
+    EXPECT_EQ(r.status, 0) << r.stderr_text;
+    EXPECT_TRUE(contains(r.stderr_text, "KOLVEX_GRID.LST file cannot be opened")) << r.stderr_text;
+    EXPECT_TRUE(contains(r.stderr_text, "the listing there belongs to an earlier run")) << r.stderr_text;
+    EXPECT_TRUE(contains(dir.read("kolvex_error.log"), "KOLVEX_GRID.LST file cannot be opened"));
+    EXPECT_EQ(dir.read("prt/KOLVEX_GRID.LST"), "previous listing\n");
+    EXPECT_TRUE(dir.exists("out.abs"));
+    EXPECT_TRUE(hidden_files(dir.path()).empty());
+    EXPECT_TRUE(hidden_files(dir.file("prt")).empty());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "owned_temp.h"
 #include "support/engine_dir.h"
 #include "support/texts.h"
 
@@ -366,9 +366,9 @@ TEST_F(RunEnd, StagedFilesOfKilledRunsAreRemoved) {
                                            ".out_kolvex.cif.kolvex-" + dead + "-previous"};
     for (const auto& name : gone) dir.write(name, std::string(1000, 'x'));
     for (const auto& name : kept) dir.write(name, "x");
-    const int held = ::open(dir.file(at_work).c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = ::open(dir.file(at_work).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(rec::lock_open_file(held, true));
     const EngineRun r = dir.run();
     ::close(held);
     EXPECT_EQ(r.status, 0) << r.stderr_text;

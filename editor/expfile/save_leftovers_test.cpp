@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include "expfile/atomic_file.h"
+#include "owned_temp.h"
 #include "support/temp_dir.h"
 
 namespace kolvex::gui::expfile {
@@ -20,9 +20,9 @@ TEST(SaveLeftovers, ASaveRemovesTheTemporaryFileOfAKilledSave) {
     const std::string running = ".sample.exp.kolvex-2147483647-Ab3dE9";  // an id unknown here
     dir.write(killed, "TITLE half a file");
     dir.write(running, "TITLE being written");
-    const int held = ::open(dir.file(running).c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = ::open(dir.file(running).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);   // as the save at work holds it
+    ASSERT_TRUE(rec::lock_open_file(held, true));   // as the save at work holds it
     EXPECT_FALSE(replace_file(dir.file("sample.exp").string(), "TITLE saved\n"));
     EXPECT_EQ(dir.read("sample.exp"), "TITLE saved\n");
     EXPECT_FALSE(dir.exists(killed));

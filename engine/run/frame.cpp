@@ -336,33 +336,80 @@ std::string grid_listing_name(const Engine& e) {
 
 }  // namespace
 
+namespace {
+
+// A name that cannot be resolved is a fatal error naming it; false then.
+bool name_resolves(Engine& e, const char* role, const std::string& name) {
+    int err = 0;
+    if (name.empty() || !leads_through_too_many_links(name, err)) return true;
+    ERROR(e, naming(std::string("Cannot follow the links of the ") + role + " ", name,
+                    ": " + system_reason(err) +
+                        ": make the name lead to a file (remove a link that leads back to itself); the previous "
+                        "output files are kept"));
+    return false;
+}
+
+// An earlier run's listing under `path` (links followed): a file, not a directory.
+bool earlier_listing(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(resolve_links(path), ec);
+}
+
+// The folder takes no new file: nor could a file in it be removed.
+bool folder_read_only(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+}  // namespace
+
+bool output_names_resolve(Engine& e) {
+    const std::string& out = e.files.FNAME[3];
+    if (out.empty()) return true;
+    return name_resolves(e, "output data file", out) && name_resolves(e, "scale-factor file", scale_file_name(out)) &&
+           name_resolves(e, "CIF file", cif_file_name(out));
+}
+
 void OPEN_GRID(Engine& e) {
     const std::string path = grid_listing_name(e);
+    if (!name_resolves(e, "grid listing", path)) return;
     bool clash = false;
     const FileKey grid = file_key(path);
     for (const RunFile& f : run_files(e))
         if (!f.name.empty() && file_key(f.name) == grid) clash = true;
     bool opened = false;
     int err = 0;
+    bool staged = false;
     if (!clash && !is_directory(path)) {
         // Written under a temporary name and renamed with the other outputs:
         // a run that fails or is stopped leaves the previous listing whole.
         errno = 0;
         const std::string temp = stage_output(e, path);
         err = errno;
-        if (!temp.empty()) {
+        staged = !temp.empty();
+        if (staged) {
             opened = e.io->grid.open(temp, rec::AsaFile::Mode::Replace);
             err = e.io->grid.error();
             if (!opened) unstage_output(e, temp);
         }
     }
-    if (!opened) {
-        const std::string reason = clash ? "it is another file of the run" : open_reason(path, err);
-        WARNING(e, naming(std::string(" KOLVEX_GRID.LST file cannot be opened,") +
-                              "no grid listing will be written to this file: ",
-                          path, ": " + reason));
-        e.files.IGRID = 0;
+    if (opened) return;
+    std::string reason = clash ? "it is another file of the run" : open_reason(path, err);
+    // An earlier run's listing never stands beside this run's outputs unsaid:
+    // it goes with them, or, where the folder takes no new file, the warning
+    // says whose it is.
+    if (!clash && earlier_listing(path)) {
+        if (!staged && folder_read_only(err)) reason += "; the listing there belongs to an earlier run";
+        else e.io->grid_unmade = true;
     }
+    WARNING(e, naming(std::string(" KOLVEX_GRID.LST file cannot be opened,") +
+                          "no grid listing will be written to this file: ",
+                      path, ": " + reason));
+    e.files.IGRID = 0;
+}
+
+std::vector<std::string> commit_companions(const Engine& e) {
+    const std::string& out = e.files.FNAME[3];
+    std::vector<std::string> companions = {scale_file_name(out), cif_file_name(out)};
+    if (e.io->grid_unmade) companions.push_back(grid_listing_name(e));
+    return companions;
 }
 
 void close_grid_listing(Engine& e) {
@@ -394,8 +441,7 @@ bool sweep_orphaned_outputs(Engine& e) {
     // engine holds right now keeps its journal and previous files for that
     // engine, or for a later run.
     const FolderLocks locks(members, CommitLock::Wait::No);
-    for (const auto& lock : locks.all())
-        if (!put_back_interrupted_commit(e, *lock)) return false;
+    if (!put_back_interrupted_commits(e, locks)) return false;
     for (const std::string& name : members) remove_orphaned_outputs(name);
     return true;
 }

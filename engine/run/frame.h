@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "include/state.h"
 
@@ -46,6 +47,13 @@ void DELETE_ERROR_LOG(Engine& e);
 // that is another file is closed first, so that the message never reaches it.
 void CHECK_DATA_FILES(Engine& e);
 
+// Raises a fatal error naming the output, scale-factor or CIF file whose
+// name cannot be resolved (its links lead round in a loop, or through too
+// many): nothing could tell which file it replaces, or which folder's lock
+// guards it. Called before anything is put back, swept or replaced. False
+// after the error.
+bool output_names_resolve(Engine& e);
+
 // Opens the experiment, print, input and output files in this order; ierr 0,
 // or 1-4 for the file that failed (the files before it stay open, and so
 // does the print file when the experiment file failed), with the system's
@@ -54,8 +62,17 @@ void OPEN_KOLVEX_FILES(Engine& e, int& ierr, std::string* why = nullptr);
 
 // Opens KOLVEX_GRID.LST in the print file's directory, or warns and sets
 // IGRID 0. The listing is written under a temporary name and takes its own
-// name with the run's other outputs.
+// name with the run's other outputs. When it cannot be made, an earlier
+// run's listing there is taken away with the run's outputs (companions),
+// and where the folder takes no new file, so that it could not be taken
+// away either, the warning says that the listing there is an earlier run's.
+// A name whose links cannot be resolved is a fatal error.
 void OPEN_GRID(Engine& e);
+
+// The files that go with the run's outputs, taken away at the commit unless
+// the run wrote them: the scale-factor and CIF files, and an earlier run's
+// grid listing when this run's could not be made.
+std::vector<std::string> commit_companions(const Engine& e);
 
 // Closes the grid listing at the end of a run without a fatal error: whole,
 // it is renamed into place with the other outputs; a listing that could not

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "run/config.h"
 #include "run/kolvex_main.h"
@@ -233,8 +236,10 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
     close_grid_listing(e);
     EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "previous listing\n");
     std::string why;
-    const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);
-    ASSERT_TRUE(commit_outputs(e, locks, {}, why)) << why;
+    {
+        const FolderLocks locks(commit_members(e, {}), CommitLock::Wait::Yes);   // let go when the commit is done
+        ASSERT_TRUE(commit_outputs(e, locks, {}, why)) << why;
+    }
     EXPECT_EQ(dir.read("KOLVEX_GRID.LST"), "new listing\n");
 
     e.files.DIR[1] = dir.path().string() + "/missing/";
@@ -245,6 +250,39 @@ TEST_F(Frame, GridListingInThePrintFilesDirectoryOrAWarning) {
               " KOLVEX_GRID.LST file cannot be opened,no grid listing will be written to this file: " +
                   dir.path().string() + "/missing/KOLVEX_GRID.LST: No such file or directory");
     EXPECT_EQ(e.flags.IABORT, 0);
+
+    // A listing whose file cannot be opened in the next run (no descriptor
+    // is left for it once its temporary file has taken the last one): the
+    // earlier listing goes with that run's outputs, never to stand beside
+    // them unsaid.
+    {
+        Engine next;
+        test::RecordingBoxes& shown = test::install_recording_boxes(next);
+        next.engine_dir = e.engine_dir;
+        next.files.IRUN = 1;
+        next.files.IGRID = 3;
+        next.files.DIR[1] = dir.path().string() + "/";
+        next.files.FNAME[3] = path("out.hkl");
+        rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);   // the first free descriptor
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        rlimit one_left = saved;
+        one_left.rlim_cur = rlim_t(lowest) + 1;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &one_left), 0);
+        OPEN_GRID(next);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        EXPECT_EQ(next.files.IGRID, 0);
+        ASSERT_EQ(shown.shown.size(), 1u);
+        EXPECT_EQ(shown.shown[0].text.find("the listing there belongs to an earlier run"), std::string::npos);
+        const std::vector<std::string> companions = commit_companions(next);
+        ASSERT_EQ(companions.size(), 3u);
+        EXPECT_EQ(companions[2], path("KOLVEX_GRID.LST"));
+        const FolderLocks locks(commit_members(next, companions), CommitLock::Wait::Yes);
+        ASSERT_TRUE(commit_outputs(next, locks, companions, why)) << why;
+        EXPECT_FALSE(dir.exists("KOLVEX_GRID.LST"));
+    }
 
     // A listing that cannot be stored whole is a warning.
     if (!std::filesystem::exists("/dev/full")) return;

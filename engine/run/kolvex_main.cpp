@@ -81,7 +81,7 @@ std::string open_error(const Engine& e, int k, const std::string& why) {
 
 bool open_data_files(Engine& e) {
     CHECK_DATA_FILES(e);
-    if (e.flags.IABORT == 1) return false;
+    if (e.flags.IABORT == 1 || !output_names_resolve(e)) return false;
     if (!sweep_orphaned_outputs(e)) return false;
     int ierr = 0;
     std::string why;
@@ -140,6 +140,7 @@ void run_steps(Engine& e) {
     if (e.flags.IABORT == 1) return;
     PRE_PROCESS(e);
     if (f.IGRID != 0) OPEN_GRID(e);
+    if (e.flags.IABORT == 1) return;
 
     if (!build_model(e)) return;
     if (e.flags.IMODEL != 1) {
@@ -176,12 +177,10 @@ void finish_outputs(Engine& e) {
         const std::string& out = e.files.FNAME[3];
         // Complete only when every output holds all its records, the CIF block included.
         const bool complete = outputs_whole(e, cif_file_name(out));
-        const std::vector<std::string> companions = {scale_file_name(out), cif_file_name(out)};
+        const std::vector<std::string> companions = commit_companions(e);
         // Engines whose outputs share a folder, also from other directories, commit one at a time.
         const FolderLocks locks(commit_members(e, companions), CommitLock::Wait::Yes);
-        bool put_back = true;
-        for (const auto& lock : locks.all()) put_back = put_back && put_back_interrupted_commit(e, *lock);
-        if (!put_back) {
+        if (!put_back_interrupted_commits(e, locks)) {
             // reported; the outputs of this run are not committed
         } else if (!commit_outputs(e, locks, companions, why)) {
             ERROR(e, "CANNOT RENAME THE OUTPUT FILES INTO PLACE: " + why);

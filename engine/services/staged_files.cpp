@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <system_error>
 #include <utility>
 
 #include "owned_temp.h"
@@ -38,8 +42,12 @@ std::string failure(const std::string& name) { return name + ": " + std::strerro
 
 // The file's data on the disk before it takes the old file's name, so that a
 // machine that fails just after the rename does not leave an empty file.
-bool synced(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Synced through the descriptor that holds its lock: no other descriptor of
+// the file is opened and closed, which would drop the lock where the file
+// system keeps locks per process (record locks).
+bool synced(const StagedOutput& s) {
+    if (s.lock_fd >= 0) return ::fsync(s.lock_fd) == 0;
+    const int fd = ::open(s.temp.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
@@ -88,12 +96,27 @@ bool exists(const std::string& name) {
     return ::lstat(name.c_str(), &st) == 0;
 }
 
+// Two names of one file: a previous file kept as a hard link of an output
+// that has not been replaced yet.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// What a test is told after each step of a commit (tests kill it there).
+using StepHook = std::function<void(CommitStep)>;
+
+void step_done(const StepHook& after_step, CommitStep step) {
+    if (after_step) after_step(step);
+}
+
 // Gives the temporary file its real name. The old file is kept under a
 // second name: a hard link, so that the real name never goes missing, or on
 // a file system without links the old file itself. False, with the reason
 // in `why`, when it fails; the old file is then back under its name unless
 // `old_back` says otherwise.
-bool place(const Step& s, std::string& why, bool& old_back) {
+bool place(const Step& s, std::string& why, bool& old_back, const StepHook& after_step) {
     const JournalEntry& p = s.names;
     old_back = true;
     if (is_directory(p.target)) {
@@ -110,6 +133,7 @@ bool place(const Step& s, std::string& why, bool& old_back) {
             why = failure(p.target);
             return false;
         }
+        step_done(after_step, CommitStep::PreviousKept);
     }
     if (::rename(s.temp.c_str(), p.target.c_str()) != 0) {
         why = failure(p.target);
@@ -180,9 +204,12 @@ void release(StagedOutput& s) {
 
 // After the set stands: the old files go, and so do the temporary files of
 // the outputs not written whole.
-void clear_old(Engine& e, const std::vector<JournalEntry>& done) {
-    for (const JournalEntry& p : done)
-        if (!p.previous.empty()) ::unlink(p.previous.c_str());
+void clear_old(Engine& e, const std::vector<JournalEntry>& done, const StepHook& after_step) {
+    for (const JournalEntry& p : done) {
+        if (p.previous.empty()) continue;
+        ::unlink(p.previous.c_str());
+        step_done(after_step, CommitStep::PreviousRemoved);
+    }
     for (StagedOutput& s : e.io->staged) {
         if (s.temp.empty() || s.direct) continue;
         if (!s.whole) ::unlink(s.temp.c_str());
@@ -205,28 +232,73 @@ std::vector<std::pair<CommitLock*, std::vector<JournalEntry>>> journals(const Fo
     return per_folder;
 }
 
+// A name for the set that no other commit gives its own.
+std::string new_set_id() {
+    std::random_device random;
+    const unsigned long long id = (static_cast<unsigned long long>(random()) << 32) ^ random();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", id);
+    return text;
+}
+
+// The set of the journals: its name and every folder that holds one of them.
+CommitSet commit_set(const std::vector<std::pair<CommitLock*, std::vector<JournalEntry>>>& per_folder) {
+    CommitSet set{new_set_id(), {}};
+    // Whole names: the run that reads them may work in another directory.
+    std::error_code ec;
+    for (const auto& folder : per_folder) {
+        const fs::path whole = fs::absolute(folder.first->folder(), ec);
+        set.folders.push_back(ec ? folder.first->folder() : whole.lexically_normal().string());
+    }
+    return set;
+}
+
 }  // namespace
 
-std::string resolve_links(const std::string& name) {
-    std::error_code ec;
+namespace {
+
+// The name with its links followed; none, with the reason in `ec`, when it cannot be resolved.
+std::optional<std::string> resolved_name(const std::string& name, std::error_code& ec) {
+    ec.clear();
     fs::path p = fs::absolute(name, ec);
-    if (ec) return name;
+    if (ec) return std::nullopt;
     for (int i = 0; i < kMaxLinks; ++i) {
         // The directories along the name, then the last component itself.
         fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
-        if (ec) return name;
+        if (ec) return std::nullopt;
         p = dir / p.filename();
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.lexically_normal().string();
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            ec.clear();
+            return p.lexically_normal().string();
+        }
         fs::path to = fs::read_symlink(p, ec);
-        if (ec) return name;
+        if (ec) return std::nullopt;
         to = to.is_absolute() ? to : dir / to;
         // A link of /proc/PID/fd that stands for an open pipe or socket
         // ("pipe:[4711]": /dev/stdout piped into another program) leads to
         // no name: the system opens it by the link itself.
-        if (fs::exists(fs::status(p, ec)) && !fs::exists(fs::symlink_status(to, ec))) return p.lexically_normal().string();
+        if (fs::exists(fs::status(p, ec)) && !fs::exists(fs::symlink_status(to, ec))) {
+            ec.clear();
+            return p.lexically_normal().string();
+        }
         p = to;
     }
-    return name;
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string resolve_links(const std::string& name) {
+    std::error_code ec;
+    return resolved_name(name, ec).value_or(name);
+}
+
+bool leads_through_too_many_links(const std::string& name, int& err) {
+    std::error_code ec;
+    if (resolved_name(name, ec) || ec.value() != ELOOP) return false;
+    err = ec.value();
+    return true;
 }
 
 FileKey file_key(const std::string& name) {
@@ -316,7 +388,7 @@ std::vector<std::string> commit_members(const Engine& e, const std::vector<std::
 }
 
 bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::string>& companions,
-                    std::string& why, const std::function<void(const std::string&)>& after_rename) {
+                    std::string& why, const StepHook& after_step) {
     const std::lock_guard<std::mutex> guard(e.io->frame_guard);
     // Every file is on the disk before the first takes its name: the first
     // sync commits the journal with the data of all of them, and the others
@@ -325,24 +397,36 @@ bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::
     // output in place.
     for (const StagedOutput& s : e.io->staged) {
         if (s.temp.empty() || s.direct || !s.whole) continue;
-        if (!synced(s.temp)) {
+        if (!synced(s)) {
             why = failure(s.target) + "; the previous output files are kept";
             return false;
         }
     }
     const std::vector<Step> steps = commit_steps(e, companions);
     const auto per_folder = journals(locks, steps);
+    // A journal of a commit that did not end is never written over: it is
+    // put back (or finished) first, under the same locks.
+    for (const auto& [lock, entries] : per_folder) {
+        if (lock->left_journal()) {
+            why = lock->path() + ": the journal of a commit that did not end is still there; "
+                                 "the previous output files are kept";
+            return false;
+        }
+    }
+    const CommitSet set = commit_set(per_folder);
     std::vector<CommitLock*> written;
     auto clear_written = [&] {
-        for (CommitLock* lock : written) lock->clear_journal();
+        for (CommitLock* lock : written)
+            if (lock->clear_journal()) step_done(after_step, CommitStep::JournalCleared);
     };
     for (const auto& [lock, entries] : per_folder) {
-        if (!lock->write_journal(entries, why)) {
+        if (!lock->write_journal(entries, set, why)) {
             clear_written();
             why += "; the previous output files are kept";
             return false;
         }
         written.push_back(lock);
+        step_done(after_step, CommitStep::JournalWritten);
     }
     // A commit that cannot be finished is undone; when even that fails, the
     // journals stay, and the next run puts back what is left.
@@ -354,24 +438,30 @@ bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::
     for (const Step& s : steps) {
         if (s.temp.empty()) continue;
         bool old_back = true;
-        if (!place(s, why, old_back)) return undo(done, old_back);
+        if (!place(s, why, old_back, after_step)) return undo(done, old_back);
         done.push_back(s.names);
-        if (after_rename) after_rename(s.names.target);
+        step_done(after_step, CommitStep::Renamed);
     }
     bool placed_any = !done.empty();
-    for (const Step& s : steps)
-        if (s.temp.empty() && retire(s.names)) done.push_back(s.names);
+    for (const Step& s : steps) {
+        if (!s.temp.empty() || !retire(s.names)) continue;
+        done.push_back(s.names);
+        step_done(after_step, CommitStep::TakenAway);
+    }
     if (!targets_synced(done, why)) return undo(done, true);
-    // The set stands: a journal marked so (or cleared) is never put back. A
-    // journal that can be neither would be taken for a commit cut short.
+    // The set stands: every journal of it says so before the first previous
+    // file of any folder goes, so that the next run, finding one gone,
+    // finishes the set in every folder. A journal that cannot say so undoes
+    // the commit while every previous file is still there.
     for (CommitLock* lock : written) {
-        if (!lock->mark_committed() && !lock->clear_journal()) {
+        if (!lock->mark_committed()) {
             why = failure(lock->path());
             return undo(done, true);
         }
+        step_done(after_step, CommitStep::JournalMarked);
     }
     e.io->committed = placed_any;
-    clear_old(e, done);
+    clear_old(e, done, after_step);
     // A journal that stays is marked: the next run only removes what is left.
     clear_written();
     return true;
@@ -380,99 +470,183 @@ bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::
 namespace {
 
 // The output of an interrupted commit is not as it was before it: its
-// previous file is still kept aside, or a new file stands where there was
-// none. A previous file that is not there was never kept, or is back
-// already (a put-back that was itself cut short).
+// previous file is still kept aside (and is not the output's own file, kept
+// as a hard link before the output was replaced), or a new file stands
+// where there was none. A previous file that is not there was never kept,
+// or is back already (a put-back that was itself cut short).
 bool to_restore(const JournalEntry& p) {
-    if (!p.previous.empty()) return exists(p.previous);
+    if (!p.previous.empty()) return exists(p.previous) && !same_file(p.previous, p.target);
     return exists(p.target) && !is_directory(p.target);
 }
 
 // An old file of an interrupted commit back in place; `changed` counts the
-// files that moved.
+// files that moved. A previous file that is the output's own file (its
+// output was never replaced) only goes.
 bool restore(const JournalEntry& p, std::string& why, int& changed) {
-    if (!to_restore(p)) return true;
+    if (!to_restore(p)) {
+        if (!p.previous.empty() && same_file(p.previous, p.target)) ::unlink(p.previous.c_str());
+        return true;
+    }
     if (!put_back(p, why)) return false;
     ++changed;
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The previous file of an output is still kept (or it had none).
 bool previous_kept(const JournalEntry& p) { return p.previous.empty() || exists(p.previous); }
 
-// The previous files of a journal whose renames were all made: its set is
+// The journals that one interrupted commit left, one in each folder of its
+// set that still holds its journal.
+struct LeftSet {
+    std::vector<std::pair<CommitLock*, LeftJournal>> parts;
+
+    // Every output of the set named by a journal written whole (one cut
+    // short was never followed by a rename).
+    std::vector<JournalEntry> entries() const {
+        std::vector<JournalEntry> all;
+        for (const auto& [lock, left] : parts)
+            if (left.whole) all.insert(all.end(), left.entries.begin(), left.entries.end());
+        return all;
+    }
+    bool any(JournalState state) const {
+        return std::any_of(parts.begin(), parts.end(),
+                           [state](const auto& part) { return part.second.whole && part.second.state == state; });
+    }
+    // The set was past its point of no return: its renames were all made,
+    // every journal said so, and a previous file of some folder is gone
+    // already. Its new set then stands in every folder. While every
+    // previous file is still kept, the set goes back as after any other
+    // kill (the killed run's results are not kept); so it does once a
+    // put-back of it has begun.
+    bool new_set_stands() const {
+        if (any(JournalState::PutBackBegun) || !any(JournalState::Committed)) return false;
+        const std::vector<JournalEntry> all = entries();
+        const bool had_previous =
+            std::any_of(all.begin(), all.end(), [](const JournalEntry& p) { return !p.previous.empty(); });
+        return !(had_previous && std::all_of(all.begin(), all.end(), previous_kept));
+    }
+    // The process that left the set, for messages (its id only tells the user which run it was).
+    long long owner() const {
+        for (const auto& [lock, left] : parts)
+            if (left.owner > 0) return left.owner;
+        return 0;
+    }
+    // The name of the set for messages: its first output.
+    std::string name() const {
+        for (const auto& [lock, left] : parts)
+            if (!left.entries.empty()) return left.entries.front().target;
+        return parts.front().first->folder();
+    }
+};
+
+// The journals found under the held locks, gathered by the set they belong
+// to. A set with a folder whose lock another process holds right now is
+// left to that process, or to a later run.
+std::vector<LeftSet> left_sets(const FolderLocks& locks) {
+    std::vector<std::pair<std::string, LeftSet>> sets;
+    for (const auto& lock : locks.all()) {
+        std::optional<LeftJournal> left = lock->left_journal();
+        if (!left) continue;
+        // A journal of an older engine, or one cut short before its set, is a set of its own.
+        const std::string key = left->set.id.empty() ? "\n" + lock->path() : left->set.id;
+        auto set = std::find_if(sets.begin(), sets.end(), [&](const auto& s) { return s.first == key; });
+        if (set == sets.end()) set = sets.insert(sets.end(), {key, LeftSet{}});
+        set->second.parts.emplace_back(lock.get(), std::move(*left));
+    }
+    std::vector<LeftSet> found;
+    for (auto& [key, set] : sets) {
+        bool busy = false;
+        for (const auto& [lock, left] : set.parts)
+            for (const std::string& folder : left.set.folders) {
+                const CommitLock* other = locks.at(folder);
+                busy = busy || (other && other->busy());
+            }
+        if (!busy) found.push_back(std::move(set));
+    }
+    return found;
+}
+
+// The previous files of a set whose renames were all made: its new set is
 // whole, and only they are left of its commit.
-void remove_previous(const LeftJournal& left) {
-    for (const JournalEntry& p : left.entries)
+void remove_previous(const LeftSet& set) {
+    for (const JournalEntry& p : set.entries())
         if (!p.previous.empty()) ::unlink(p.previous.c_str());
 }
 
-// The previous files of a journal cut short at a rename back in place; true
+// The previous files of a set cut short back in place in every folder; true
 // when the previous set is whole again. `changed` counts the files that moved.
-bool put_back_all(CommitLock& lock, const LeftJournal& left, std::string& why, int& changed) {
-    if (!left.whole) return true;   // cut short while it was written: nothing had been renamed yet
-    // Marked first: a kill after the renames leaves the journal (and the
-    // mark) for the next run, which then has nothing left to move.
-    if (left.state != JournalState::PutBackBegun && std::any_of(left.entries.begin(), left.entries.end(), to_restore))
-        lock.mark_put_back();
+bool put_back_all(const LeftSet& set, std::string& why, int& changed) {
+    const std::vector<JournalEntry> all = set.entries();
+    // Every journal marked first: a kill after the renames leaves the marks
+    // for the next run, which then has nothing left to move but still says
+    // that the set was put back.
+    if (std::any_of(all.begin(), all.end(), to_restore))
+        for (const auto& [lock, left] : set.parts)
+            if (left.whole && left.state != JournalState::PutBackBegun) lock->mark_put_back();
     bool whole = true;
-    for (auto p = left.entries.rbegin(); p != left.entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
-    if (whole && changed > 0 && !targets_synced(left.entries, why)) {
+    for (const auto& [lock, left] : set.parts) {
+        if (!left.whole) continue;
+        for (auto p = left.entries.rbegin(); p != left.entries.rend(); ++p) whole = restore(*p, why, changed) && whole;
+    }
+    if (whole && changed > 0 && !targets_synced(all, why)) {
         why = "; " + why;
         return false;
     }
     return whole;
 }
 
-}  // namespace
-
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::function<void()>& after_put_back) {
-    const std::optional<LeftJournal> left = lock.left_journal();
-    if (!left) return true;
-    const std::string set = left->entries.empty() ? lock.folder() : left->entries.front().target;
-    const std::string process = "process " + std::to_string(left->owner);
+// Puts back, or finishes, one set that a killed commit left; false after a fatal error.
+bool settle(Engine& e, const LeftSet& set, const std::function<void()>& after_put_back) {
+    const std::string process = "process " + std::to_string(set.owner());
+    const bool stands = set.new_set_stands();
     int changed = 0;
     std::string why;
-    // A commit whose renames were all made still goes back while there is a
-    // previous set and every file of it is kept (its run was killed before
-    // it removed one): the killed run's results are not kept, as after any
-    // other kill.
-    const auto& entries = left->entries;
-    const bool had_previous = std::any_of(entries.begin(), entries.end(),
-                                          [](const JournalEntry& p) { return !p.previous.empty(); });
-    const bool committed = left->whole && left->state == JournalState::Committed &&
-                           !(had_previous && std::all_of(entries.begin(), entries.end(), previous_kept));
-    if (committed) {
-        remove_previous(*left);
-    } else if (!put_back_all(lock, *left, why, changed)) {
+    if (stands) {
+        remove_previous(set);
+    } else if (!put_back_all(set, why, changed)) {
         ERROR(e, naming("Cannot put back the previous output files that " + process + " left while it replaced ",
-                        set, why));
+                        set.name(), why));
         return false;
     }
     if (after_put_back) after_put_back();
-    // The journal, and with it the mark of the put-back, goes only once the
-    // warning is stored: a run killed before that leaves both, and the next
-    // run gives the warning in its place.
-    std::string not_cleared;
+    // The journals, and with them the marks of the put-back, go only once
+    // the warning is stored: a run killed before that leaves them, and the
+    // next run gives the warning in its place. Said once for the set,
+    // however many folders it spans, and only when a file moved.
+    std::string not_cleared, journal;
     auto clear = [&] {
-        if (!lock.clear_journal()) not_cleared = system_reason(errno);
+        for (const auto& [lock, left] : set.parts) {
+            if (lock->clear_journal() || !not_cleared.empty()) continue;
+            not_cleared = system_reason(errno);
+            journal = lock->path();
+        }
     };
-    if (!committed && (changed > 0 || left->state == JournalState::PutBackBegun))
-        WARNING(e, naming("The previous output files are put back: " + process +
-                              " was stopped while it replaced them, ",
-                          set),
+    if (!stands && (changed > 0 || set.any(JournalState::PutBackBegun)))
+        WARNING(e, naming("The previous output files are put back: " + process + " was stopped while it replaced them, ",
+                          set.name()),
                 clear);
     else
         clear();
     if (!not_cleared.empty()) {
-        ERROR(e, naming("The journal of the output files that " + process + " left cannot be cleared: ",
-                        lock.path(), ": " + not_cleared));
+        ERROR(e, naming("The journal of the output files that " + process + " left cannot be cleared: ", journal,
+                        ": " + not_cleared));
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool put_back_interrupted_commits(Engine& e, const FolderLocks& locks, const std::function<void()>& after_put_back) {
+    if (const CommitLock* bad = locks.unusable()) {
+        ERROR(e, naming("Cannot use the journal of the output files ", bad->path(),
+                        ": " + bad->unusable() +
+                            ": it must be a file of Kolvex's own; remove it, then run again; "
+                            "the previous output files are kept"));
+        return false;
+    }
+    for (const LeftSet& set : left_sets(locks))
+        if (!settle(e, set, after_put_back)) return false;
     return true;
 }
 

@@ -17,6 +17,10 @@ namespace kolvex {
 // run piped into another program) is not followed: it names no file.
 std::string resolve_links(const std::string& name);
 
+// The name cannot be resolved because its links lead round in a loop or
+// through too many of them (ELOOP, in `err`): it names no file.
+bool leads_through_too_many_links(const std::string& name, int& err);
+
 // What identifies a file: its device and inode when it exists, otherwise
 // its resolved name. Two names with equal keys are one file.
 struct FileKey {
@@ -38,7 +42,7 @@ bool names_a_device(const std::string& output);
 
 // Creates an empty temporary file beside `target` (links followed) for an
 // output of the run and returns its name; empty when it cannot be made. The
-// run holds an flock on it until it is renamed or removed, so that a later
+// run holds a lock on it until it is renamed or removed, so that a later
 // run can tell it from the file of a run still at work; its hidden name
 // carries this process's id for the reader only. A device or a pipe is not
 // staged: its own name is returned and it is written directly.
@@ -52,7 +56,7 @@ void unstage_output(Engine& e, const std::string& temp);
 // removing them (killed): those whose lock nobody holds. The previous
 // files that a killed commit kept are never removed here: only the run
 // that holds the lock of the journal naming them puts them back or, when
-// their set is whole, removes them (put_back_interrupted_commit).
+// their set is whole, removes them (put_back_interrupted_commits).
 void remove_orphaned_outputs(const std::string& target);
 
 // The output staged for `target` holds every record: it may replace the old file.
@@ -67,44 +71,58 @@ bool outputs_whole(const Engine& e, const std::string& target);
 // followed. The commit holds the locks of their folders (FolderLocks).
 std::vector<std::string> commit_members(const Engine& e, const std::vector<std::string>& companions);
 
+// The steps of a commit, as a test is told of them.
+enum class CommitStep {
+    JournalWritten,    // the journal of one folder is on the disk
+    PreviousKept,      // an output's old file is kept under its hidden name
+    Renamed,           // an output has taken its name
+    TakenAway,         // an old file that no new one replaces is kept aside
+    JournalMarked,     // one folder's journal says that every rename is made
+    PreviousRemoved,   // a kept old file is gone
+    JournalCleared,    // one folder's journal is gone
+};
+
 // Puts the whole outputs in place as one set, while the caller holds the
 // `locks` of their folders (Wait::Yes, built from commit_members), so that
 // engines writing the same outputs, or sets that share a folder, commit one
 // after the other and the set of the last one stands whole. Every whole
 // output is synced to the disk first; the journal of the renames in each
-// folder is written into that folder's lock file; then each output is
-// renamed over its real name while the old file is kept under a hidden
-// name, the old file of an output that was not written whole and of each
-// of `companions` (files that belong to the output) that this run did not
-// write is taken away the same way (no new output stands beside an old
-// companion), and the directories are synced. Only then are the journals
-// marked as committed, the kept old files removed and the journals
-// cleared. When a sync or a rename fails, what was done is undone, so that
-// the old set stays whole; false, with the reason in `why`. `after_rename`
-// (tests) is called after each output has taken its name.
+// folder, naming the set's other journals, is written into that folder's
+// lock file; then each output is renamed over its real name while the old
+// file is kept under a hidden name, the old file of an output that was not
+// written whole and of each of `companions` (files that belong to the
+// output) that this run did not write is taken away the same way (no new
+// output stands beside an old companion), and the directories are synced.
+// Only then is every journal marked as committed, and after that the kept
+// old files are removed and the journals cleared. When a sync, a rename or
+// a mark fails, what was done is undone, so that the old set stays whole;
+// false, with the reason in `why`. `after_step` (tests) is called after
+// each step.
 bool commit_outputs(Engine& e, const FolderLocks& locks, const std::vector<std::string>& companions,
-                    std::string& why, const std::function<void(const std::string& target)>& after_rename = {});
+                    std::string& why, const std::function<void(CommitStep)>& after_step = {});
 
-// When the lock's file holds the journal of a commit that did not end (its
-// process was killed between two renames), puts the previous file of every
-// output back under its name, and removes the new file of an output that
-// had none, so that the previous set is whole again; a warning says so, and
-// only then is the journal cleared, so that a run stopped before its warning
-// is stored leaves the journal to the next run; so is a journal whose
-// renames were all made while every file of a previous set is still kept.
-// One whose process was killed after it had removed a previous file has
-// the rest of them removed, with no warning: its new set stands whole.
-// A fatal error when
-// the set cannot be put back; the journal and the kept files then stay for
-// a later run. False after a fatal error. Nothing is done unless `lock` is
-// held: a run that finds the lock taken leaves the journal to the holder.
-// A journal found is never this run's own, whatever process id it names.
-// Called before the staged files of killed runs are swept away, and before
-// a commit. A run that finds the files put back already by a run stopped
-// before it could say so warns in its place. `after_put_back` (tests) is
-// called once the files are back, before the warning and before the journal
-// is cleared.
-bool put_back_interrupted_commit(Engine& e, CommitLock& lock, const std::function<void()>& after_put_back = {});
+// Settles every commit that did not end (its process was killed part way)
+// whose journals lie in the folders of `locks`, one set at a time, with the
+// journals of all its folders read together. A set that had passed its
+// point of no return (every journal marked as committed, and a previous
+// file of some folder removed) stands new in every folder: the rest of its
+// previous files are removed, with no warning. Any other set is put back
+// in every folder: the previous file of every output goes back under its
+// name, and the new file of an output that had none goes, so that the
+// previous set is whole again; a warning says so, once for the set and only
+// when a file moved back, and only then are its journals cleared, so that a
+// run stopped before its warning is stored leaves them to the next run,
+// which warns in its place. A fatal error when a set cannot be put back
+// (its journals and kept files then stay for a later run), and when a
+// folder's journal file is there but cannot be used (a directory, a link,
+// unreadable): nothing is settled then. False after a fatal error. Only
+// journals under held locks are read, and a set with a folder whose lock
+// another process holds right now is left to it: a journal found is never
+// this run's own, whatever process id it names. Called before the staged
+// files of killed runs are swept away, and before a commit.
+// `after_put_back` (tests) is called once a set's files are back, before
+// the warning and before its journals are cleared.
+bool put_back_interrupted_commits(Engine& e, const FolderLocks& locks, const std::function<void()>& after_put_back = {});
 
 // Removes the temporary files that were not renamed (the run failed).
 void discard_outputs(Engine& e);

@@ -26,7 +26,7 @@ struct StagedOutput {
     std::string temp;     // where the records go meanwhile
     bool whole = false;   // closed with every record stored
     bool direct = false;  // a device or pipe, written under its own name
-    int lock_fd = -1;     // holds the flock that tells the temporary file of a run at work
+    int lock_fd = -1;     // holds the lock that tells the temporary file of a run at work
 };
 
 struct Streams {
@@ -51,6 +51,7 @@ struct Streams {
     bool errlog_failed = false;   // a message could not be written to the log
     bool prt_failed = false;      // a record could not be written to the print file
     int out_errno = 0;            // the system's error number of the output file's first failed write
+    bool grid_unmade = false;     // KOLVEX_GRID.LST was asked for and could not be made: an earlier one goes
     std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
 
     // A run stopped by a signal is wound up by another thread (run/stop_signals.h),

@@ -19,6 +19,9 @@
 // The directory and everything in it is removed when the EngineDir goes.
 #pragma once
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -127,6 +130,27 @@ public:
         options.ignored_signals = ignored_signals;
         const ProcessRun r = run_process(argv, options);
         return {r.status, r.stderr_text, r.timed_out};
+    }
+
+    // Runs the engine as a user whom the permissions of files and folders
+    // bind: this user, or, as root (whom they do not bind, as in CI), the
+    // unprivileged user nobody, through setpriv (util-linux), after making
+    // the engine and the directory's files readable to others; the caller
+    // opens to others whatever else the run must write. A run that cannot
+    // be made has status -1 and says why on its standard error.
+    EngineRun run_unprivileged() const {
+        namespace fs = std::filesystem;
+        if (::geteuid() != 0) return run();
+        const std::string setpriv = "/usr/bin/setpriv";
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody || !fs::exists(setpriv))
+            return {-1, "no user nobody, or no " + setpriv + " (util-linux), to run the engine as nobody", false};
+        for (const auto& entry : fs::directory_iterator(path()))   // whatever the umask was
+            if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+        fs::permissions(engine(), fs::perms::others_exec, fs::perm_options::add);
+        return run_program(setpriv, {"--reuid=" + std::to_string(nobody->pw_uid),
+                                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--",
+                                     engine().string()});
     }
 
 private:
