@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 const std::string kEnd = "   0   0   0    0.00    0.00   0\n";
 const char* const kCompleted = "KOLVEX COMPLETED SUCCESFULLY";
 const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
+const std::vector<std::string> kNoFiles;   // no leftover: a failure names those it finds
 
 // An engine run in the background whose reflection file is a FIFO written
 // by the test: the engine reads what it is given and waits for more.
@@ -154,7 +155,7 @@ TEST_F(RunEnd, ARenameThatFailsLeavesTheOldSetWhole) {
     EXPECT_EQ(dir.read("out.hkl"), old[0]);
     EXPECT_EQ(dir.read("out_kolvex.cif"), old[2]);
     EXPECT_EQ(dir.read("out.abs_scales/kept"), "not an output\n");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
     EXPECT_FALSE(dir.exists("kolvex.lck"));
     const std::string prt = dir.read("run.prt");
     EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only
@@ -171,7 +172,7 @@ TEST_F(RunEnd, APrintFileThatCannotBeWrittenLeavesTheOldOutputs) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(log(), "Error writing print file")) << log();
     expect_old_outputs("print file full");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
 }
 
 // The program file is one of the files that must differ: an output or print
@@ -215,7 +216,7 @@ TEST_F(RunEnd, ADeviceOutputHasItsCompanionsInTheWorkingDirectory) {
         dir.remove("abs_scales");
         dir.remove("_kolvex.cif");
     }
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
     if (!dev_had_them) {
         EXPECT_FALSE(fs::exists("/dev/abs_scales"));
         EXPECT_FALSE(fs::exists("/dev/_kolvex.cif"));
@@ -246,7 +247,7 @@ TEST_F(RunEnd, AStoppingSignalEndsTheRunInOrder) {
         EXPECT_TRUE(contains(log(), "****FATAL ERROR:\n    " + text + "\n")) << log();
         EXPECT_TRUE(contains(log(), "EXPERIMENT FILE IS: run.exp")) << log();   // the log's banner
         EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
-        EXPECT_TRUE(leftovers().empty()) << c.name;
+        EXPECT_EQ(leftovers(), kNoFiles) << c.name;
         expect_old_outputs(c.name);
     }
 }
@@ -289,7 +290,7 @@ TEST_F(RunEnd, ASignalIgnoredAtStartStaysIgnored) {
         const EngineRun& r = c.status == 0 ? run.finish() : run.ended();
         EXPECT_EQ(r.status, c.status) << why << '\n' << r.stderr_text;
         EXPECT_FALSE(dir.exists("kolvex.lck")) << why;
-        EXPECT_TRUE(leftovers().empty()) << why;
+        EXPECT_EQ(leftovers(), kNoFiles) << why;
         if (c.status == 0) {
             EXPECT_EQ(r.stderr_text, "") << why;
             EXPECT_FALSE(dir.exists("kolvex_error.log")) << why;
@@ -321,7 +322,7 @@ TEST_F(RunEnd, AnotherEnginesLockIsNotRemoved) {
     EXPECT_TRUE(contains(r.stderr_text, "Lock file deleted during Kolvex run")) << r.stderr_text;
     EXPECT_EQ(dir.read("kolvex.lck"), other);
     expect_old_outputs("lock taken by another engine");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
 }
 
 // A lock file that cannot be read at the end (here a directory took its
@@ -348,7 +349,7 @@ TEST_F(RunEnd, ALockFileThatCannotBeReadAtTheEndKeepsThePreviousOutputs) {
     EXPECT_TRUE(contains(prt, message.substr(0, 60))) << prt;
     EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only
     expect_old_outputs("lock file unreadable");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
     EXPECT_TRUE(fs::is_directory(dir.file("kolvex.lck")));   // not the run's to remove
 }
 

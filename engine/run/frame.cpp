@@ -2,11 +2,14 @@
 // listing and close-down.
 #include "run/frame.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -41,12 +44,14 @@ bool is_directory(const std::string& name) {
     return fs::is_directory(name, ec);
 }
 
-// An output opened for writing only (emptied, created when absent), so that
-// a pipe whose reader goes away fails the write (EPIPE) instead of filling
-// up for ever; a FIFO that no program reads fails at once (ENXIO) instead
-// of waiting for a reader. Null on failure, with errno set.
+// A staged output (or the device it writes directly) opened for writing
+// only and emptied, so that a pipe whose reader goes away fails the write
+// (EPIPE) instead of filling up for ever; a FIFO that no program reads fails
+// at once (ENXIO) instead of waiting for a reader. Never created: a
+// temporary file that a stopping signal removed meanwhile must not come
+// back under its name. Null on failure, with errno set.
 std::FILE* open_for_writing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     const int status = ::fcntl(fd, F_GETFL);
     std::FILE* f = status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "w") : nullptr;
@@ -351,7 +356,7 @@ void OPEN_GRID(Engine& e) {
         const std::string temp = stage_output(e, path);
         err = errno;
         if (!temp.empty()) {
-            opened = e.io->grid.open(temp, rec::AsaFile::Mode::Replace);
+            opened = e.io->grid.open(temp, rec::AsaFile::Mode::Existing);
             err = e.io->grid.error();
             if (!opened) unstage_output(e, temp);
         }
@@ -384,12 +389,23 @@ bool lock_still_held(Engine& e) {
     return owner == LockOwner::Ours;
 }
 
-bool sweep_orphaned_outputs(Engine& e) {
+namespace {
+
+// The files of the run's output set that lie in a folder (not devices), links followed.
+std::vector<std::string> set_members(const Engine& e) {
     const std::string& out = e.files.FNAME[3];
-    if (out.empty()) return true;
     std::vector<std::string> members;
+    if (out.empty()) return members;
     for (const std::string& name : {out, scale_file_name(out), cif_file_name(out), grid_listing_name(e)})
         if (!names_a_device(name)) members.push_back(resolve_links(name));
+    return members;
+}
+
+}  // namespace
+
+bool sweep_orphaned_outputs(Engine& e) {
+    if (e.files.FNAME[3].empty()) return true;
+    const std::vector<std::string> members = set_members(e);
     // Held until the journals are put back. A folder whose lock another
     // engine holds right now keeps its journal and previous files for that
     // engine, or for a later run.
@@ -481,6 +497,42 @@ const char* signal_name(int signo) {
     }
 }
 
+// A descriptor of this process open on the file `st` describes; -1 when none is.
+int own_descriptor_of(const struct stat& st) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return -1;
+    int found = -1;
+    while (const dirent* entry = ::readdir(fds)) {
+        int fd = -1;
+        const char* name = entry->d_name;
+        const auto [end, ec] = std::from_chars(name, name + std::strlen(name), fd);
+        struct stat open_file {};
+        if (ec != std::errc() || *end != '\0' || fd == ::dirfd(fds) || ::fstat(fd, &open_file) != 0) continue;
+        if (open_file.st_dev == st.st_dev && open_file.st_ino == st.st_ino) found = fd;
+    }
+    ::closedir(fds);
+    return found;
+}
+
+// The commit-lock files of the run's folders that a sweep or a commit of
+// this run made and the signal cut short before it let them go: removed
+// when they hold no journal and this process holds (or can take) their
+// lock, as the release would have. One with a journal stays for the next
+// run, and so does one that another engine holds.
+void remove_own_commit_locks(const Engine& e) {
+    std::vector<std::string> folders;
+    for (const std::string& member : set_members(e)) folders.push_back(FolderLocks::folder_of(member));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        const std::string path = CommitLock::name_for(folder);
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_size != 0) continue;
+        const int fd = own_descriptor_of(named);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
 void stop_on_signal(Engine& e, int signo) {
@@ -489,6 +541,7 @@ void stop_on_signal(Engine& e, int signo) {
     // unlock any more, and finds nothing half done when it was doing so.
     io.frame_guard.lock();
     for (const std::string& name : staged_names(e)) ::unlink(name.c_str());
+    if (io.configured) remove_own_commit_locks(e);
     const std::string text = std::string("Run stopped by ") + signal_name(signo) +
                              (io.committed ? " after the output files were replaced"
                                            : ": the previous output files are left as they were");
