@@ -36,6 +36,12 @@ const char* const kCompleted = "KOLVEX COMPLETED SUCCESFULLY";
 const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
 const std::vector<std::string> kNoFiles;   // no leftover: a failure names those it finds
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 // An engine run in the background whose reflection file is a FIFO written
 // by the test: the engine reads what it is given and waits for more.
 class FedRun {
@@ -304,25 +310,38 @@ TEST_F(RunEnd, ASignalIgnoredAtStartStaysIgnored) {
 }
 
 // A run whose lock was deleted, and taken by another engine meanwhile,
-// leaves that engine's lock (and the old outputs) alone.
+// leaves that engine's lock (and the old outputs) alone, also when the
+// other engine has the run's own process id (each engine process 1 of its
+// own container): the lock file is told by the file the run holds its lock
+// on, not by the id written in it. The message says the outputs are kept.
 TEST_F(RunEnd, AnotherEnginesLockIsNotRemoved) {
     config.input = "feed.hkl";
     dir.write_config(config);
-    FedRun run(dir, "feed.hkl");
-    ASSERT_TRUE(run.feeding());
-    run.feed(reflections(3));
-    ASSERT_TRUE(eventually([&] { return staged("out.abs_scales"); }));
-    ASSERT_GT(run.pid(), 0);
-    const std::string other = std::to_string(::getpid()) + "\n";   // a process that runs
-    dir.remove("kolvex.lck");
-    dir.write("kolvex.lck", other);
-    run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
-    const EngineRun& r = run.finish();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.stderr_text, "Lock file deleted during Kolvex run")) << r.stderr_text;
-    EXPECT_EQ(dir.read("kolvex.lck"), other);
-    expect_old_outputs("lock taken by another engine");
-    EXPECT_EQ(leftovers(), kNoFiles);
+    for (const bool same_id : {false, true}) {
+        const char* why = same_id ? "another engine of the run's own id" : "another engine";
+        dir.remove("feed.hkl");
+        FedRun run(dir, "feed.hkl");
+        ASSERT_TRUE(run.feeding()) << why;
+        run.feed(reflections(3));
+        ASSERT_TRUE(eventually([&] { return staged("out.abs_scales"); })) << why;
+        const pid_t engine = run.pid();
+        ASSERT_GT(engine, 0) << why;
+        const std::string other = std::to_string(same_id ? engine : ::getpid()) + "\n";
+        dir.remove("kolvex.lck");
+        dir.write("kolvex.lck", other);
+        const int holder = ::open(dir.file("kolvex.lck").c_str(), O_RDONLY | O_CLOEXEC);   // the other engine's lock
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0) << why;
+        run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
+        const EngineRun& r = run.finish();
+        ::close(holder);
+        EXPECT_EQ(r.status, 1) << why;
+        EXPECT_TRUE(contains(r.stderr_text, "Lock file deleted during Kolvex run: your results may be corrupted: "
+                                            "the previous output files are kept")) << why << '\n' << r.stderr_text;
+        EXPECT_EQ(dir.read("kolvex.lck"), other) << why;
+        expect_old_outputs(why);
+        EXPECT_EQ(leftovers(), kNoFiles) << why;
+        dir.remove("kolvex.lck");
+    }
 }
 
 // A lock file that cannot be read at the end (here a directory took its
@@ -345,6 +364,7 @@ TEST_F(RunEnd, ALockFileThatCannotBeReadAtTheEndKeepsThePreviousOutputs) {
     const std::string message = "Cannot read the Kolvex lock file " + dir.file("kolvex.lck").string() +
                                 ": Is a directory: the previous output files are kept";
     EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + message)) << r.stderr_text;
+    EXPECT_EQ(count_of(r.stderr_text, "FATAL ERROR"), 1u) << r.stderr_text;   // said once, not again at the close-down
     const std::string prt = dir.read("run.prt");
     EXPECT_TRUE(contains(prt, message.substr(0, 60))) << prt;
     EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only

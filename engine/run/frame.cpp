@@ -83,24 +83,33 @@ std::string engine_directory() {
 
 namespace {
 
-// What the lock file tells of its owner.
+// Whose the lock file is. Whether a run holds it is told by the flock that
+// run holds on it for its whole length, never by the process id written in
+// it (ids repeat, in containers each engine may be process 1): the id is
+// for people.
 enum class LockOwner {
-    Ours,         // this process's id: the lock is this run's own
-    Other,        // another id, or anything but one whole number ("12abc"): no lock of this run
+    Ours,         // the very file this run created and holds its lock on
+    Other,        // another file under the name: another engine's, or one put there by hand
     Gone,         // no file under the name
-    Unreadable,   // the file cannot be opened or read: nothing tells whose it is
+    Unreadable,   // the name cannot be looked at or read: nothing tells whose it is
 };
 
-// Reads the lock file: its owner's id in `pid` (0 when it holds none), the
-// system's error number in `err` when it cannot be read.
-LockOwner read_lock(const std::string& path, long long& pid, int& err) {
-    pid = 0;
+// The file under `path` is the one the descriptor `held` is open on.
+bool same_file(int held, const std::string& path) {
+    struct stat mine {}, named {};
+    return held >= 0 && ::fstat(held, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+// The process id a lock file holds, for messages (0 when it holds none: one
+// whole number alone on its line); the system's error number in `err` when
+// it cannot be opened or read.
+long long written_id(const std::string& path, int& err) {
     err = 0;
-    if (path.empty()) return LockOwner::Gone;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         err = errno;
-        return err == ENOENT ? LockOwner::Gone : LockOwner::Unreadable;
+        return 0;
     }
     constexpr std::size_t kLongest = 64;   // far more than any process id with its line end
     std::string text(kLongest + 1, '\0');
@@ -114,35 +123,86 @@ LockOwner read_lock(const std::string& path, long long& pid, int& err) {
         if (got == text.size()) break;
     }
     ::close(fd);
-    if (err != 0) return LockOwner::Unreadable;
     text.resize(got);
-    if (text.size() > kLongest) return LockOwner::Other;
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     const std::size_t last = text.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos) return LockOwner::Other;
+    if (err != 0 || text.size() > kLongest || first == std::string::npos) return 0;
+    long long pid = 0;
     const char* end = text.data() + last + 1;
     const auto [stop, ec] = std::from_chars(text.data() + first, end, pid);
-    if (ec != std::errc() || stop != end || pid <= 0) {
-        pid = 0;
-        return LockOwner::Other;
+    return ec == std::errc() && stop == end && pid > 0 ? pid : 0;
+}
+
+// Whose the file under the lock's name is; the system's error number in
+// `err` when it cannot be looked at or read. The run's own file is known
+// by its identity and never opened again by name: where flock is emulated
+// by record locks (NFS), closing another descriptor of it would drop the lock.
+LockOwner lock_owner(const Streams& io, int& err) {
+    err = 0;
+    struct stat named {};
+    if (io.lock_path.empty()) return LockOwner::Gone;
+    if (::stat(io.lock_path.c_str(), &named) != 0) {
+        err = errno;
+        return err == ENOENT ? LockOwner::Gone : LockOwner::Unreadable;
     }
-    return pid == ::getpid() ? LockOwner::Ours : LockOwner::Other;
+    if (same_file(io.lock_fd, io.lock_path)) return LockOwner::Ours;
+    written_id(io.lock_path, err);
+    return err != 0 ? LockOwner::Unreadable : LockOwner::Other;
 }
 
-// The process id the lock file holds; 0 when there is none to read.
-long long lock_owner(const std::string& path) {
-    long long pid = 0;
+bool lock_is_ours(const Streams& io) {
     int err = 0;
-    read_lock(path, pid, err);
-    return pid;
+    return lock_owner(io, err) == LockOwner::Ours;
 }
 
-// The lock file holds this process's id: the lock is this run's own, not
-// one that another engine took after this run's lock was deleted.
-bool lock_is_ours(const std::string& path) {
-    long long pid = 0;
-    int err = 0;
-    return read_lock(path, pid, err) == LockOwner::Ours;
+// The lock file's text: the owner's process id, for people.
+bool write_id(int fd) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    errno = 0;
+    const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+    if (!written && errno == 0) errno = ENOSPC;
+    return written;
+}
+
+// Holds the lock for the whole run. Without flock (some file systems) the
+// file alone guards the directory, as it always did.
+void hold(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {}
+}
+
+// The lock file made whole (locked, its text written) before it takes its
+// name, so that no other engine ever finds it unlocked or empty: an
+// unnamed file in the directory, then linked under the name, which fails
+// when the name is taken. -1 with errno set when it fails; ENOTSUP when
+// the system has no unnamed files, so that the caller makes it by name.
+int lock_linked_whole(const std::string& dir, const std::string& path) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        errno = ENOTSUP;
+        return -1;
+    }
+    hold(fd);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (write_id(fd) && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    // Only a name already taken is final; any other failure is met again, and named, by name.
+    const int err = errno == EEXIST ? EEXIST : ENOTSUP;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+
+// The lock file created by name, only when absent (the atomic test that no
+// other engine works here), then locked and given its text.
+int lock_created_by_name(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    hold(fd);
+    if (write_id(fd)) return fd;
+    const int err = errno;
+    ::unlink(path.c_str());
+    ::close(fd);
+    errno = err;
+    return -1;
 }
 
 // What the outputs are after a run: for a message that comes when nothing can change them any more.
@@ -163,33 +223,19 @@ void LOCK(Engine& e, int mode, int& ierr) {
             return;
         }
         io.lock_path = e.engine_dir + kLockName;
-        // Created only when absent: the atomic test that no other engine works here.
-        int fd = ::open(io.lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = lock_linked_whole(e.engine_dir, io.lock_path);
+        if (fd < 0 && errno == ENOTSUP) fd = lock_created_by_name(io.lock_path);
         if (fd < 0) {
             io.lock_errno = errno;
             ierr = 1;
             return;
         }
-        // The owner's process id, so that a lock left by a run that ended
-        // abnormally can be told from one held by a running engine, and so
-        // that this run removes only its own lock at the end.
-        const std::string pid = std::to_string(::getpid()) + "\n";
-        // A lock without it could never be told from another run's: not taken.
-        errno = 0;
-        const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
-        const int write_errno = errno != 0 ? errno : ENOSPC;
-        const bool closed = ::close(fd) == 0;
-        if (!written || !closed) {
-            io.lock_errno = written ? errno : write_errno;
-            ::unlink(io.lock_path.c_str());
-            ierr = 1;
-        }
+        io.lock_fd = fd;
         return;
     }
     // Another engine's lock, taken after this run's was deleted, stays, and
     // so does a lock that cannot be read: nothing tells whose it is.
-    long long pid = 0;
-    const LockOwner owner = read_lock(io.lock_path, pid, io.unlock_errno);
+    const LockOwner owner = lock_owner(io, io.unlock_errno);
     io.unlock_unreadable = owner == LockOwner::Unreadable;
     if (owner != LockOwner::Ours) {
         ierr = 1;
@@ -197,12 +243,15 @@ void LOCK(Engine& e, int mode, int& ierr) {
         io.unlock_errno = errno;
         ierr = 1;
     }
+    if (io.lock_fd >= 0) ::close(io.lock_fd);   // the lock is let go
+    io.lock_fd = -1;
 }
 
 std::string lock_release_failure(const Engine& e) {
     const Streams& io = *e.io;
     if (io.unlock_errno == 0 || io.unlock_errno == ENOENT)
-        return "Lock file deleted during Kolvex run: your results may be corrupted";
+        return std::string("Lock file deleted during Kolvex run: your results may be corrupted") +
+               (io.committed ? "" : ": the previous output files are kept");
     const std::string outcome = "; " + outputs_now(e) + "; delete the lock file before the next run";
     if (io.unlock_unreadable)
         return naming("Cannot read the Kolvex lock file ", io.lock_path,
@@ -210,17 +259,37 @@ std::string lock_release_failure(const Engine& e) {
     return naming("Cannot remove the Kolvex lock file ", io.lock_path, ": " + system_reason(io.unlock_errno) + outcome);
 }
 
+namespace {
+
+// Whether a run holds the lock file found: Yes, No, or Unknown (it cannot
+// be opened, or the file system has no flock).
+enum class Held { Yes, No, Unknown };
+
+Held lock_held(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Held::Unknown;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+    const Held held = locked == 0 ? Held::No : errno == EWOULDBLOCK ? Held::Yes : Held::Unknown;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
 std::string lock_refusal(const Engine& e) {
     const Streams& io = *e.io;
     if (io.lock_path.empty()) return "Kolvex cannot find its own directory: no lock file can be taken";
     if (io.lock_errno != EEXIST)
         return "Cannot create the Kolvex lock file " + io.lock_path + ": " + std::strerror(io.lock_errno);
     std::string text = "Kolvex lock file exists: another version of the program may be running";
-    const long long pid = lock_owner(io.lock_path);
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return text + " (lock file " + io.lock_path + ")";
-    const bool running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-    if (running) return text + " (process " + std::to_string(pid) + ", lock file " + io.lock_path + ")";
+    int err = 0;
+    const long long pid = written_id(io.lock_path, err);
+    // A lock file without an id may be that of an engine that takes no
+    // flock: nothing tells whether it still runs.
+    if (pid <= 0) return text + " (lock file " + io.lock_path + ")";
+    if (lock_held(io.lock_path) != Held::No)
+        return text + " (process " + std::to_string(pid) + ", lock file " + io.lock_path + ")";
     return text + ". Its owner, process " + std::to_string(pid) +
            ", no longer runs: the lock was left by a run that ended abnormally and " + io.lock_path +
            " may be deleted";
@@ -379,13 +448,14 @@ void close_grid_listing(Engine& e) {
 }
 
 bool lock_still_held(Engine& e) {
-    const Streams& io = *e.io;
-    long long pid = 0;
+    Streams& io = *e.io;
     int err = 0;
-    const LockOwner owner = read_lock(io.lock_path, pid, err);
-    if (owner == LockOwner::Unreadable)
+    const LockOwner owner = lock_owner(io, err);
+    if (owner == LockOwner::Unreadable) {
         ERROR(e, naming("Cannot read the Kolvex lock file ", io.lock_path,
                         ": " + system_reason(err) + ": the previous output files are kept"));
+        io.unreadable_lock_told = true;   // once: the close-down finds it so again
+    }
     return owner == LockOwner::Ours;
 }
 
@@ -408,7 +478,8 @@ bool sweep_orphaned_outputs(Engine& e) {
     const std::vector<std::string> members = set_members(e);
     // Held until the journals are put back. A folder whose lock another
     // engine holds right now keeps its journal and previous files for that
-    // engine, or for a later run.
+    // engine, or for a later run. A put-back's box waits until they are let go.
+    const BoxesAfterLocks boxes(e);
     const FolderLocks locks(members, CommitLock::Wait::No);
     for (const auto& lock : locks.all())
         if (!put_back_interrupted_commit(e, *lock)) return false;
@@ -471,7 +542,7 @@ void CLOSE_PROGRAM(Engine& e) {
     Streams& io = *e.io;
     int ierr = 0;
     LOCK(e, 0, ierr);
-    if (ierr != 0) ERROR(e, lock_release_failure(e));
+    if (ierr != 0 && !(io.unlock_unreadable && io.unreadable_lock_told)) ERROR(e, lock_release_failure(e));
 
     // The output and print files are complete only when their last records
     // have reached the disk; a run that lost records must not pass for a good one.
@@ -545,7 +616,7 @@ void stop_on_signal(Engine& e, int signo) {
     const std::string text = std::string("Run stopped by ") + signal_name(signo) +
                              (io.committed ? " after the output files were replaced"
                                            : ": the previous output files are left as they were");
-    if (lock_is_ours(io.lock_path)) {
+    if (lock_is_ours(io)) {
         // The block goes to the error log and standard error through an engine
         // of its own, so that nothing of the run's state (its print file) is touched.
         auto note = std::make_unique<Engine>();

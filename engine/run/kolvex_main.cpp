@@ -177,7 +177,9 @@ void finish_outputs(Engine& e) {
         // Complete only when every output holds all its records, the CIF block included.
         const bool complete = outputs_whole(e, cif_file_name(out));
         const std::vector<std::string> companions = {scale_file_name(out), cif_file_name(out)};
-        // Engines whose outputs share a folder, also from other directories, commit one at a time.
+        // Engines whose outputs share a folder, also from other directories, commit one at a time;
+        // the boxes of what is said meanwhile wait until the locks are let go.
+        const BoxesAfterLocks boxes(e);
         const FolderLocks locks(commit_members(e, companions), CommitLock::Wait::Yes);
         bool put_back = true;
         for (const auto& lock : locks.all()) put_back = put_back && put_back_interrupted_commit(e, *lock);
