@@ -164,10 +164,11 @@ bool write_id(int fd) {
     return written;
 }
 
-// Holds the lock for the whole run. Without flock (some file systems) the
-// file alone guards the directory, as it always did.
+// Holds the lock for the whole run (another engine that finds the file
+// only looks at the lock for a moment). Without flock (some file systems)
+// the file alone guards the directory, as it always did.
 void hold(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {}
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
 }
 
 // The lock file made whole (locked, its text written) before it takes its
