@@ -77,22 +77,6 @@ pid_t engine_pid(const EngineDir& dir) {
     return pid;
 }
 
-// Process `pid` waits for the flock on the file with inode `ino`.
-// Its line in /proc/locks: "2: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-bool waits_for_lock(pid_t pid, ino_t ino) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream words(line);
-        std::string number, arrow, kind, advisory, mode, owner, file;
-        words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
-        const std::size_t colon = file.rfind(':');
-        if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(pid) && colon != std::string::npos &&
-            file.substr(colon + 1) == std::to_string(ino))
-            return true;
-    }
-    return false;
-}
-
 // Two engines in two directories write the same output while the test holds
 // the set's commit lock: each gets as far as its commit and waits there,
 // having renamed nothing; once the lock is free they commit in turn, both

@@ -231,30 +231,45 @@ TEST_F(RunEnd, ADeviceOutputHasItsCompanionsInTheWorkingDirectory) {
 
 // SIGTERM (a batch system's time limit), SIGINT (Ctrl-C) and SIGHUP stop the
 // run in order: staged outputs gone, old outputs left, lock released, the
-// reason on standard error and in the log, status 128 + the signal.
+// reason on standard error and in the log, status 128 + the signal. A run
+// stopped while it waits at the folder's commit lock that another engine
+// holds (here the test) ends as well, and leaves that engine's lock file.
 TEST_F(RunEnd, AStoppingSignalEndsTheRunInOrder) {
     config.input = "feed.hkl";
     dir.write_config(config);
-    const struct { int signo; const char* name; } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    const struct { int signo; const char* name; bool at_commit; } cases[] = {
+        {SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", false}, {SIGHUP, "SIGHUP", false}, {SIGTERM, "SIGTERM", true}};
     for (const auto& c : cases) {
+        const std::string why = std::string(c.name) + (c.at_commit ? " at the commit lock" : "");
         dir.remove("feed.hkl");
         dir.remove("kolvex_error.log");
+        const int holder = c.at_commit ? ::open(dir.file(".kolvex-commit").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+        if (c.at_commit) {
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0) << why;
+        }
         FedRun run(dir, "feed.hkl");
-        ASSERT_TRUE(run.feeding()) << c.name;
-        run.feed(reflections(3));
-        ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << c.name;
+        ASSERT_TRUE(run.feeding()) << why;
+        run.feed(c.at_commit ? reflections(refl.size()) + kEnd : reflections(3));
+        ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << why;
         const pid_t engine = run.pid();
-        ASSERT_GT(engine, 0) << c.name;   // kill() of 0 or less would reach the tests' own process group
+        ASSERT_GT(engine, 0) << why;   // kill() of 0 or less would reach the tests' own process group
+        struct stat commit_lock {};
+        if (c.at_commit) {
+            ASSERT_EQ(::fstat(holder, &commit_lock), 0) << why;
+            ASSERT_TRUE(eventually([&] { return waits_for_lock(engine, commit_lock.st_ino); })) << why;
+        }
         ::kill(engine, c.signo);
-        const EngineRun& r = run.ended();   // still waiting for reflections when the signal came
+        const EngineRun& r = run.ended();   // still waiting for reflections, or for the lock, when the signal came
         const std::string text = std::string("Run stopped by ") + c.name + ": the previous output files are left as they were";
-        EXPECT_EQ(r.status, 128 + c.signo) << c.name;
+        EXPECT_EQ(r.status, 128 + c.signo) << why;
         EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + text)) << r.stderr_text;
         EXPECT_TRUE(contains(log(), "****FATAL ERROR:\n    " + text + "\n")) << log();
         EXPECT_TRUE(contains(log(), "EXPERIMENT FILE IS: run.exp")) << log();   // the log's banner
-        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
-        EXPECT_EQ(leftovers(), kNoFiles) << c.name;
-        expect_old_outputs(c.name);
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << why;
+        EXPECT_EQ(leftovers(), c.at_commit ? std::vector<std::string>{".kolvex-commit"} : kNoFiles) << why;
+        expect_old_outputs(why);
+        if (holder >= 0) ::close(holder);
+        dir.remove(".kolvex-commit");
     }
 }
 

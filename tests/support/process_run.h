@@ -20,7 +20,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -148,6 +150,22 @@ inline bool eventually(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// Process `pid` waits for the flock on the file with inode `ino`.
+// Its line in /proc/locks: "2: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+inline bool waits_for_lock(pid_t pid, ino_t ino) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, advisory, mode, owner, file;
+        words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
+        const std::size_t colon = file.rfind(':');
+        if (arrow == "->" && kind == "FLOCK" && owner == std::to_string(pid) && colon != std::string::npos &&
+            file.substr(colon + 1) == std::to_string(ino))
+            return true;
+    }
+    return false;
 }
 
 // A program started in the background, for a test that acts on it while it
