@@ -93,11 +93,13 @@ enum class LockOwner {
     Unreadable,   // the name cannot be looked at or read: nothing tells whose it is
 };
 
+// Two descriptions of one file.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The file under `path` is the one the descriptor `held` is open on.
 bool same_file(int held, const std::string& path) {
     struct stat mine {}, named {};
-    return held >= 0 && ::fstat(held, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    return held >= 0 && ::fstat(held, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(mine, named);
 }
 
 // The process id a lock file holds, for messages (0 when it holds none: one
@@ -568,6 +570,11 @@ const char* signal_name(int signo) {
     }
 }
 
+// The file a descriptor of this process is open on, looked up by the
+// descriptor's name in /proc rather than on the descriptor itself: the run's
+// own thread may open or close descriptors meanwhile.
+bool open_file_of(int fd, struct stat& st) { return ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &st) == 0; }
+
 // A descriptor of this process open on the file `st` describes; -1 when none is.
 int own_descriptor_of(const struct stat& st) {
     DIR* fds = ::opendir("/proc/self/fd");
@@ -578,8 +585,8 @@ int own_descriptor_of(const struct stat& st) {
         const char* name = entry->d_name;
         const auto [end, ec] = std::from_chars(name, name + std::strlen(name), fd);
         struct stat open_file {};
-        if (ec != std::errc() || *end != '\0' || fd == ::dirfd(fds) || ::fstat(fd, &open_file) != 0) continue;
-        if (open_file.st_dev == st.st_dev && open_file.st_ino == st.st_ino) found = fd;
+        if (ec != std::errc() || *end != '\0' || fd == ::dirfd(fds) || !open_file_of(fd, open_file)) continue;
+        if (same_file(open_file, st)) found = fd;
     }
     ::closedir(fds);
     return found;
@@ -597,10 +604,11 @@ void remove_own_commit_locks(const Engine& e) {
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (const std::string& folder : folders) {
         const std::string path = CommitLock::name_for(folder);
-        struct stat named {};
+        struct stat named {}, locked {};
         if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_size != 0) continue;
         const int fd = own_descriptor_of(named);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && open_file_of(fd, locked) && same_file(locked, named))
+            ::unlink(path.c_str());
     }
 }
 
