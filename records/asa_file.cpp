@@ -64,7 +64,8 @@ bool AsaFile::open(const std::string& path, Mode mode) {
     // reader; the writes block as usual. Appending goes through O_APPEND:
     // every block lands at the end of the file as it is then, also when
     // another program appends to it meanwhile.
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (appending_ ? O_APPEND : O_TRUNC);
+    int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | (appending_ ? O_APPEND : O_TRUNC);
+    if (mode != Mode::Existing) flags |= O_CREAT;
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) {
         error_ = errno;

@@ -13,14 +13,17 @@ namespace rec {
 
 class AsaFile {
 public:
-    enum class Mode { Append, Replace };
+    enum class Mode { Append, Replace, Existing };
 
     AsaFile() = default;
     ~AsaFile();
     AsaFile(const AsaFile&) = delete;
     AsaFile& operator=(const AsaFile&) = delete;
 
-    // Replace empties the file; Append keeps what it holds (and ends it
+    // Replace empties the file; Existing empties a file that must be there
+    // already and never creates one (a temporary file its owner made, which
+    // another thread may remove meanwhile: it must not come back under that
+    // name); Append keeps what it holds (and ends it
     // with a newline first if a writer before us did not) and writes every
     // block at the end of the file as it then is (O_APPEND), so that two
     // programs appending to one file never overwrite each other. The file

@@ -129,16 +129,18 @@ TEST_F(AsaFileTest, TwoWritersAppendingKeepEachOthersRecords) {
 }
 
 TEST_F(AsaFileTest, ReplaceEmptiesAndRewindTruncates) {
-    put("stale\n");
-    AsaFile f;
-    ASSERT_TRUE(f.open(path_, AsaFile::Mode::Replace));
-    f.write(" pass 1");
-    f.flush();
-    f.write(" pass 1 unflushed");
-    ASSERT_TRUE(f.rewind_truncate());
-    f.write("+pass 2");  // nothing left to overprint
-    ASSERT_TRUE(f.close());
-    EXPECT_EQ(on_disk(), "pass 2\n");
+    for (AsaFile::Mode mode : {AsaFile::Mode::Replace, AsaFile::Mode::Existing}) {
+        put("stale\n");
+        AsaFile f;
+        ASSERT_TRUE(f.open(path_, mode));
+        f.write(" pass 1");
+        f.flush();
+        f.write(" pass 1 unflushed");
+        ASSERT_TRUE(f.rewind_truncate());
+        f.write("+pass 2");  // nothing left to overprint
+        ASSERT_TRUE(f.close());
+        EXPECT_EQ(on_disk(), "pass 2\n");
+    }
 }
 
 TEST_F(AsaFileTest, FailuresAreReported) {
@@ -146,6 +148,11 @@ TEST_F(AsaFileTest, FailuresAreReported) {
     EXPECT_FALSE(f.write(" not open"));
     EXPECT_FALSE(f.open((dir_ / "no/such/dir/x.lst").string(), AsaFile::Mode::Replace));
     EXPECT_FALSE(f.is_open());
+    // A temporary file removed by another thread before its owner opened it
+    // is not made again under its name.
+    EXPECT_FALSE(f.open((dir_ / "removed.tmp").string(), AsaFile::Mode::Existing));
+    EXPECT_EQ(f.error(), ENOENT);
+    EXPECT_FALSE(fs::exists(dir_ / "removed.tmp"));
     if (fs::exists("/dev/full")) {  // a device that refuses every write
         ASSERT_TRUE(f.open("/dev/full", AsaFile::Mode::Append));
         f.write(" lost");

@@ -2,6 +2,8 @@
 // banner, message blocks, exit status and the boxes' fallback to standard
 // error, run on the real binary in a temporary directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,16 +79,24 @@ TEST_F(FrameRun, CleanRunsLeaveNoLogNoLockAndOneBannerEach) {
 // A second engine leaves the directory of the engine holding the lock alone:
 // no error log of its own, the files untouched; the reason goes to its box
 // (standard error here), with what the lock file says about its owner.
+// Whether the owner still runs is told by the lock it holds on the file
+// (here the test's), never by whether a process of that id exists: ids
+// repeat (an engine that was process 1 of its container).
 TEST_F(FrameRun, LockHeldElsewhereIsReportedWithoutTouchingTheDirectory) {
-    struct Case { const char* name; std::string lock; std::string says; };
+    struct Case { const char* name; std::string lock; bool held; std::string says; };
+    const std::string gone = ", no longer runs: the lock was left by a run that ended abnormally and ";
     const Case cases[] = {
-        {"empty lock", "", "Kolvex lock file exists: another version of the program may be running (lock file "},
-        {"running owner", std::to_string(::getppid()) + "\n", "(process " + std::to_string(::getppid()) + ", lock file "},
-        {"owner gone", "2147483647\n", "Its owner, process 2147483647, no longer runs: the lock was left by a run that "
-                                       "ended abnormally and "},
+        {"empty lock", "", false, "Kolvex lock file exists: another version of the program may be running (lock file "},
+        {"running owner", "2147483647\n", true, "(process 2147483647, lock file "},
+        {"owner gone", "2147483647\n", false, "Its owner, process 2147483647" + gone},
+        {"owner gone, its id taken by a process here", "1\n", false, "Its owner, process 1" + gone},
     };
     for (const Case& c : cases) {
         dir.write("kolvex.lck", c.lock);
+        const int holder = c.held ? ::open(dir.file("kolvex.lck").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (c.held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0) << c.name;
+        }
         dir.write("kolvex_error.log", "log of the running engine\n");
         EngineRun r = run();
         EXPECT_EQ(r.status, 1) << c.name;
@@ -96,6 +106,7 @@ TEST_F(FrameRun, LockHeldElsewhereIsReportedWithoutTouchingTheDirectory) {
         EXPECT_FALSE(dir.exists("out.abs")) << c.name;
         EXPECT_NE(r.stderr_text.find("FATAL ERROR"), std::string::npos) << c.name;
         EXPECT_NE(r.stderr_text.find(c.says), std::string::npos) << c.name << ": " << r.stderr_text;
+        if (holder >= 0) ::close(holder);
     }
 }
 

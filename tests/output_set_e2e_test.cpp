@@ -78,23 +78,6 @@ pid_t engine_pid(const EngineDir& dir) {
     return pid;
 }
 
-// How many open files wait for the lock of the file with inode `ino`. A
-// waiting open-file-description lock's line in /proc/locks:
-// "2: -> OFDLCK ADVISORY  WRITE -1 <major>:<minor>:<inode> 0 EOF" (it names no process).
-int waiting_for_lock(ino_t ino) {
-    std::ifstream locks("/proc/locks");
-    int waiting = 0;
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream words(line);
-        std::string number, arrow, kind, advisory, mode, owner, file;
-        words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
-        const std::size_t colon = file.rfind(':');
-        if (arrow == "->" && kind == "OFDLCK" && colon != std::string::npos && file.substr(colon + 1) == std::to_string(ino))
-            ++waiting;
-    }
-    return waiting;
-}
-
 // Two engines in two directories write the same output while the test holds
 // the set's commit lock: each gets as far as its commit and waits there,
 // having renamed nothing; once the lock is free they commit in turn, both

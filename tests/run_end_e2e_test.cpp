@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,13 @@ namespace fs = std::filesystem;
 const std::string kEnd = "   0   0   0    0.00    0.00   0\n";
 const char* const kCompleted = "KOLVEX COMPLETED SUCCESFULLY";
 const std::vector<std::string> kOutputs = {"out.hkl", "out.abs_scales", "out_kolvex.cif"};
+const std::vector<std::string> kNoFiles;   // no leftover: a failure names those it finds
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 // An engine run in the background whose reflection file is a FIFO written
 // by the test: the engine reads what it is given and waits for more.
@@ -154,7 +162,7 @@ TEST_F(RunEnd, ARenameThatFailsLeavesTheOldSetWhole) {
     EXPECT_EQ(dir.read("out.hkl"), old[0]);
     EXPECT_EQ(dir.read("out_kolvex.cif"), old[2]);
     EXPECT_EQ(dir.read("out.abs_scales/kept"), "not an output\n");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
     EXPECT_FALSE(dir.exists("kolvex.lck"));
     const std::string prt = dir.read("run.prt");
     EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only
@@ -171,7 +179,7 @@ TEST_F(RunEnd, APrintFileThatCannotBeWrittenLeavesTheOldOutputs) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(log(), "Error writing print file")) << log();
     expect_old_outputs("print file full");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
 }
 
 // The program file is one of the files that must differ: an output or print
@@ -215,7 +223,7 @@ TEST_F(RunEnd, ADeviceOutputHasItsCompanionsInTheWorkingDirectory) {
         dir.remove("abs_scales");
         dir.remove("_kolvex.cif");
     }
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
     if (!dev_had_them) {
         EXPECT_FALSE(fs::exists("/dev/abs_scales"));
         EXPECT_FALSE(fs::exists("/dev/_kolvex.cif"));
@@ -224,30 +232,45 @@ TEST_F(RunEnd, ADeviceOutputHasItsCompanionsInTheWorkingDirectory) {
 
 // SIGTERM (a batch system's time limit), SIGINT (Ctrl-C) and SIGHUP stop the
 // run in order: staged outputs gone, old outputs left, lock released, the
-// reason on standard error and in the log, status 128 + the signal.
+// reason on standard error and in the log, status 128 + the signal. A run
+// stopped while it waits at the folder's commit lock that another engine
+// holds (here the test) ends as well, and leaves that engine's lock file.
 TEST_F(RunEnd, AStoppingSignalEndsTheRunInOrder) {
     config.input = "feed.hkl";
     dir.write_config(config);
-    const struct { int signo; const char* name; } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    const struct { int signo; const char* name; bool at_commit; } cases[] = {
+        {SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", false}, {SIGHUP, "SIGHUP", false}, {SIGTERM, "SIGTERM", true}};
     for (const auto& c : cases) {
+        const std::string why = std::string(c.name) + (c.at_commit ? " at the commit lock" : "");
         dir.remove("feed.hkl");
         dir.remove("kolvex_error.log");
+        const int holder = c.at_commit ? ::open(dir.file(".kolvex-commit").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+        if (c.at_commit) {
+            ASSERT_TRUE(rec::lock_open_file(holder, true)) << why;
+        }
         FedRun run(dir, "feed.hkl");
-        ASSERT_TRUE(run.feeding()) << c.name;
-        run.feed(reflections(3));
-        ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << c.name;
+        ASSERT_TRUE(run.feeding()) << why;
+        run.feed(c.at_commit ? reflections(refl.size()) + kEnd : reflections(3));
+        ASSERT_TRUE(eventually([&] { return staged("out.hkl") && staged("out.abs_scales"); })) << why;
         const pid_t engine = run.pid();
-        ASSERT_GT(engine, 0) << c.name;   // kill() of 0 or less would reach the tests' own process group
+        ASSERT_GT(engine, 0) << why;   // kill() of 0 or less would reach the tests' own process group
+        struct stat commit_lock {};
+        if (c.at_commit) {
+            ASSERT_EQ(::fstat(holder, &commit_lock), 0) << why;
+            ASSERT_TRUE(eventually([&] { return waiting_for_lock(commit_lock.st_ino) > 0; })) << why;
+        }
         ::kill(engine, c.signo);
-        const EngineRun& r = run.ended();   // still waiting for reflections when the signal came
+        const EngineRun& r = run.ended();   // still waiting for reflections, or for the lock, when the signal came
         const std::string text = std::string("Run stopped by ") + c.name + ": the previous output files are left as they were";
-        EXPECT_EQ(r.status, 128 + c.signo) << c.name;
+        EXPECT_EQ(r.status, 128 + c.signo) << why;
         EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + text)) << r.stderr_text;
         EXPECT_TRUE(contains(log(), "****FATAL ERROR:\n    " + text + "\n")) << log();
         EXPECT_TRUE(contains(log(), "EXPERIMENT FILE IS: run.exp")) << log();   // the log's banner
-        EXPECT_FALSE(dir.exists("kolvex.lck")) << c.name;
-        EXPECT_TRUE(leftovers().empty()) << c.name;
-        expect_old_outputs(c.name);
+        EXPECT_FALSE(dir.exists("kolvex.lck")) << why;
+        EXPECT_EQ(leftovers(), c.at_commit ? std::vector<std::string>{".kolvex-commit"} : kNoFiles) << why;
+        expect_old_outputs(why);
+        if (holder >= 0) ::close(holder);
+        dir.remove(".kolvex-commit");
     }
 }
 
@@ -289,7 +312,7 @@ TEST_F(RunEnd, ASignalIgnoredAtStartStaysIgnored) {
         const EngineRun& r = c.status == 0 ? run.finish() : run.ended();
         EXPECT_EQ(r.status, c.status) << why << '\n' << r.stderr_text;
         EXPECT_FALSE(dir.exists("kolvex.lck")) << why;
-        EXPECT_TRUE(leftovers().empty()) << why;
+        EXPECT_EQ(leftovers(), kNoFiles) << why;
         if (c.status == 0) {
             EXPECT_EQ(r.stderr_text, "") << why;
             EXPECT_FALSE(dir.exists("kolvex_error.log")) << why;
@@ -303,25 +326,38 @@ TEST_F(RunEnd, ASignalIgnoredAtStartStaysIgnored) {
 }
 
 // A run whose lock was deleted, and taken by another engine meanwhile,
-// leaves that engine's lock (and the old outputs) alone.
+// leaves that engine's lock (and the old outputs) alone, also when the
+// other engine has the run's own process id (each engine process 1 of its
+// own container): the lock file is told by the file the run holds its lock
+// on, not by the id written in it. The message says the outputs are kept.
 TEST_F(RunEnd, AnotherEnginesLockIsNotRemoved) {
     config.input = "feed.hkl";
     dir.write_config(config);
-    FedRun run(dir, "feed.hkl");
-    ASSERT_TRUE(run.feeding());
-    run.feed(reflections(3));
-    ASSERT_TRUE(eventually([&] { return staged("out.abs_scales"); }));
-    ASSERT_GT(run.pid(), 0);
-    const std::string other = std::to_string(::getpid()) + "\n";   // a process that runs
-    dir.remove("kolvex.lck");
-    dir.write("kolvex.lck", other);
-    run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
-    const EngineRun& r = run.finish();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.stderr_text, "Lock file deleted during Kolvex run")) << r.stderr_text;
-    EXPECT_EQ(dir.read("kolvex.lck"), other);
-    expect_old_outputs("lock taken by another engine");
-    EXPECT_TRUE(leftovers().empty());
+    for (const bool same_id : {false, true}) {
+        const char* why = same_id ? "another engine of the run's own id" : "another engine";
+        dir.remove("feed.hkl");
+        FedRun run(dir, "feed.hkl");
+        ASSERT_TRUE(run.feeding()) << why;
+        run.feed(reflections(3));
+        ASSERT_TRUE(eventually([&] { return staged("out.abs_scales"); })) << why;
+        const pid_t engine = run.pid();
+        ASSERT_GT(engine, 0) << why;
+        const std::string other = std::to_string(same_id ? engine : ::getpid()) + "\n";
+        dir.remove("kolvex.lck");
+        dir.write("kolvex.lck", other);
+        const int holder = ::open(dir.file("kolvex.lck").c_str(), O_RDONLY | O_CLOEXEC);   // the other engine's lock
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0) << why;
+        run.feed(reflections(refl.size()).substr(reflections(3).size()) + kEnd);
+        const EngineRun& r = run.finish();
+        ::close(holder);
+        EXPECT_EQ(r.status, 1) << why;
+        EXPECT_TRUE(contains(r.stderr_text, "Lock file deleted during Kolvex run: your results may be corrupted: "
+                                            "the previous output files are kept")) << why << '\n' << r.stderr_text;
+        EXPECT_EQ(dir.read("kolvex.lck"), other) << why;
+        expect_old_outputs(why);
+        EXPECT_EQ(leftovers(), kNoFiles) << why;
+        dir.remove("kolvex.lck");
+    }
 }
 
 // A lock file that cannot be read at the end (here a directory took its
@@ -344,11 +380,12 @@ TEST_F(RunEnd, ALockFileThatCannotBeReadAtTheEndKeepsThePreviousOutputs) {
     const std::string message = "Cannot read the Kolvex lock file " + dir.file("kolvex.lck").string() +
                                 ": Is a directory: the previous output files are kept";
     EXPECT_TRUE(contains(r.stderr_text, "kolvex: FATAL ERROR: " + message)) << r.stderr_text;
+    EXPECT_EQ(count_of(r.stderr_text, "FATAL ERROR"), 1u) << r.stderr_text;   // said once, not again at the close-down
     const std::string prt = dir.read("run.prt");
     EXPECT_TRUE(contains(prt, message.substr(0, 60))) << prt;
     EXPECT_EQ(prt.find(kCompleted), prt.rfind(kCompleted));   // the first run's line only
     expect_old_outputs("lock file unreadable");
-    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(leftovers(), kNoFiles);
     EXPECT_TRUE(fs::is_directory(dir.file("kolvex.lck")));   // not the run's to remove
 }
 

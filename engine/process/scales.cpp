@@ -52,7 +52,7 @@ void ScaleFactorFile::open(Engine& e) {
     name_ = scale_file_name(e.files.FNAME[3]);
     errno = 0;
     const std::string temp = stage_output(e, name_);
-    if (temp.empty() || !file_.open(temp, rec::AsaFile::Mode::Replace)) {
+    if (temp.empty() || !file_.open(temp, rec::AsaFile::Mode::Existing)) {
         open_state_ = -1;
         WARNING(e, naming("ERROR OPENING ABS_SCALES FILE ", name_, " - NOT WRITTEN: " + open_reason(name_, errno)));
         return;

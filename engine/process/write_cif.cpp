@@ -219,7 +219,7 @@ void WRITE_CIF_KOLVEX(Engine& e) {
     rec::AsaFile file;
     errno = 0;
     const std::string temp = stage_output(e, name);
-    if (temp.empty() || !file.open(temp, rec::AsaFile::Mode::Replace)) {
+    if (temp.empty() || !file.open(temp, rec::AsaFile::Mode::Existing)) {
         WARNING(e, naming("ERROR OPENING CIF FILE ", name, " - NOT WRITTEN: " + open_reason(name, errno)));
         return;
     }

@@ -2,11 +2,14 @@
 // listing and close-down.
 #include "run/frame.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -15,11 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "owned_temp.h"
 #include "process/outputs.h"
 #include "run/config.h"
 #include "services/message_text.h"
@@ -41,12 +44,14 @@ bool is_directory(const std::string& name) {
     return fs::is_directory(name, ec);
 }
 
-// An output opened for writing only (emptied, created when absent), so that
-// a pipe whose reader goes away fails the write (EPIPE) instead of filling
-// up for ever; a FIFO that no program reads fails at once (ENXIO) instead
-// of waiting for a reader. Null on failure, with errno set.
+// A staged output (or the device it writes directly) opened for writing
+// only and emptied, so that a pipe whose reader goes away fails the write
+// (EPIPE) instead of filling up for ever; a FIFO that no program reads fails
+// at once (ENXIO) instead of waiting for a reader. Never created: a
+// temporary file that a stopping signal removed meanwhile must not come
+// back under its name. Null on failure, with errno set.
 std::FILE* open_for_writing(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     const int status = ::fcntl(fd, F_GETFL);
     std::FILE* f = status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "w") : nullptr;
@@ -78,24 +83,35 @@ std::string engine_directory() {
 
 namespace {
 
-// What the lock file tells of its owner.
+// Whose the lock file is. Whether a run holds it is told by the flock that
+// run holds on it for its whole length, never by the process id written in
+// it (ids repeat, in containers each engine may be process 1): the id is
+// for people.
 enum class LockOwner {
-    Ours,         // this process's id: the lock is this run's own
-    Other,        // another id, or anything but one whole number ("12abc"): no lock of this run
+    Ours,         // the very file this run created and holds its lock on
+    Other,        // another file under the name: another engine's, or one put there by hand
     Gone,         // no file under the name
-    Unreadable,   // the file cannot be opened or read: nothing tells whose it is
+    Unreadable,   // the name cannot be looked at or read: nothing tells whose it is
 };
 
-// Reads the lock file: its owner's id in `pid` (0 when it holds none), the
-// system's error number in `err` when it cannot be read.
-LockOwner read_lock(const std::string& path, long long& pid, int& err) {
-    pid = 0;
+// Two descriptions of one file.
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The file under `path` is the one the descriptor `held` is open on.
+bool same_file(int held, const std::string& path) {
+    struct stat mine {}, named {};
+    return held >= 0 && ::fstat(held, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && same_file(mine, named);
+}
+
+// The process id a lock file holds, for messages (0 when it holds none: one
+// whole number alone on its line); the system's error number in `err` when
+// it cannot be opened or read.
+long long written_id(const std::string& path, int& err) {
     err = 0;
-    if (path.empty()) return LockOwner::Gone;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         err = errno;
-        return err == ENOENT ? LockOwner::Gone : LockOwner::Unreadable;
+        return 0;
     }
     constexpr std::size_t kLongest = 64;   // far more than any process id with its line end
     std::string text(kLongest + 1, '\0');
@@ -109,35 +125,87 @@ LockOwner read_lock(const std::string& path, long long& pid, int& err) {
         if (got == text.size()) break;
     }
     ::close(fd);
-    if (err != 0) return LockOwner::Unreadable;
     text.resize(got);
-    if (text.size() > kLongest) return LockOwner::Other;
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     const std::size_t last = text.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos) return LockOwner::Other;
+    if (err != 0 || text.size() > kLongest || first == std::string::npos) return 0;
+    long long pid = 0;
     const char* end = text.data() + last + 1;
     const auto [stop, ec] = std::from_chars(text.data() + first, end, pid);
-    if (ec != std::errc() || stop != end || pid <= 0) {
-        pid = 0;
-        return LockOwner::Other;
+    return ec == std::errc() && stop == end && pid > 0 ? pid : 0;
+}
+
+// Whose the file under the lock's name is; the system's error number in
+// `err` when it cannot be looked at or read. The run's own file is known
+// by its identity and never opened again by name: where flock is emulated
+// by record locks (NFS), closing another descriptor of it would drop the lock.
+LockOwner lock_owner(const Streams& io, int& err) {
+    err = 0;
+    struct stat named {};
+    if (io.lock_path.empty()) return LockOwner::Gone;
+    if (::stat(io.lock_path.c_str(), &named) != 0) {
+        err = errno;
+        return err == ENOENT ? LockOwner::Gone : LockOwner::Unreadable;
     }
-    return pid == ::getpid() ? LockOwner::Ours : LockOwner::Other;
+    if (same_file(io.lock_fd, io.lock_path)) return LockOwner::Ours;
+    written_id(io.lock_path, err);
+    return err != 0 ? LockOwner::Unreadable : LockOwner::Other;
 }
 
-// The process id the lock file holds; 0 when there is none to read.
-long long lock_owner(const std::string& path) {
-    long long pid = 0;
+bool lock_is_ours(const Streams& io) {
     int err = 0;
-    read_lock(path, pid, err);
-    return pid;
+    return lock_owner(io, err) == LockOwner::Ours;
 }
 
-// The lock file holds this process's id: the lock is this run's own, not
-// one that another engine took after this run's lock was deleted.
-bool lock_is_ours(const std::string& path) {
-    long long pid = 0;
-    int err = 0;
-    return read_lock(path, pid, err) == LockOwner::Ours;
+// The lock file's text: the owner's process id, for people.
+bool write_id(int fd) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    errno = 0;
+    const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+    if (!written && errno == 0) errno = ENOSPC;
+    return written;
+}
+
+// Holds the lock for the whole run (another engine that finds the file
+// only looks at the lock for a moment). Without flock (some file systems)
+// the file alone guards the directory, as it always did.
+void hold(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+}
+
+// The lock file made whole (locked, its text written) before it takes its
+// name, so that no other engine ever finds it unlocked or empty: an
+// unnamed file in the directory, then linked under the name, which fails
+// when the name is taken. -1 with errno set when it fails; ENOTSUP when
+// the system has no unnamed files, so that the caller makes it by name.
+int lock_linked_whole(const std::string& dir, const std::string& path) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        errno = ENOTSUP;
+        return -1;
+    }
+    hold(fd);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (write_id(fd) && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    // Only a name already taken is final; any other failure is met again, and named, by name.
+    const int err = errno == EEXIST ? EEXIST : ENOTSUP;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+
+// The lock file created by name, only when absent (the atomic test that no
+// other engine works here), then locked and given its text.
+int lock_created_by_name(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    hold(fd);
+    if (write_id(fd)) return fd;
+    const int err = errno;
+    ::unlink(path.c_str());
+    ::close(fd);
+    errno = err;
+    return -1;
 }
 
 // What the outputs are after a run: for a message that comes when nothing can change them any more.
@@ -158,33 +226,19 @@ void LOCK(Engine& e, int mode, int& ierr) {
             return;
         }
         io.lock_path = e.engine_dir + kLockName;
-        // Created only when absent: the atomic test that no other engine works here.
-        int fd = ::open(io.lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = lock_linked_whole(e.engine_dir, io.lock_path);
+        if (fd < 0 && errno == ENOTSUP) fd = lock_created_by_name(io.lock_path);
         if (fd < 0) {
             io.lock_errno = errno;
             ierr = 1;
             return;
         }
-        // The owner's process id, so that a lock left by a run that ended
-        // abnormally can be told from one held by a running engine, and so
-        // that this run removes only its own lock at the end.
-        const std::string pid = std::to_string(::getpid()) + "\n";
-        // A lock without it could never be told from another run's: not taken.
-        errno = 0;
-        const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
-        const int write_errno = errno != 0 ? errno : ENOSPC;
-        const bool closed = ::close(fd) == 0;
-        if (!written || !closed) {
-            io.lock_errno = written ? errno : write_errno;
-            ::unlink(io.lock_path.c_str());
-            ierr = 1;
-        }
+        io.lock_fd = fd;
         return;
     }
     // Another engine's lock, taken after this run's was deleted, stays, and
     // so does a lock that cannot be read: nothing tells whose it is.
-    long long pid = 0;
-    const LockOwner owner = read_lock(io.lock_path, pid, io.unlock_errno);
+    const LockOwner owner = lock_owner(io, io.unlock_errno);
     io.unlock_unreadable = owner == LockOwner::Unreadable;
     if (owner != LockOwner::Ours) {
         ierr = 1;
@@ -192,12 +246,15 @@ void LOCK(Engine& e, int mode, int& ierr) {
         io.unlock_errno = errno;
         ierr = 1;
     }
+    if (io.lock_fd >= 0) ::close(io.lock_fd);   // the lock is let go
+    io.lock_fd = -1;
 }
 
 std::string lock_release_failure(const Engine& e) {
     const Streams& io = *e.io;
     if (io.unlock_errno == 0 || io.unlock_errno == ENOENT)
-        return "Lock file deleted during Kolvex run: your results may be corrupted";
+        return std::string("Lock file deleted during Kolvex run: your results may be corrupted") +
+               (io.committed ? "" : ": the previous output files are kept");
     const std::string outcome = "; " + outputs_now(e) + "; delete the lock file before the next run";
     if (io.unlock_unreadable)
         return naming("Cannot read the Kolvex lock file ", io.lock_path,
@@ -205,17 +262,37 @@ std::string lock_release_failure(const Engine& e) {
     return naming("Cannot remove the Kolvex lock file ", io.lock_path, ": " + system_reason(io.unlock_errno) + outcome);
 }
 
+namespace {
+
+// Whether a run holds the lock file found: Yes, No, or Unknown (it cannot
+// be opened, or the file system has no flock).
+enum class Held { Yes, No, Unknown };
+
+Held lock_held(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Held::Unknown;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+    const Held held = locked == 0 ? Held::No : errno == EWOULDBLOCK ? Held::Yes : Held::Unknown;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
 std::string lock_refusal(const Engine& e) {
     const Streams& io = *e.io;
     if (io.lock_path.empty()) return "Kolvex cannot find its own directory: no lock file can be taken";
     if (io.lock_errno != EEXIST)
         return "Cannot create the Kolvex lock file " + io.lock_path + ": " + std::strerror(io.lock_errno);
     std::string text = "Kolvex lock file exists: another version of the program may be running";
-    const long long pid = lock_owner(io.lock_path);
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return text + " (lock file " + io.lock_path + ")";
-    const bool running = ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-    if (running) return text + " (process " + std::to_string(pid) + ", lock file " + io.lock_path + ")";
+    int err = 0;
+    const long long pid = written_id(io.lock_path, err);
+    // A lock file without an id may be that of an engine that takes no
+    // flock: nothing tells whether it still runs.
+    if (pid <= 0) return text + " (lock file " + io.lock_path + ")";
+    if (lock_held(io.lock_path) != Held::No)
+        return text + " (process " + std::to_string(pid) + ", lock file " + io.lock_path + ")";
     return text + ". Its owner, process " + std::to_string(pid) +
            ", no longer runs: the lock was left by a run that ended abnormally and " + io.lock_path +
            " may be deleted";
@@ -385,7 +462,7 @@ void OPEN_GRID(Engine& e) {
         err = errno;
         staged = !temp.empty();
         if (staged) {
-            opened = e.io->grid.open(temp, rec::AsaFile::Mode::Replace);
+            opened = e.io->grid.open(temp, rec::AsaFile::Mode::Existing);
             err = e.io->grid.error();
             if (!opened) unstage_output(e, temp);
         }
@@ -421,25 +498,38 @@ void close_grid_listing(Engine& e) {
 }
 
 bool lock_still_held(Engine& e) {
-    const Streams& io = *e.io;
-    long long pid = 0;
+    Streams& io = *e.io;
     int err = 0;
-    const LockOwner owner = read_lock(io.lock_path, pid, err);
-    if (owner == LockOwner::Unreadable)
+    const LockOwner owner = lock_owner(io, err);
+    if (owner == LockOwner::Unreadable) {
         ERROR(e, naming("Cannot read the Kolvex lock file ", io.lock_path,
                         ": " + system_reason(err) + ": the previous output files are kept"));
+        io.unreadable_lock_told = true;   // once: the close-down finds it so again
+    }
     return owner == LockOwner::Ours;
 }
 
-bool sweep_orphaned_outputs(Engine& e) {
+namespace {
+
+// The files of the run's output set that lie in a folder (not devices), links followed.
+std::vector<std::string> set_members(const Engine& e) {
     const std::string& out = e.files.FNAME[3];
-    if (out.empty()) return true;
     std::vector<std::string> members;
+    if (out.empty()) return members;
     for (const std::string& name : {out, scale_file_name(out), cif_file_name(out), grid_listing_name(e)})
         if (!names_a_device(name)) members.push_back(resolve_links(name));
+    return members;
+}
+
+}  // namespace
+
+bool sweep_orphaned_outputs(Engine& e) {
+    if (e.files.FNAME[3].empty()) return true;
+    const std::vector<std::string> members = set_members(e);
     // Held until the journals are put back. A folder whose lock another
     // engine holds right now keeps its journal and previous files for that
-    // engine, or for a later run.
+    // engine, or for a later run. A put-back's box waits until they are let go.
+    const BoxesAfterLocks boxes(e);
     const FolderLocks locks(members, CommitLock::Wait::No);
     if (!put_back_interrupted_commits(e, locks)) return false;
     for (const std::string& name : members) remove_orphaned_outputs(name);
@@ -501,7 +591,7 @@ void CLOSE_PROGRAM(Engine& e) {
     Streams& io = *e.io;
     int ierr = 0;
     LOCK(e, 0, ierr);
-    if (ierr != 0) ERROR(e, lock_release_failure(e));
+    if (ierr != 0 && !(io.unlock_unreadable && io.unreadable_lock_told)) ERROR(e, lock_release_failure(e));
 
     // The output and print files are complete only when their last records
     // have reached the disk; a run that lost records must not pass for a good one.
@@ -527,6 +617,48 @@ const char* signal_name(int signo) {
     }
 }
 
+// The file a descriptor of this process is open on, looked up by the
+// descriptor's name in /proc rather than on the descriptor itself: the run's
+// own thread may open or close descriptors meanwhile.
+bool open_file_of(int fd, struct stat& st) { return ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &st) == 0; }
+
+// A descriptor of this process open on the file `st` describes; -1 when none is.
+int own_descriptor_of(const struct stat& st) {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return -1;
+    int found = -1;
+    while (const dirent* entry = ::readdir(fds)) {
+        int fd = -1;
+        const char* name = entry->d_name;
+        const auto [end, ec] = std::from_chars(name, name + std::strlen(name), fd);
+        struct stat open_file {};
+        if (ec != std::errc() || *end != '\0' || fd == ::dirfd(fds) || !open_file_of(fd, open_file)) continue;
+        if (same_file(open_file, st)) found = fd;
+    }
+    ::closedir(fds);
+    return found;
+}
+
+// The commit-lock files of the run's folders that a sweep or a commit of
+// this run made and the signal cut short before it let them go: removed
+// when they hold no journal and this process holds (or can take) their
+// lock, as the release would have. One with a journal stays for the next
+// run, and so does one that another engine holds.
+void remove_own_commit_locks(const Engine& e) {
+    std::vector<std::string> folders;
+    for (const std::string& member : set_members(e)) folders.push_back(FolderLocks::folder_of(member));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        const std::string path = CommitLock::name_for(folder);
+        struct stat named {}, locked {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_size != 0) continue;
+        const int fd = own_descriptor_of(named);
+        if (fd >= 0 && rec::lock_open_file(fd, false) && open_file_of(fd, locked) && same_file(locked, named))
+            ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
 void stop_on_signal(Engine& e, int signo) {
@@ -535,10 +667,11 @@ void stop_on_signal(Engine& e, int signo) {
     // unlock any more, and finds nothing half done when it was doing so.
     io.frame_guard.lock();
     for (const std::string& name : staged_names(e)) ::unlink(name.c_str());
+    if (io.configured) remove_own_commit_locks(e);
     const std::string text = std::string("Run stopped by ") + signal_name(signo) +
                              (io.committed ? " after the output files were replaced"
                                            : ": the previous output files are left as they were");
-    if (lock_is_ours(io.lock_path)) {
+    if (lock_is_ours(io)) {
         // The block goes to the error log and standard error through an engine
         // of its own, so that nothing of the run's state (its print file) is touched.
         auto note = std::make_unique<Engine>();

@@ -17,10 +17,12 @@ inline constexpr const char* kGridListingName = "KOLVEX_GRID.LST";
 std::string engine_directory();
 
 // MODE 1 creates the lock file kolvex.lck in the engine directory, holding
-// this process's id (ierr 1 when it exists or cannot be made); any other MODE
-// removes the lock file taken before (ierr 1 when it is gone, holds another
-// engine's id, cannot be read, or cannot be removed: a lock that is not
-// surely this run's stays).
+// this process's id for people to read (ierr 1 when it exists or cannot be
+// made), and holds an flock on it until the close-down; any other MODE
+// removes the lock file taken before and lets the lock go (ierr 1 when it
+// is gone, is another file than the one this run created, e.g. another
+// engine's made after this run's was deleted, whatever id it holds, cannot
+// be read, or cannot be removed: a lock that is not surely this run's stays).
 void LOCK(Engine& e, int mode, int& ierr);
 
 // Why LOCK(0) failed, for the user: the lock file was deleted (or taken by
@@ -28,9 +30,10 @@ void LOCK(Engine& e, int mode, int& ierr);
 // reason and what became of the outputs.
 std::string lock_release_failure(const Engine& e);
 
-// Why LOCK(1) failed, for the user: another engine holds the lock (with its
-// process id, and whether that process still runs), or the lock file could
-// not be created for another reason (a read-only directory).
+// Why LOCK(1) failed, for the user: another engine holds the lock (with the
+// process id written in it, and whether a run still holds its flock: a lock
+// that no run holds was left by a run that ended abnormally), or the lock
+// file could not be created for another reason (a read-only directory).
 std::string lock_refusal(const Engine& e);
 
 // Removes kolvex_error.log from the engine directory when it is there.
@@ -80,10 +83,11 @@ std::vector<std::string> commit_companions(const Engine& e);
 // scale-factor and CIF files).
 void close_grid_listing(Engine& e);
 
-// The lock file taken by this run is still there and still this run's, so
-// that its outputs may be committed. A lock file that cannot be read is a
-// fatal error naming it and the reason (the previous outputs stay); one
-// that is gone or another engine's is reported at the close-down.
+// The lock file taken by this run is still there and still the file this
+// run created, so that its outputs may be committed. A lock file that
+// cannot be read is a fatal error naming it and the reason (the previous
+// outputs stay), given once; one that is gone or another engine's is
+// reported at the close-down.
 bool lock_still_held(Engine& e);
 
 // Puts back the previous output set when a run killed between two renames

@@ -72,7 +72,8 @@ TEST_F(Frame, LockDeletedDuringTheRunIsAFatalError) {
     CLOSE_PROGRAM(e);
     EXPECT_EQ(e.flags.IABORT, 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Lock file deleted during Kolvex run: your results may be corrupted");
+    EXPECT_EQ(boxes.shown[0].text,
+              "Lock file deleted during Kolvex run: your results may be corrupted: the previous output files are kept");
 }
 
 // A lock file that cannot be read, or that is the run's own and cannot be
@@ -104,6 +105,7 @@ TEST_F(Frame, ALockFileThatCannotBeReadOrRemovedIsNamedWithTheOutputsWhole) {
         run.engine_dir = e.engine_dir;
         run.files.IRUN = 1;
         run.io->lock_path = c.lock;
+        run.io->lock_fd = ::dup(own);   // the file this run created and holds
         run.io->committed = c.committed;
         CLOSE_PROGRAM(run);
         EXPECT_EQ(run.flags.IABORT, 1) << c.text;
@@ -113,6 +115,50 @@ TEST_F(Frame, ALockFileThatCannotBeReadOrRemovedIsNamedWithTheOutputsWhole) {
     ::close(own);
     EXPECT_EQ(dir.read("own.lck"), pid);
     EXPECT_TRUE(dir.exists("dir.lck"));
+}
+
+// Boxes that look, as each is shown, whether a folder's commit lock is held.
+struct LockProbeBoxes : MessageBoxes {
+    struct Box {
+        std::string text;
+        bool folder_locked;
+    };
+    std::string folder;
+    std::vector<Box> shown;
+    void warning(const std::string& text) override { probe(text); }
+    void error(const std::string& text) override { probe(text); }
+    void probe(const std::string& text) {
+        const CommitLock lock(folder, CommitLock::Wait::No);
+        shown.push_back({text, lock.busy()});
+    }
+};
+
+// A put-back said while the start-up sweep holds the folder's commit lock
+// is in the error log at once, and its box comes only once the lock is let
+// go: no other run waits at the folder for a click on this one's box.
+TEST_F(Frame, APutBackBoxIsShownOnceTheFolderIsUnlocked) {
+    const std::string out = path("out.hkl"), previous = path(".out.hkl.kolvex-4711-previous");
+    dir.write("out.hkl", "new\n");
+    dir.write(".out.hkl.kolvex-4711-previous", "old\n");
+    {
+        // as a commit killed after its first rename leaves the folder
+        CommitLock lock(dir.path().string(), CommitLock::Wait::Yes);
+        std::string why;
+        ASSERT_TRUE(lock.write_journal({{out, previous}}, {"5e7", {dir.path().string()}}, why)) << why;
+    }
+    e.files.FNAME[3] = out;
+    e.files.FNAME[1] = path("run.prt");
+    e.files.DIR[1] = dir.path().string() + "/";
+    auto probe = std::make_unique<LockProbeBoxes>();
+    probe->folder = dir.path().string();
+    LockProbeBoxes& boxes_seen = *probe;
+    e.boxes = std::move(probe);
+    ASSERT_TRUE(sweep_orphaned_outputs(e));
+    EXPECT_EQ(dir.read("out.hkl"), "old\n");
+    ASSERT_EQ(boxes_seen.shown.size(), 1u);
+    EXPECT_EQ(boxes_seen.shown[0].text.rfind("The previous output files are put back", 0), 0u) << boxes_seen.shown[0].text;
+    EXPECT_FALSE(boxes_seen.shown[0].folder_locked);
+    EXPECT_NE(dir.read("kolvex_error.log").find("The previous output files are put back"), std::string::npos);
 }
 
 TEST_F(Frame, SameFileUnderTwoNamesIsFatalAndNothingIsEmptied) {

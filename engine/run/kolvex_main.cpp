@@ -178,7 +178,9 @@ void finish_outputs(Engine& e) {
         // Complete only when every output holds all its records, the CIF block included.
         const bool complete = outputs_whole(e, cif_file_name(out));
         const std::vector<std::string> companions = commit_companions(e);
-        // Engines whose outputs share a folder, also from other directories, commit one at a time.
+        // Engines whose outputs share a folder, also from other directories, commit one at a time;
+        // the boxes of what is said meanwhile wait until the locks are let go.
+        const BoxesAfterLocks boxes(e);
         const FolderLocks locks(commit_members(e, companions), CommitLock::Wait::Yes);
         if (!put_back_interrupted_commits(e, locks)) {
             // reported; the outputs of this run are not committed

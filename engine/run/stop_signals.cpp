@@ -2,13 +2,12 @@
 // failed writes set aside.
 #include "run/stop_signals.h"
 
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 
 #include "run/frame.h"
@@ -41,29 +40,35 @@ StopSignals::StopSignals(Engine& e) : e_(e) {
     if (sigisemptyset(&stopping_)) return;
     if (pthread_sigmask(SIG_BLOCK, &stopping_, &before_) != 0) return;
     signal_fd_ = ::signalfd(-1, &stopping_, SFD_CLOEXEC);
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
+    int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC) == 0) {
+        wake_fd_ = wake[0];
+        end_fd_ = wake[1];
+    }
     try {
         if (signal_fd_ >= 0 && wake_fd_ >= 0) thread_ = std::thread([this] { wait_for_signal(); });
     } catch (const std::system_error&) {
     }
     if (!thread_.joinable()) {
         // Nobody to take them: they stop the process as they always did.
-        if (signal_fd_ >= 0) ::close(signal_fd_);
-        if (wake_fd_ >= 0) ::close(wake_fd_);
-        signal_fd_ = wake_fd_ = -1;
+        for (int fd : {signal_fd_, wake_fd_, end_fd_})
+            if (fd >= 0) ::close(fd);
+        signal_fd_ = wake_fd_ = end_fd_ = -1;
         pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     }
 }
 
 StopSignals::~StopSignals() {
     if (!thread_.joinable()) return;
-    const std::uint64_t one = 1;
-    while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {}
+    // The pipe's last writing end closed wakes the thread: a close always
+    // lets the descriptor go, so the thread joined has always been woken.
+    ::close(end_fd_);
     thread_.join();
     ::close(signal_fd_);
     ::close(wake_fd_);
-    // A signal that came after the run ended has its usual effect now.
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    // The signals stay blocked to the end of the process: one that comes
+    // after the run has ended (its lock released, its outputs in place)
+    // neither kills it by its default action nor changes its status.
 }
 
 void StopSignals::wait_for_signal() {

@@ -15,7 +15,9 @@ namespace kolvex {
 // process and taken by a thread of its own, which winds the run up in order
 // (stop_on_signal): the staged outputs removed, the old ones left, the lock
 // released, status 128 + the signal's number. One that was ignored when the
-// program started (nohup, a background job) is left ignored. Made before any other thread
+// program started (nohup, a background job) is left ignored. Once the run is
+// over they stay blocked to the end of the process: one that comes then
+// changes nothing. Made before any other thread
 // starts, since threads inherit the blocked signals; without the means to
 // wait for them (no signalfd) the signals keep their usual effect.
 // SIGPIPE (the program reading a pipe the run writes has ended) and SIGXFSZ
@@ -39,7 +41,8 @@ private:
     Engine& e_;
     sigset_t stopping_{}, before_{};
     int signal_fd_ = -1;
-    int wake_fd_ = -1;   // written when the run is over and the thread is to end
+    int wake_fd_ = -1;   // reading end of a pipe: it ends when the run is over and the thread is to end
+    int end_fd_ = -1;    // its writing end, closed then
     std::thread thread_;
 };
 

@@ -39,9 +39,24 @@ bool set(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Every descriptor above standard error closed: the files, pipes and locks
+// of the run (the lock file's, the temporary files', a folder's commit
+// lock) stay the run's alone. Where the system cannot close a range at
+// once, each descriptor up to the process's limit.
+void close_inherited_descriptors() {
+    if (::close_range(3, ~0U, 0) == 0) return;
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = 3; fd < (limit > 0 ? limit : 1024); ++fd) ::close(int(fd));
+}
+
+}  // namespace
+
 pid_t start_window_process() {
     const pid_t child = ::fork();
     if (child == 0) {
+        close_inherited_descriptors();
         sigset_t none;
         sigemptyset(&none);
         pthread_sigmask(SIG_SETMASK, &none, nullptr);

@@ -35,7 +35,9 @@ public:
 };
 
 // Starts the process that shows a window (fork): 0 in that process, its id
-// in the caller, -1 when it cannot be started. The new process takes every
+// in the caller, -1 when it cannot be started. The new process holds none of
+// the run's descriptors (only standard input, output and error), so that a
+// window left behind by a killed run keeps no lock of it. It takes every
 // signal again: those the run blocks in its threads, to take them in a
 // thread of its own, end the window's process as they end any other.
 pid_t start_window_process();

@@ -7,6 +7,7 @@
 // that the exit status still tells that the run did not end cleanly.
 #include "services/messages.h"
 
+#include <exception>
 #include <iostream>
 #include <mutex>
 
@@ -60,6 +61,13 @@ void tell_unstored(Engine& e, const char* kind, const std::string& text, bool on
     std::cerr.flush();
 }
 
+// The box of a message, now or, under a BoxesAfterLocks, once the locks are let go.
+void box(Engine& e, bool fatal, const std::string& text) {
+    if (e.io->deferred_boxes) e.io->deferred_boxes->push_back({fatal, text});
+    else if (fatal) ERRORBOX(e, text);
+    else WARNINGBOX(e, text);
+}
+
 }  // namespace
 
 void OPEN_ERROR_LOG(Engine& e) {
@@ -92,7 +100,7 @@ void WARNING(Engine& e, const std::string& text, const std::function<void()>& wr
     if (!write_block(e, kWarningBlock, text)) tell_unstored(e, "WARNING", text, false);
     ++e.io->warnings;
     if (written) written();
-    if (e.files.IRUN == 1) WARNINGBOX(e, text);
+    if (e.files.IRUN == 1) box(e, false, text);
 }
 
 void ERROR(Engine& e, const std::string& text) {
@@ -103,7 +111,7 @@ void ERROR(Engine& e, const std::string& text) {
     if (!write_block(e, kErrorBlock, text)) tell_unstored(e, "FATAL ERROR", text, e.files.IRUN != 1);
     e.flags.IABORT = 1;
     if (e.files.IRUN == 1) {
-        ERRORBOX(e, text);
+        box(e, true, text);
     } else {
         // no box: the exit status alone would not say why the run stopped
         std::cerr << "kolvex: FATAL ERROR: " << without_trailing_blanks(text) << '\n';
@@ -116,6 +124,19 @@ HoldMessages::HoldMessages(Engine& e, std::vector<HeldMessage>& into) : e_(e), b
 }
 
 HoldMessages::~HoldMessages() { e_.io->held = before_; }
+
+BoxesAfterLocks::BoxesAfterLocks(Engine& e) : e_(e), before_(e.io->deferred_boxes) {
+    e.io->deferred_boxes = &boxes_;
+}
+
+BoxesAfterLocks::~BoxesAfterLocks() {
+    e_.io->deferred_boxes = before_;
+    try {
+        for (const HeldMessage& m : boxes_) box(e_, m.fatal, m.text);
+    } catch (const std::exception& x) {
+        std::cerr << "kolvex: a message box could not be shown: " << x.what() << '\n';
+    }
+}
 
 void give_held(Engine& e, const std::vector<HeldMessage>& held) {
     for (const HeldMessage& m : held) {

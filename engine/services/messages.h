@@ -43,6 +43,25 @@ private:
     std::vector<HeldMessage>* before_;
 };
 
+// While a BoxesAfterLocks lives, the boxes of WARNING and ERROR on its
+// engine wait: each block goes to the print file and the error log at once,
+// in its place, and the boxes are shown in their order when it ends (made
+// inside another, they join the outer one's). Made just before a folder's
+// commit lock is taken, so that it ends once the lock is let go: no other
+// run waits at the lock for a click on a box of this one.
+class BoxesAfterLocks {
+public:
+    explicit BoxesAfterLocks(Engine& e);
+    ~BoxesAfterLocks();
+    BoxesAfterLocks(const BoxesAfterLocks&) = delete;
+    BoxesAfterLocks& operator=(const BoxesAfterLocks&) = delete;
+
+private:
+    Engine& e_;
+    std::vector<HeldMessage> boxes_;
+    std::vector<HeldMessage>* before_;
+};
+
 // Gives held messages in their order: WARNING or ERROR for each.
 void give_held(Engine& e, const std::vector<HeldMessage>& held);
 

@@ -45,7 +45,10 @@ bool names_a_device(const std::string& output);
 // run holds a lock on it until it is renamed or removed, so that a later
 // run can tell it from the file of a run still at work; its hidden name
 // carries this process's id for the reader only. A device or a pipe is not
-// staged: its own name is returned and it is written directly.
+// staged: its own name is returned and it is written directly. The caller
+// opens the name without creating it (the file is there): a run stopped by
+// a signal removes its temporary files from another thread at any moment,
+// and an open that created one again would leave it behind.
 std::string stage_output(Engine& e, const std::string& target);
 
 // Forgets the output staged under `temp` (it could not be opened after all)

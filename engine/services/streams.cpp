@@ -17,6 +17,7 @@ Streams::~Streams() {
         if (!s.temp.empty() && !s.direct) ::unlink(s.temp.c_str());
         if (s.lock_fd >= 0) ::close(s.lock_fd);
     }
+    if (lock_fd >= 0) ::close(lock_fd);
 }
 
 void print(Engine& e, std::string_view layout, const std::vector<rec::Value>& values) {

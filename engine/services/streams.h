@@ -39,6 +39,8 @@ struct Streams {
 
     // Run-control state of the frame (lock file and error log).
     std::string lock_path;        // remembered when the lock is taken, used at close-down
+    int lock_fd = -1;             // open on the lock file, holding its flock for the whole run
+    bool unreadable_lock_told = false;   // a lock file that could not be read was reported at the end of the run
     int lock_errno = 0;           // why the lock could not be taken
     int unlock_errno = 0;         // why the lock file could not be read or removed at the end (0: it was gone)
     bool unlock_unreadable = false;   // ... it could not be read
@@ -53,6 +55,7 @@ struct Streams {
     int out_errno = 0;            // the system's error number of the output file's first failed write
     bool grid_unmade = false;     // KOLVEX_GRID.LST was asked for and could not be made: an earlier one goes
     std::vector<HeldMessage>* held = nullptr;   // messages are held here (HoldMessages)
+    std::vector<HeldMessage>* deferred_boxes = nullptr;   // boxes wait here while commit locks are held
 
     // A run stopped by a signal is wound up by another thread (run/stop_signals.h),
     // which reads the lock's path, the staged outputs and the error log's state

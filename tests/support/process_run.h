@@ -20,7 +20,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -148,6 +150,23 @@ inline bool eventually(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// How many open files wait for the lock of the file with inode `ino`. A
+// waiting open-file-description lock's line in /proc/locks:
+// "2: -> OFDLCK ADVISORY  WRITE -1 <major>:<minor>:<inode> 0 EOF" (it names no process).
+inline int waiting_for_lock(ino_t ino) {
+    std::ifstream locks("/proc/locks");
+    int waiting = 0;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, advisory, mode, owner, file;
+        words >> number >> arrow >> kind >> advisory >> mode >> owner >> file;
+        const std::size_t colon = file.rfind(':');
+        if (arrow == "->" && kind == "OFDLCK" && colon != std::string::npos && file.substr(colon + 1) == std::to_string(ino))
+            ++waiting;
+    }
+    return waiting;
 }
 
 // A program started in the background, for a test that acts on it while it
